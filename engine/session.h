@@ -1,0 +1,146 @@
+// CSession: everything the main window and the worker thread share — the serial port, the request
+// slot, the flags, the camera parameter record — and the worker thread itself. The main window
+// owns one; pages receive it when they are built. It reaches the user interface only through
+// IControls.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "engine/controls.h"
+#include "engine/params.h"
+#include "serial/serial_port.h"
+
+namespace tarnel {
+
+// Milliseconds of a steady clock, wrapping like a 32-bit tick counter.
+std::uint32_t TickMs();
+
+// Token table of the reply tokenizer: fixed storage, so parsing a line allocates nothing.
+struct TokenTable {
+    static constexpr int kSlots = 256;
+    static constexpr int kSlotSize = 256;
+    char token[kSlots][kSlotSize];
+    int count = 0;
+};
+
+// Splits on single spaces: leading spaces skipped, two spaces give an empty token, a trailing
+// empty token is not counted.
+void Tokenize(const char* line, TokenTable& table);
+
+class CSession {
+public:
+    static constexpr int kReadLineBuffer = 257;
+    static constexpr int kMaxPorts = 256;
+
+    explicit CSession(IControls& ui);
+    ~CSession();
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+
+    IControls& Ui() { return m_ui; }
+    CSerialPort& Port() { return m_port; }
+    CameraParams params;
+
+    // ---- shared members -------------------------------------------------------------------
+    std::atomic<bool> runFlag{false};
+    std::atomic<bool> factoryMode{false};
+    std::atomic<int> configSet{0};              // 0 "Factory", 1 "User 1", 2 "User 2"
+    std::atomic<std::uint32_t> lastReplyTime{0};
+    std::atomic<bool> mapLoaded{false};         // set by a CSV import, required by the download
+    std::atomic<int> tickerCount{0};
+
+    void SetCommandText(const QString& text);
+    QString CommandText() const;
+
+    // The port table, in the order the port selector shows it (sorted).
+    void SetPorts(const QStringList& sortedNames);
+    QStringList Ports() const;
+
+    // ---- request slot ---------------------------------------------------------------------
+    // Stores the code (last write wins) and wakes the worker.
+    void PostRequest(int code);
+    // Takes the pending code and leaves 0, in one exchange.
+    int TakeRequest() { return m_requestSlot.exchange(0, std::memory_order_acq_rel); }
+    int PendingRequest() const { return m_requestSlot.load(std::memory_order_acquire); }
+    // Wakes the worker's idle wait (a request, a mode change, shutdown).
+    void Wake();
+
+    // ---- log console and serial primitives -------------------------------------------------
+    // printf-style; %s takes UTF-8. At most 510 characters are shown. Always returns 0.
+    int LogPrint(int type, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Formats one command line, echoes it (edit 1001 and blue log line) when `echo`, then purges
+    // the receive buffer, sets the per-byte time-out and writes it with a CR. -1 when closed.
+    int SendCommand(bool echo, int timeoutMs, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    // One reply line into buf (at least kReadLineBuffer bytes). 0 with the line, 1 on time-out.
+    int ReadLine(char* buf, int& length);
+    // The reply reader: -1 time-out, 0 empty line, else the length. Logs, copies (cut to
+    // copySize - 1 characters and terminated) and parses by command name.
+    int ReadReply(bool echo, const char* name, char* copy = nullptr, std::size_t copySize = 0);
+    // Key/value parser of one line (exactly two tokens).
+    void ParseKeyValue(const char* line);
+    TokenTable& Tokens() { return m_tokens; }
+
+    // ---- gating -----------------------------------------------------------------------------
+    void EnableControls(bool enable);
+
+    // ---- worker -----------------------------------------------------------------------------
+    // Starts a worker unless one is running. Returns false when one already runs.
+    bool StartWorker();
+    bool WorkerRunning() const { return m_workerRunning.load(); }
+    // Shutdown: ends every wait of the worker within about 100 ms.
+    void RequestStop();
+    bool Stopping() const { return m_stopping.load(); }
+    // Joins a worker that has ended (returns at once when none was started).
+    void JoinWorker();
+
+    // Sleeps, sliced so that shutdown ends it (throws CSerialCancelled).
+    void Pause(int ms);
+
+    // Discovery: probes every port with "gmn", connects to the camera. Worker thread.
+    bool FindCamera();
+    // One pass of the request loop. Worker thread.
+    void LoopPass();
+    // Runs the operation of one request code. Worker thread.
+    void Execute(int code);
+
+    // Configuration read-back and camera restart. Worker thread.
+    void ReadBackConfiguration();
+    void RestartCamera();
+
+    // Progress ticker tick (timer 0), on the GUI thread.
+    void OnTickerTick();
+    void StartTicker(int periodMs);
+    void StopTicker();
+
+    // Delays of the start-up and discovery sequence (ms). Fixed in the product; tests may shorten.
+    int startPauseMs = 500;
+    int discoveryPauseMs = 500;
+
+private:
+    void WorkerMain();
+    void EnterNotFoundState();
+    bool RunLinkWatchdog();
+
+    IControls& m_ui;
+    CSerialPort m_port;
+    std::atomic<int> m_requestSlot{0};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_workerRunning{false};
+    std::thread m_worker;
+    int m_wakeFd[2] = {-1, -1};
+
+    mutable std::mutex m_textMutex;
+    QString m_commandText;
+    QStringList m_ports;
+
+    TokenTable m_tokens;
+};
+
+}  // namespace tarnel

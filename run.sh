@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts tarnel on the simulated camera. Without a display
+# it runs on a virtual one and mirrors the log console to this terminal.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j2 --target tarnel tarnel-camsim
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec build/app/tarnel --simulate "$@"
+else
+    echo "No display: running on a virtual one (Xvfb); the log console follows here."
+    exec xvfb-run -a -s "-screen 0 1280x800x24" build/app/tarnel --simulate --log-stdout "$@"
+fi
