@@ -1,10 +1,116 @@
-// Configuration read-back and camera restart. Worker thread.
+// Configuration read-back, camera restart and the configuration-set requests. Worker thread.
+#include <cstring>
+
+#include <QString>
+
+#include "engine/command_io.h"
 #include "engine/session.h"
+#include "res/ids.h"
 
 namespace tarnel {
 
-void CSession::ReadBackConfiguration() {}
+namespace {
 
-void CSession::RestartCamera() {}
+constexpr int kCopySize = 128;
+constexpr int kReplyTimeoutMs = 500;
+constexpr int kRestartTimeoutMs = 5000;
+constexpr int kStoreTimeoutMs = 4000;
+
+// Sends a version query and returns its answer; "---" (the labels' text before any answer)
+// when none came, rather than whatever line was read before.
+QString QueryVersion(CSession& s, bool echo, const char* command) {
+    char copy[kCopySize] = {};
+    SendLine(s, echo, kReplyTimeoutMs, QString::fromLatin1(command));
+    if (s.ReadReply(echo, "", copy, sizeof copy) <= 0) return QStringLiteral("---");
+    return QString::fromLatin1(copy);
+}
+
+}  // namespace
+
+void CSession::ReadBackConfiguration() {
+    const bool echo = factoryMode;
+    LogPrint(LogTool, "Camera Configurations Update\n");
+    SendLine(*this, echo, kReplyTimeoutMs, QStringLiteral("GetParameter"));
+
+    char copy[kCopySize] = {};
+    const char* ending = "\nTimeout\n";
+    // Every line passes the key/value parser; "debug_mode 0" ends the report.
+    if (ReadReply(echo, "", copy, sizeof copy) > 0) {
+        for (;;) {
+            if (std::strcmp(copy, "debug_mode 0") == 0) {
+                ending = "\nDone\n";
+                break;
+            }
+            if (!echo) LogPrint(LogTool, ".");
+            const int r = ReadReply(echo, "", copy, sizeof copy);
+            if (r < 0) break;
+            if (r == 0) copy[0] = '\0';  // an empty line is one more parameter line
+        }
+    }
+    LogPrint(LogTool, "%s", ending);
+
+    Ui().SetText(dlg::MainPage, idc::mainpage::FpgaVersion, QueryVersion(*this, echo, "gfv"));
+    Ui().SetText(dlg::MainPage, idc::mainpage::McuVersion, QueryVersion(*this, echo, "gmv"));
+    QueryVersion(*this, echo, "gbd");  // shown only in the log, in factory mode
+}
+
+void CSession::RestartCamera() {
+    const bool echo = factoryMode;
+    LogPrint(LogTool, "Now, Restarting\n");
+    SendLine(*this, echo, kRestartTimeoutMs, QStringLiteral("rst 1"));
+    char copy[kCopySize];
+    for (;;) {
+        copy[0] = '\0';
+        const int r = ReadReply(echo, "", copy, sizeof copy);
+        if (r < 0) {
+            LogPrint(LogTool, "\nTimeout\n");
+            return;
+        }
+        if (r > 0 && std::strcmp(copy, "Initialization OK") == 0) {
+            LogPrint(LogTool, "\nInit. OK\n");
+            return;
+        }
+        if (!echo) LogPrint(LogTool, ".");
+    }
+}
+
+void RunConfigurationRequest(CSession& s, int code) {
+    s.EnableControls(false);
+    switch (code) {
+        case 2:
+            Exchange(s, true, kStoreTimeoutMs, QString::asprintf("sct %d", s.configSet.load()));
+            break;
+        case 3:
+            // "SaveConfig" writes the factory set only.
+            if (s.configSet != 0)
+                s.LogPrint(LogTool, "Invalid\n");
+            else
+                Exchange(s, true, kStoreTimeoutMs, QStringLiteral("SaveConfig"));
+            break;
+        case 4:
+            Exchange(s, true, kReplyTimeoutMs, QString::asprintf("sci %d", s.configSet.load()));
+            // In factory mode the set is only selected; the camera keeps running as it is.
+            if (!s.factoryMode) {
+                s.RestartCamera();
+                s.ReadBackConfiguration();
+            }
+            break;
+        case 5:
+            Exchange(s, true, kReplyTimeoutMs, QString::asprintf("lcf %d", s.configSet.load()));
+            s.ReadBackConfiguration();
+            break;
+        case 6:
+            Exchange(s, true, kReplyTimeoutMs, QStringLiteral("gci"));
+            s.ReadBackConfiguration();
+            break;
+        case 7:
+            s.RestartCamera();
+            s.ReadBackConfiguration();
+            break;
+        default:
+            break;
+    }
+    s.EnableControls(true);
+}
 
 }  // namespace tarnel

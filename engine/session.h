@@ -4,11 +4,13 @@
 // IControls.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -109,6 +111,12 @@ public:
     void LoopPass();
     // Runs the operation of one request code. Worker thread.
     void Execute(int code);
+    // Second half of request 49: uploads the camera's defect map after a successful map
+    // generation. 0 when done, -1 when it could not run. Worker thread.
+    int ReceiveDefectMap();
+    // Test hook: every command line the operations send (as formatted) and the per-byte
+    // time-out the port carries right after it was written.
+    std::function<void(const QByteArray& line, int timeoutMs)> onSend;
 
     // Configuration read-back and camera restart. Worker thread.
     void ReadBackConfiguration();

@@ -1,0 +1,27 @@
+// Helpers shared by the operations of the command set and the configuration requests.
+#pragma once
+
+#include <QString>
+
+namespace tarnel {
+
+class CSession;
+
+// Sends one already formatted command line (passed to SendCommand as the argument of "%s", so a
+// percent sign in it reaches the camera unchanged) and reports it to CSession::onSend.
+// 0 when written, -1 when the port is closed.
+int SendLine(CSession& session, bool echo, int timeoutMs, const QString& line);
+
+// Sends one line and reads one reply with `replyName` (default: the line's first word), the way
+// almost every request talks to the camera. Returns the reply reader's result.
+int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line, const char* replyName);
+int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line);
+
+// Requests 2 to 7: the configuration sets, restart and read-back.
+void RunConfigurationRequest(CSession& session, int code);
+
+// A number typed into an edit, read like strtol: leading white space, an optional sign, digits;
+// it stops at the first other character. No number reads as 0; values beyond int saturate.
+int ReadInt(const QString& text);
+
+}  // namespace tarnel
