@@ -50,7 +50,7 @@ public:
 
     // Per-byte read time-out and whole-write time-out, milliseconds. No effect when closed.
     void SetTimeouts(int ms);
-    int Timeout() const { return m_timeoutMs; }
+    int Timeout() const { return m_timeoutMs.load(); }
 
     // Reads at most one byte, waiting up to the time-out. Returns 1 with the byte, or 0.
     int ReadByte(std::uint8_t& byte);
@@ -71,7 +71,7 @@ public:
 
 private:
     std::atomic<int> m_fd{-1};
-    int m_timeoutMs = 0;
+    std::atomic<int> m_timeoutMs{0};  // set by one thread's SendCommand, read by another's wait
     const std::atomic<bool>* m_cancel = nullptr;
 };
 

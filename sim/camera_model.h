@@ -2,6 +2,7 @@
 // No I/O here; PtyCamera puts it on a pseudo-terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -17,7 +18,10 @@ struct Knobs {
     bool answerGct = true;             // false: "gct" goes unanswered
     int mdtDelayMs = 1500;             // map generation time before "OK"
     std::string garbage;               // bytes written before each reply line
-    int hangUpAfterLines = -1;         // close the line after this many received lines
+    // Answers this many lines; the next line received makes it close the line unanswered.
+    // -1: never.
+    int hangUpAfterLines = -1;
+    int flashDelayMs = 0;              // time the flash writes and table builds take
 };
 
 // See camera_model.cpp for the command set. All state is plain data the tests may read.
@@ -34,6 +38,18 @@ public:
     };
     Reply Handle(const std::string& line, const Knobs& knobs);
 
+    // The keys of the parameter report, in report order.
+    static const std::vector<std::string>& ParameterKeys();
+
+    // Frame rate the counters of "rr c1/c9/d1/d3" are consistent with.
+    double FrameRate() const;
+
+    // A defect map as S-record lines (S0, S3 x n, S5, S7) for `entries` (x << 16 | y).
+    static std::vector<std::string> EncodeMap(const std::vector<std::uint32_t>& entries,
+                                              const std::string& header);
+    // A reproducible map of `count` distinct entries.
+    static std::vector<std::uint32_t> GenerateEntries(int count, std::uint32_t seed);
+
     // State the commands change and report.
     int configSet = 0;
     std::map<std::string, std::string> params;  // key -> value, in the parameter report
@@ -41,7 +57,14 @@ public:
     std::vector<std::string> downloadedRecords; // S-record lines received between rdt and adt
     std::vector<std::string> storedMap;         // S-record lines sent after "tdt"
     bool downloading = false;
-    // ... further members as the model needs them
+    int transferIndex = -1;                     // next record of a reception; -1: none running
+    std::array<std::map<std::string, std::string>, 3> storedSets;  // the three configuration sets
+    int darkPixels = 12;
+    int hotPixels = 7;
+    int testPattern = 0;
+    int restarts = 0;
+    std::uint32_t mapSeed = 1;
+    std::string temperature = "43.5C";
 };
 
 }  // namespace tarnel::sim

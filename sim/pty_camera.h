@@ -3,7 +3,9 @@
 // device the tool opens.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace tarnel::sim {
 
 class PtyCamera {
 public:
+    // Raises std::runtime_error when no pseudo-terminal can be had.
     explicit PtyCamera(const Knobs& knobs = Knobs());
     ~PtyCamera();  // stops the thread, closes both sides
     PtyCamera(const PtyCamera&) = delete;
@@ -33,7 +36,9 @@ public:
     void SendRaw(const std::string& bytes);
 
     // Closes the master side: to the tool this looks exactly like an unplugged adapter.
+    // Returns once the line is closed.
     void HangUp();
+    bool IsHungUp() const;
 
     // Changes the knobs while running.
     void SetKnobs(const Knobs& knobs);

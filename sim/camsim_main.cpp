@@ -1,0 +1,99 @@
+// tarnel-camsim: the simulated camera on a pseudo-terminal, for use without hardware.
+// Prints the device path (one line) and serves until SIGINT or SIGTERM.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/pty_camera.h"
+
+namespace {
+
+void Usage(FILE* out) {
+    std::fputs(
+        "Usage: tarnel-camsim [options]\n"
+        "Serves a simulated camera on a pseudo-terminal and prints its device path.\n"
+        "Send commands ending in CR, e.g.: socat - FILE:/dev/pts/N,raw,echo=0,crlf\n"
+        "\n"
+        "  --model TEXT        answer to \"gmn\" (default VZ-701R-HB)\n"
+        "  --latency MS        delay before each reply line\n"
+        "  --silent            answer nothing\n"
+        "  --no-gct            leave \"gct\" unanswered\n"
+        "  --mdt-delay MS      map generation time (default 1500)\n"
+        "  --flash-delay MS    time of flash writes and table builds (default 0)\n"
+        "  --garbage TEXT      bytes sent before each reply line\n"
+        "  --hangup-after N    answer N lines, then hang up on the next\n"
+        "  --help              this text\n",
+        out);
+}
+
+bool ToInt(const char* s, int& v) {
+    char* end = nullptr;
+    const long n = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || n < -1 || n > 100000000) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tarnel::sim::Knobs knobs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tarnel-camsim: %s needs a value\n", opt.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        auto number = [&]() {
+            const char* s = value();
+            int v = 0;
+            if (!ToInt(s, v)) {
+                std::fprintf(stderr, "tarnel-camsim: %s: not a number: %s\n", opt.c_str(), s);
+                std::exit(2);
+            }
+            return v;
+        };
+        if (opt == "--model") knobs.model = value();
+        else if (opt == "--latency") knobs.latencyMs = number();
+        else if (opt == "--silent") knobs.silent = true;
+        else if (opt == "--no-gct") knobs.answerGct = false;
+        else if (opt == "--mdt-delay") knobs.mdtDelayMs = number();
+        else if (opt == "--flash-delay") knobs.flashDelayMs = number();
+        else if (opt == "--garbage") knobs.garbage = value();
+        else if (opt == "--hangup-after") knobs.hangUpAfterLines = number();
+        else if (opt == "--help" || opt == "-h") {
+            Usage(stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "tarnel-camsim: unknown option %s\n", opt.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    // Block the signals before the server thread starts, so only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        tarnel::sim::PtyCamera camera(knobs);
+        std::printf("%s\n", camera.DevicePath().c_str());
+        std::fflush(stdout);
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarnel-camsim: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
