@@ -1,0 +1,95 @@
+// Discovery: every port is asked for its model with "gmn"; the camera's port is opened and the
+// connection handed to the rest of the tool.
+#include <cstring>
+
+#include "engine/session.h"
+#include "res/ids.h"
+
+namespace tarnel {
+
+namespace {
+constexpr const char* kExpectedModel = "VZ-701R-HB";
+constexpr int kMaxCandidates = 32;
+constexpr int kAttempts = 5;
+}  // namespace
+
+bool CSession::FindCamera() {
+    using namespace idc;
+    m_ui.Enable(dlg::Main, main::Scan, false);
+
+    QStringList candidates;
+    for (const QString& name : Ports()) {
+        m_ui.SelectText(dlg::Main, main::PortSelector, name);
+        LogPrint(LogTool, "\"%s\" - ", qUtf8Printable(name));
+        m_port.Open(name.toLocal8Bit().toStdString());
+        if (!m_port.IsOpen()) {
+            LogPrint(LogTool, "cannot Access\n");
+            continue;
+        }
+        try {
+            m_port.Flush();
+            m_port.PurgeReceive();
+            for (int attempt = 0; attempt < kAttempts; ++attempt) {
+                SendCommand(false, 100, "gmn");
+                char answer[256];
+                if (ReadReply(factoryMode, "gmn", answer, sizeof answer) <= 0) {
+                    if (attempt == kAttempts - 1) LogPrint(LogTool, "not Found\n");
+                    continue;
+                }
+                if (std::strcmp(answer, kExpectedModel) == 0) {
+                    LogPrint(LogReply, "%s\n", answer);
+                    if (candidates.size() < kMaxCandidates) candidates.append(name);
+                } else {
+                    LogPrint(LogTool, "not Found(%s)\n", answer);
+                }
+                break;
+            }
+        } catch (const CSerialException& e) {
+            // One failing device must not end the search of the others.
+            LogPrint(LogTool, "%s\n", e.what());
+        }
+        m_port.Close();
+    }
+
+    Pause(discoveryPauseMs);
+    runFlag = false;
+
+    int chosen = -1;
+    if (candidates.size() == 1) {
+        chosen = 0;
+    } else if (candidates.size() > 1) {
+        const int index = m_ui.AskPort(candidates);
+        if (index >= 0 && index < candidates.size()) {
+            chosen = index;
+            LogPrint(LogTool, "Selected Port : \"%s\"\n", qUtf8Printable(candidates[chosen]));
+        }
+    }
+    if (chosen >= 0) {
+        m_port.Open(candidates[chosen].toLocal8Bit().toStdString());
+        if (m_port.IsOpen()) {
+            runFlag = true;
+            m_ui.SelectText(dlg::Main, main::PortSelector, candidates[chosen]);
+        }
+    }
+
+    if (runFlag) {
+        const bool echo = factoryMode;
+        SendCommand(echo, 500, "gci");
+        ReadReply(echo, "gci");
+        LogPrint(LogTool, "\n");
+        ReadBackConfiguration();
+        EnableControls(true);
+        return true;
+    }
+
+    m_port.Close();
+    m_ui.Enable(dlg::Main, main::Scan, true);
+    m_ui.SelectText(dlg::Main, main::PortSelector, QStringLiteral("NA"));
+    if (!candidates.isEmpty() && chosen < 0)
+        LogPrint(LogTool, "canceled Serial Port Selections.\n");
+    else
+        LogPrint(LogTool, "Camera not found\n");
+    return false;
+}
+
+}  // namespace tarnel
