@@ -1,0 +1,156 @@
+// Discovery against simulated cameras on real ptys: the exact log lines, in order.
+#include <QtTest>
+
+#include "res/ids.h"
+#include "rig.h"
+#include "sim/pty_camera.h"
+
+using namespace tarnel;
+using namespace tarnel::test;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+int Count(const std::vector<std::string>& lines, const std::string& what) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), what));
+}
+
+}  // namespace
+
+class TestDiscovery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noPort() {
+        Rig rig;
+        QVERIFY(!rig.session.FindCamera());
+        QCOMPARE(rig.ui.LogText(), QString("Camera not found\n"));
+        QVERIFY(!rig.session.runFlag);
+        QVERIFY(!rig.session.Port().IsOpen());
+        QVERIFY(rig.ui.Get(dlg::Main, idc::main::Scan).enabled);
+        QVERIFY(rig.ui.Calls().contains("SelectText 102 1003 NA"));
+    }
+
+    // Ports that do not lead to a camera, one line each, then "Camera not found".
+    void noCamera_data() {
+        QTest::addColumn<QString>("model");   // "" for a silent camera, "-" for no device
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("probes");
+        QTest::newRow("silent") << "" << "not Found\n" << 5;
+        QTest::newRow("other model") << "VZ-999" << "not Found(VZ-999)\n" << 1;
+        QTest::newRow("letter case") << "vz-701r-hb" << "not Found(vz-701r-hb)\n" << 1;
+        QTest::newRow("empty answers") << "<empty>" << "not Found\n" << 5;
+        QTest::newRow("cannot open") << "-" << "cannot Access\n" << 0;
+    }
+    void noCamera() {
+        QFETCH(QString, model);
+        QFETCH(QString, outcome);
+        QFETCH(int, probes);
+        sim::Knobs knobs;
+        knobs.silent = model.isEmpty();
+        knobs.model = model == "<empty>" ? "" : model.toStdString();
+        sim::PtyCamera cam(knobs);
+        Rig rig;
+        const QString port = model == "-" ? "/dev/tarnel-no-such-port" : Q(cam.DevicePath());
+        rig.session.SetPorts({port});
+
+        QVERIFY(!rig.session.FindCamera());
+        QCOMPARE(rig.ui.LogText(), "\"" + port + "\" - " + outcome + "Camera not found\n");
+        QCOMPARE(Count(cam.Received(), "gmn"), probes);
+        QVERIFY(!rig.session.Port().IsOpen());
+    }
+
+    void busyPortCannotBeAccessed() {
+        sim::PtyCamera cam;
+        CSerialPort other;
+        other.Open(cam.DevicePath());
+        QVERIFY(other.IsOpen());
+        Rig rig;
+        rig.session.SetPorts({Q(cam.DevicePath())});
+        QVERIFY(!rig.session.FindCamera());
+        QVERIFY(rig.ui.LogText().startsWith("\"" + Q(cam.DevicePath()) + "\" - cannot Access\n"));
+    }
+
+    void oneCamera() {
+        sim::PtyCamera silent(sim::Knobs{.silent = true});
+        sim::PtyCamera cam;
+        Rig rig;
+        rig.session.SetPorts({Q(silent.DevicePath()), Q(cam.DevicePath())});
+        QVERIFY(rig.session.FindCamera());
+
+        const QString log = rig.ui.LogText();
+        QVERIFY2(log.startsWith("\"" + Q(silent.DevicePath()) + "\" - not Found\n\"" +
+                                Q(cam.DevicePath()) + "\" - VZ-701R-HB\n\nCamera Configurations"),
+                 qPrintable(log));
+        QVERIFY(!log.contains("Selected Port"));
+        QVERIFY(!rig.ui.Calls().join('\n').contains("AskPort"));
+        QVERIFY(rig.session.runFlag);
+        QVERIFY(rig.session.Port().IsOpen());
+        QCOMPARE(rig.ui.Calls().filter("SelectText 102 1003").last(),
+                 "SelectText 102 1003 " + Q(cam.DevicePath()));
+        // Connected: "gci" and the read-back follow the probe on the camera's port.
+        const auto rx = cam.Received();
+        QVERIFY(rx.size() >= 3);
+        QCOMPARE(rx[0], std::string("gmn"));
+        QCOMPARE(rx[1], std::string("gci"));
+        QCOMPARE(rx[2], std::string("GetParameter"));
+        QVERIFY(rig.ui.Get(dlg::Main, idc::main::ConfigSelector).enabled);
+    }
+
+    void twoCameras_data() {
+        QTest::addColumn<int>("answer");  // AskPort's answer: index or -1 for Cancel
+        QTest::newRow("OK without a click") << 0;
+        QTest::newRow("OK on the second") << 1;
+        QTest::newRow("Cancel") << -1;
+    }
+    void twoCameras() {
+        QFETCH(int, answer);
+        sim::PtyCamera a, b;
+        Rig rig;
+        const QStringList ports{Q(a.DevicePath()), Q(b.DevicePath())};
+        rig.session.SetPorts(ports);
+        QStringList asked;
+        rig.ui.onAskPort = [&](const QStringList& c) {
+            asked = c;
+            return answer;
+        };
+        const bool found = rig.session.FindCamera();
+        QCOMPARE(asked, ports);
+        QCOMPARE(found, answer >= 0);
+        const QString probes = "\"" + ports[0] + "\" - VZ-701R-HB\n\"" + ports[1] +
+                               "\" - VZ-701R-HB\n";
+        if (answer < 0) {
+            QCOMPARE(rig.ui.LogText(), probes + "canceled Serial Port Selections.\n");
+            QVERIFY(!rig.session.Port().IsOpen());
+            return;
+        }
+        QVERIFY(rig.ui.LogText().startsWith(probes + "Selected Port : \"" + ports[answer] +
+                                            "\"\n\nCamera Configurations Update\n"));
+        const sim::PtyCamera& chosen = answer == 0 ? a : b;
+        const sim::PtyCamera& other = answer == 0 ? b : a;
+        QCOMPARE(chosen.Received().at(1), std::string("gci"));
+        QCOMPARE(other.Received().size(), std::size_t(1));
+    }
+
+    // The whole start-up on the worker, with the product's own pauses.
+    void workerFindsCameraAndLoops() {
+        sim::PtyCamera cam;
+        RecordingControls ui;
+        CSession session(ui);
+        session.SetPorts({Q(cam.DevicePath())});
+        session.runFlag = true;
+        QVERIFY(session.StartWorker());
+        QVERIFY(!session.StartWorker());  // one worker at a time
+        QVERIFY(WaitFor([&] { return ui.LogText().contains("\nDone\n"); }));
+        QVERIFY(ui.LogText().startsWith("Camera Scan\n\"" + Q(cam.DevicePath()) +
+                                        "\" - VZ-701R-HB\n"));
+        QVERIFY(session.WorkerRunning());
+        session.RequestStop();
+        QVERIFY(WaitFor([&] { return !session.WorkerRunning(); }, 1500));
+        session.JoinWorker();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "tst_discovery.moc"
