@@ -1,14 +1,56 @@
 #include "engine/settings.h"
 
+#include <QCryptographicHash>
 #include <QSettings>
 
 namespace tarnel {
 
+namespace {
+
+// Hash of the built-in access code; the code itself is kept nowhere.
+constexpr char kDefaultAccessCodeSha256[] =
+    "aaf758307145eca487adbaf0102659056f94e53250ac94a5f1285cdd43782400";
+
+QString Key(const char* name) { return QStringLiteral("Setting/") + QLatin1String(name); }
+
+QSettings Profile() {
+    return QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel"));
+}
+
+}  // namespace
+
 void EnsureLogSetting() {
-    QSettings settings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel"));
-    settings.beginGroup(QStringLiteral("Setting"));
-    if (settings.value(QStringLiteral("max_log_files")).toString().isEmpty())
-        settings.setValue(QStringLiteral("max_log_files"), QStringLiteral("100"));
+    QSettings settings = Profile();
+    if (settings.value(Key("max_log_files")).toString().isEmpty())
+        settings.setValue(Key("max_log_files"), QStringLiteral("100"));
+}
+
+QString AccessCodeHash(const QString& code) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void EnsureAccessCodeSetting() {
+    QSettings settings = Profile();
+    if (settings.value(Key("access_code_sha256")).toString().trimmed().isEmpty())
+        settings.setValue(Key("access_code_sha256"), QLatin1String(kDefaultAccessCodeSha256));
+}
+
+bool CheckAccessCode(const QString& typed) {
+    EnsureAccessCodeSetting();
+    const QByteArray stored =
+        Profile().value(Key("access_code_sha256")).toString().trimmed().toLower().toLatin1();
+    const QByteArray given = AccessCodeHash(typed).toLatin1();
+    if (stored.size() != given.size()) return false;
+    // Compared in full every time, so the time taken says nothing about the stored hash.
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < given.size(); ++i) diff |= stored[i] ^ given[i];
+    return diff == 0;
+}
+
+void SetAccessCode(const QString& code) {
+    QSettings settings = Profile();
+    settings.setValue(Key("access_code_sha256"), AccessCodeHash(code));
 }
 
 }  // namespace tarnel

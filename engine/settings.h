@@ -1,9 +1,21 @@
 // The tool's per-user settings: QSettings("Brenlow Corporation", "tarnel"), group "Setting".
 #pragma once
 
+#include <QString>
+
 namespace tarnel {
 
 // Writes "max_log_files" as "100" when it is missing or empty.
 void EnsureLogSetting();
+
+// The factory-mode access code is kept only as a hex SHA-256 of its UTF-8 bytes, under
+// "access_code_sha256"; an administrator changes the code by writing another hash there.
+QString AccessCodeHash(const QString& code);
+// Writes the built-in code's hash when the entry is missing or empty.
+void EnsureAccessCodeSetting();
+// True when `typed` hashes to the stored value (the whole text, case-sensitive).
+bool CheckAccessCode(const QString& typed);
+// Stores the hash of `code` (administration and tests).
+void SetAccessCode(const QString& code);
 
 }  // namespace tarnel

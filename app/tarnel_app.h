@@ -1,0 +1,30 @@
+// CtarnelApp: starts the toolkit, runs the main window until it closes, then ends.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+namespace tarnel {
+
+struct AppOptions {
+    bool simulate = false;   // --simulate: a simulated camera on a pseudo-terminal
+    QStringList ports;       // --port DEVICE, repeatable
+    bool logStdout = false;  // --log-stdout: mirror the log console to stdout
+    bool help = false;       // --help
+    QString error;           // an unknown option or a missing value
+};
+
+// Parses the command line (argv[0] first). Needs no application object.
+AppOptions ParseCommandLine(const QStringList& arguments);
+QString HelpText();
+
+class CtarnelApp : public QApplication {
+    Q_OBJECT
+public:
+    CtarnelApp(int& argc, char** argv);
+    // Shows the main window and serves it until it closes. Returns the exit code.
+    int Run(const AppOptions& options);
+};
+
+}  // namespace tarnel

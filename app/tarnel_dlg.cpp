@@ -1,0 +1,339 @@
+#include "app/tarnel_dlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTimer>
+
+#include "app/log_console.h"
+#include "engine/settings.h"
+#include "serial/ports.h"
+
+namespace tarnel {
+
+namespace m = idc::main;
+namespace layout = res::layout;
+
+namespace {
+
+const char* const kNormalTabs[] = {"Main", "Trigger", "Gain", "ISP"};
+const char* const kFactoryTabs[] = {"Main", "Trigger", "Gain", "ISP", "Vita25k Reg.", "FPNC", "..."};
+
+// The Trigger page's trigger-input test and "Normal Mode": shown in factory mode only.
+constexpr int kTriggerFactoryControls[] = {
+    idc::trigger::NormalMode,        idc::trigger::TestGroup,         idc::trigger::TestCc1,
+    idc::trigger::TestStrobeIn,      idc::trigger::TestHighTimeLabel, idc::trigger::TestPeriodLabel,
+    idc::trigger::FrameRateLabel,    idc::trigger::TestHighTimeText,  idc::trigger::TestFrequencyText,
+    idc::trigger::TestHighTime,      idc::trigger::TestPeriod,        idc::trigger::FrameRate,
+};
+
+bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+// ---- About box ---------------------------------------------------------------------------------
+
+CAboutDlg::CAboutDlg(QWidget* parent, res::ControlRegistry* registry) : QDialog(parent) {
+    const res::DialogTemplate& t = *res::FindTemplate(dlg::About);
+    setWindowTitle(QString::fromUtf8(t.caption));
+    setWindowIcon(res::AppIcon());
+    setFixedSize(res::DluX(t.w), res::DluY(t.h));
+    res::BuildControls(t, this, registry);
+    connect(findChild<QPushButton*>(QString::number(idc::Ok)), &QPushButton::clicked, this,
+            &QDialog::accept);
+}
+
+// ---- main window -------------------------------------------------------------------------------
+
+QString CtarnelDlg::Title() {
+    return QString::asprintf("%s  %s (%s)", "Brenlow VZ-700R-HB", "V0.5a", "May 25 2016");
+}
+
+bool CtarnelDlg::InHotSpot(QPoint p) {
+    return p.x() >= 12 && p.x() <= 22 && p.y() >= 41 && p.y() <= 51;
+}
+
+CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_options(options),
+      m_controls(m_registry) {
+    setWindowIcon(res::AppIcon());
+    const res::DialogTemplate& t = *res::FindTemplate(dlg::Main);
+    setFixedSize(res::DluX(t.w), res::DluY(t.h));
+    res::BuildControls(t, this, &m_registry);
+
+    m_console = new LogConsole(Control<QPlainTextEdit>(m::LogConsole));
+    m_console->SetMirror(options.logMirror);
+    m_controls.SetConsole(m_console);
+    m_controls.SetWindow(this);
+    m_session = std::make_unique<CSession>(m_controls);
+    m_controls.SetTimerHook(0, [this] { m_session->OnTickerTick(); });
+
+    m_aboutAction = new QAction(tr("&About tarnel..."), this);
+    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_aboutAction, &QAction::triggered, this, &CtarnelDlg::ShowAbout);
+    addAction(m_aboutAction);
+
+    Control(m::CommandLine)->installEventFilter(this);
+    Control(m::AccessCode)->installEventFilter(this);
+    ConnectHandlers();
+    InitMainWindow();
+}
+
+CtarnelDlg::~CtarnelDlg() { Shutdown(); }
+
+res::TabControl* CtarnelDlg::Tabs() const { return Control<res::TabControl>(m::Tabs); }
+
+void CtarnelDlg::InitMainWindow() {
+    CSession& s = *m_session;
+    s.factoryMode = false;
+
+    setWindowTitle(Title());
+    s.LogPrint(LogTool, "%s\n", Title().toUtf8().constData());
+    EnsureAccessCodeSetting();
+
+    const QStringList ports = m_options.systemPorts ? EnumerateComPorts(m_options.extraPorts)
+                                                    : ArrangePorts({}, m_options.extraPorts);
+    if (!ports.isEmpty()) {
+        auto* selector = Control<QComboBox>(m::PortSelector);
+        for (const QString& name : ports) res::AddSortedRow(selector, name);
+        res::AddSortedRow(selector, QStringLiteral("NA"));
+        selector->setCurrentIndex(selector->findText(ports.first(), Qt::MatchExactly));
+    }
+    s.SetPorts(ports);
+
+    CreatePages();
+
+    s.configSet = 0;
+    auto* sets = Control<QComboBox>(m::ConfigSelector);
+    for (const char* name : {"Factory", "User 1", "User 2"})
+        res::AddSortedRow(sets, QString::fromLatin1(name));
+    sets->setCurrentIndex(0);
+
+    Control(m::PortSelector)->move(11, 12);
+    Control(m::ConfigSelector)->move(158, 12);
+    Control(m::AccessCode)->move(11, 34);
+
+    SetFactoryMode(s.factoryMode);
+    s.EnableControls(false);
+    if (m_options.startWorker) s.StartWorker();
+}
+
+void CtarnelDlg::CreatePages() {
+    for (int id : kPageOfTab) {
+        QWidget* page = res::BuildPage(*res::FindTemplate(id), Tabs(), &m_registry);
+        page->hide();
+    }
+    // Page 132 (gamma) is part of the product's resources but never created.
+}
+
+void CtarnelDlg::ConnectHandlers() {
+    auto clicked = [this](int id, auto handler) {
+        connect(Control<QPushButton>(id), &QPushButton::clicked, this, [this, handler] {
+            if (!m_shutdownStarted) handler();
+        });
+    };
+    CSession& s = *m_session;
+    clicked(m::Clear, [this] { m_console->Clear(); });
+    clicked(m::Scan, [&s] {
+        s.runFlag = true;
+        s.StartWorker();  // refuses while a worker still runs
+    });
+    clicked(m::Temperature, [&s] { s.PostRequest(35); });
+    clicked(m::Load, [&s] { s.PostRequest(5); });
+    clicked(m::Reflash, [&s] { s.PostRequest(6); });
+    clicked(m::Save, [&s] { s.PostRequest(s.factoryMode && s.configSet == 0 ? 3 : 2); });
+    clicked(m::Reset, [&s] { s.PostRequest(7); });
+    clicked(m::PadUp, [this] { MovePad(0, 1); });
+    clicked(m::PadDown, [this] { MovePad(0, -1); });
+    clicked(m::PadLeft, [this] { MovePad(-1, 0); });
+    clicked(m::PadRight, [this] { MovePad(1, 0); });
+
+    connect(Control<QComboBox>(m::ConfigSelector), &QComboBox::activated, this, [&s](int row) {
+        if (row == s.configSet) return;
+        s.configSet = row;
+        s.PostRequest(4);
+    });
+    connect(Tabs()->Bar(), &QTabBar::currentChanged, this, &CtarnelDlg::ShowPageOfTab);
+}
+
+void CtarnelDlg::MovePad(int dx, int dy) {
+    m_padX += dx;
+    m_padY += dy;
+    m_session->LogPrint(LogTool, "%d, %d\n", m_padX, m_padY);
+}
+
+void CtarnelDlg::ShowPageOfTab(int index) {
+    if (index < 0 || index > 6) return;
+    for (int i = 0; i < 7; ++i)
+        if (QWidget* page = Page(kPageOfTab[i]); page && i != index) page->hide();
+    if (QWidget* page = Page(kPageOfTab[index])) page->show();
+}
+
+void CtarnelDlg::SetFactoryMode(bool on) {
+    m_session->factoryMode = on;
+    m_session->Wake();  // the worker's idle wait depends on the mode (watchdog)
+
+    res::TabControl* tabs = Tabs();
+    QTabBar* bar = tabs->Bar();
+    int selected = bar->currentIndex();
+
+    setFixedSize(on ? layout::kFactoryWidth : layout::kNormalWidth, layout::kClientHeight);
+    tabs->resize(layout::kTabWidth, on ? layout::kFactoryTabHeight : layout::kNormalTabHeight);
+    Control(m::LogConsole)->setGeometry(on ? QRect(506, 11, 489, 644) : QRect(11, 466, 491, 159));
+    Control(m::Load)->setVisible(on);
+    Control(m::Reflash)->setVisible(on);
+    if (on) {
+        Control(m::Load)->move(239, 11);
+        Control(m::Reflash)->move(295, 11);
+    }
+    Control(m::Save)->move(on ? 351 : 239, 11);
+    Control(m::Reset)->move(on ? 407 : 295, 11);
+    for (int id : {m::PadUp, m::PadDown, m::PadLeft, m::PadRight}) Control(id)->setVisible(on);
+
+    {
+        const QSignalBlocker block(bar);
+        while (bar->count() > 0) bar->removeTab(0);
+        if (on)
+            for (const char* text : kFactoryTabs) bar->addTab(QString::fromLatin1(text));
+        else
+            for (const char* text : kNormalTabs) bar->addTab(QString::fromLatin1(text));
+    }
+
+    const QRect client = tabs->ClientRect();
+    for (int i = 0; i < bar->count(); ++i) {
+        if (QWidget* page = Page(kPageOfTab[i])) {
+            page->setGeometry(1, 21, client.width() - 4, client.height() - 23);
+            page->show();
+        }
+    }
+
+    for (int id : kTriggerFactoryControls) m_controls.Show(dlg::Trigger, id, on);
+
+    if (selected < 0 || selected > 3) selected = 0;
+    {
+        const QSignalBlocker block(bar);
+        bar->setCurrentIndex(selected);
+    }
+    for (int id : kPageOfTab)
+        if (QWidget* page = Page(id)) page->hide();
+    ShowPageOfTab(selected);
+
+    m_session->EnableControls(true);
+}
+
+void CtarnelDlg::OnCommandLineEnter() {
+    const QString text = Control<QLineEdit>(m::CommandLine)->text();
+    m_session->SetCommandText(text);
+    if (text == QLatin1String("SaveConfig"))
+        m_session->PostRequest(3);
+    else if (!text.isEmpty())
+        m_session->PostRequest(1);
+}
+
+void CtarnelDlg::OnAccessCodeEnter() {
+    auto* field = Control<QLineEdit>(m::AccessCode);
+    if (CheckAccessCode(field->text())) {
+        SetFactoryMode(true);  // the field stays, showing its masked text
+    } else {
+        SetFactoryMode(false);
+        field->clear();
+        field->hide();
+    }
+}
+
+void CtarnelDlg::ShowAbout() {
+    CAboutDlg about(this, &m_registry);
+    about.exec();
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+bool CtarnelDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (IsEnterKey(key)) {
+        if (!m_shutdownStarted) {
+            if (watched == Control(m::CommandLine)) OnCommandLineEnter();
+            if (watched == Control(m::AccessCode)) OnAccessCodeEnter();
+        }
+        return true;
+    }
+    if (key == Qt::Key_Escape) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void CtarnelDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter and Esc that no control took end here: they never close the window or press a button.
+    if (IsEnterKey(event->key()) || event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CtarnelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && InHotSpot(event->position().toPoint())) {
+        auto* field = Control<QLineEdit>(m::AccessCode);
+        field->clear();
+        field->show();
+        field->setFocus();
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void CtarnelDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(m_aboutAction);
+    menu.exec(event->globalPos());
+}
+
+void CtarnelDlg::closeEvent(QCloseEvent* event) {
+    if (m_controls.ModalActive()) {
+        // A box shown for the worker sits below this call on the stack: end it first, then
+        // close again once it has returned.
+        m_controls.SetClosing(true);
+        m_controls.CancelModal();
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (m_shutdownStarted && !m_shutdownDone) {
+        event->ignore();  // a second close while the first one waits for the worker
+        return;
+    }
+    Shutdown();
+    event->accept();
+}
+
+void CtarnelDlg::Shutdown() {
+    if (m_shutdownStarted) return;
+    m_shutdownStarted = true;
+    m_controls.SetClosing(true);
+    m_controls.StopTimer(0);
+    m_controls.StopTimer(1);
+    m_session->RequestStop();
+    // The worker may be waiting for a call that only this thread can serve: keep serving events
+    // (but no operator input) until it has ended. The timer bounds each wait.
+    QTimer wake;
+    wake.start(10);
+    while (m_session->WorkerRunning())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::WaitForMoreEvents);
+    m_session->JoinWorker();
+    if (m_session->Port().IsOpen()) m_session->Port().Close();
+    m_shutdownDone = true;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,70 @@
+// Turns a dialog template (res/templates.h) into standard Qt widgets: each control is named by its
+// id (objectName "<id>", property "ctrlId"), placed in pixels and entered in a ControlRegistry,
+// through which the engine's (dialog id, control id) addresses reach the widgets.
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QPair>
+#include <QPointer>
+#include <QWidget>
+
+#include "res/templates.h"
+
+class QComboBox;
+class QTabBar;
+
+namespace tarnel::res {
+
+// (dialog id, control id) -> widget. GUI thread only. A widget that is deleted simply is no longer
+// found; a later build of the same dialog replaces the entries.
+class ControlRegistry {
+public:
+    void Add(int dlg, int id, QWidget* widget);
+    QWidget* Find(int dlg, int id) const;
+    template <typename T>
+    T* Get(int dlg, int id) const {
+        return qobject_cast<T*>(Find(dlg, id));
+    }
+    void AddDialog(int dlg, QWidget* widget);
+    QWidget* Dialog(int dlg) const;
+
+private:
+    QHash<QPair<int, int>, QPointer<QWidget>> m_controls;
+    QHash<int, QPointer<QWidget>> m_dialogs;
+};
+
+// The tab control: a tab bar along the top of a framed area. Pages are plain children placed by
+// the owner inside ClientRect(), so disabling the control also disables its pages.
+class TabControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabControl(QWidget* parent = nullptr);
+    QTabBar* Bar() const { return m_bar; }
+    // The whole control, as the pages are placed relative to it.
+    QRect ClientRect() const { return rect(); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QTabBar* m_bar;
+};
+
+// Creates one control as a child of `parent`, placed and styled from the template row.
+QWidget* CreateControl(const ControlTemplate& c, QWidget* parent);
+// Creates every control of the template inside `dialog`, in table order (which is also the focus
+// order), and registers `dialog` and its controls when `registry` is given.
+void BuildControls(const DialogTemplate& t, QWidget* dialog, ControlRegistry* registry);
+// A child page: a plain widget sized from the template, with its controls.
+QWidget* BuildPage(const DialogTemplate& t, QWidget* parent, ControlRegistry* registry);
+
+// Inserts `text` where a sorted drop-down list keeps it (case-insensitive; equal texts keep their
+// order of arrival). Returns the row.
+int AddSortedRow(QComboBox* box, const QString& text);
+
+// The application icon (resource 128), drawn at the usual sizes.
+QIcon AppIcon();
+
+}  // namespace tarnel::res

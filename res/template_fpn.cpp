@@ -1,0 +1,10 @@
+// Controls of dialog 137 (CDlg_7th, the "FPNC" tab): child page, 332 x 340 dialog units.
+#include "res/ids.h"
+#include "res/templates.h"
+
+namespace tarnel::res {
+
+// Rows are added with the page: {id, Kind, "text", x, y, w, h, style}, in creation order.
+const DialogTemplate kFpnTemplate{dlg::Fpn, nullptr, 332, 340, {}};
+
+}  // namespace tarnel::res
