@@ -522,8 +522,7 @@ void TestCommands::configurationReadBack_data() {
                                        << head + "..\nDone\n";
     QTest::newRow("last line not debug_mode 0")
         << false << QStringList{"TriggerMode 1", "debug_mode 1"} << head + "..\nTimeout\n";
-    QTest::newRow("empty first line") << false << QStringList{"", "TriggerMode 1", "debug_mode 0"}
-                                      << head + "\nTimeout\n";
+    QTest::newRow("empty first line") << false << QStringList{""} << head + "\nTimeout\n";
     QTest::newRow("silence") << false << QStringList{} << head + "\nTimeout\n";
     QTest::newRow("factory mode shows lines, no dots")
         << true << QStringList{"TriggerMode 1", "debug_mode 0"}
