@@ -174,7 +174,7 @@ CameraModel::CameraModel() {
         {"ModelNumber", "VZ-701R-HB"},
         {"DeviceSerialNo", "VZ16050123"},
         {"SensorSerialNo", "V25K-A1-00871"},
-        {"ExposureTime_usec", "10000"},
+        {"ExposureTime_usec", "20000"},
         {"TriggerMode", "0"},
         {"TriggerSource", "0"},
         {"TriggerSourcePolarity", "1"},
