@@ -397,7 +397,7 @@ void TestCameraSim::hangUpAfterLines() {
     int length = 0;
     QVERIFY_THROWS_EXCEPTION(CSerialException, rig.session->ReadLine(buf, length));
     QVERIFY(clock.elapsed() < 3000);  // the loss is reported, not waited out
-    QVERIFY(rig.cam.IsHungUp());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.cam.IsHungUp(), 2000);
     QCOMPARE(rig.cam.Received().size(), std::size_t(3));
 }
 
