@@ -60,7 +60,9 @@ void ThrowSerialException() {
     throw CSerialException(code != 0 ? code : EIO);
 }
 
-void ThrowSerialException(int errorCode) { throw CSerialException(errorCode != 0 ? errorCode : EIO); }
+void ThrowSerialException(int errorCode) {
+    throw CSerialException(errorCode != 0 ? errorCode : EIO);
+}
 
 // ---- CSerialPort -----------------------------------------------------------------------------
 
@@ -102,7 +104,9 @@ int OpenFdOrThrow(const std::atomic<int>& fd) {
 
 }  // namespace
 
-CSerialPort::~CSerialPort() { Close(); }
+CSerialPort::~CSerialPort() {
+    Close();
+}
 
 void CSerialPort::Open(const std::string& name) {
     Close();

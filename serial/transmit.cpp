@@ -1,10 +1,9 @@
 // The two primitives all camera traffic passes through: one command line out, one reply line in.
+#include <QByteArray>
+#include <QString>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-
-#include <QByteArray>
-#include <QString>
 
 #include "engine/session.h"
 #include "res/ids.h"

@@ -146,9 +146,12 @@ struct SlowCommand {
     const char* answer;
 };
 constexpr SlowCommand kSlowCommands[] = {
-    {"SaveDMT", "Defect Map Table Saved"}, {"sdf", "Defect Data Saved"},
-    {"SaveFFC", "FFC Data Saved"},         {"sgf", "PRNU Data Saved"},
-    {"ggd", "Gain Data Generated"},        {"mfl", "FPN Table Made"},
+    {"SaveDMT", "Defect Map Table Saved"},
+    {"sdf", "Defect Data Saved"},
+    {"SaveFFC", "FFC Data Saved"},
+    {"sgf", "PRNU Data Saved"},
+    {"ggd", "Gain Data Generated"},
+    {"mfl", "FPN Table Made"},
     {"sfl", "FPN Table Saved"},
 };
 
@@ -156,15 +159,15 @@ constexpr SlowCommand kSlowCommands[] = {
 
 const std::vector<std::string>& CameraModel::ParameterKeys() {
     static const std::vector<std::string> keys = {
-        "ModelNumber",        "DeviceSerialNo",     "SensorSerialNo",
-        "ExposureTime_usec",  "TriggerMode",        "TriggerSource",
+        "ModelNumber",           "DeviceSerialNo",     "SensorSerialNo",
+        "ExposureTime_usec",     "TriggerMode",        "TriggerSource",
         "TriggerSourcePolarity", "Vita25kBlackOffset", "Vita25kAnalogGain",
-        "Vita25kDigitalGain", "dpc_enable",         "ffc_enable",
-        "defect_thr_dark",    "defect_thr_hot",     "ffc_offset",
-        "readout_mode",       "roi_start_x",        "roi_end_x",
-        "roi_start_y",        "roi_end_y",          "ffc_gain",
-        "Exposure_Delay",     "StrobOut_Delay",     "StrobOut_Width",
-        "StrobOut_Enable",    "StrobOut_Polarity",  "fpnc_enable",
+        "Vita25kDigitalGain",    "dpc_enable",         "ffc_enable",
+        "defect_thr_dark",       "defect_thr_hot",     "ffc_offset",
+        "readout_mode",          "roi_start_x",        "roi_end_x",
+        "roi_start_y",           "roi_end_y",          "ffc_gain",
+        "Exposure_Delay",        "StrobOut_Delay",     "StrobOut_Width",
+        "StrobOut_Enable",       "StrobOut_Polarity",  "fpnc_enable",
     };
     return keys;
 }
@@ -256,9 +259,9 @@ std::vector<std::string> CameraModel::EncodeMap(const std::vector<std::uint32_t>
     int records = 0;
     do {
         const std::size_t n = std::min<std::size_t>(kRecordBytes, bytes.size() - offset);
-        lines.push_back(Record('3', static_cast<std::uint32_t>(offset), 4,
-                               std::vector<std::uint8_t>(bytes.begin() + offset,
-                                                         bytes.begin() + offset + n)));
+        lines.push_back(
+            Record('3', static_cast<std::uint32_t>(offset), 4,
+                   std::vector<std::uint8_t>(bytes.begin() + offset, bytes.begin() + offset + n)));
         ++records;
         offset += kRecordBytes;
     } while (offset < bytes.size());
@@ -390,10 +393,14 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
         const double fps = FrameRate();
         const std::string reg = arg(1);
         double count = 0;
-        if (reg == "c1") count = 204e6 / 5 / fps;
-        else if (reg == "c9") count = 166e6 / fps;
-        else if (reg == "d1") count = 85e6 / fps;
-        else if (reg == "d3") count = 85e6 / fps * 0.95;
+        if (reg == "c1")
+            count = 204e6 / 5 / fps;
+        else if (reg == "c9")
+            count = 166e6 / fps;
+        else if (reg == "d1")
+            count = 85e6 / fps;
+        else if (reg == "d3")
+            count = 85e6 / fps * 0.95;
         say(Hex(static_cast<std::uint64_t>(std::llround(count))));
     } else if (cmd == "sdt") {
         if (!ParseInt(arg(1), a) || (a != 0 && a != 1) || !ParseInt(arg(2), b)) {
@@ -477,10 +484,9 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
         } else {
             downloading = false;
             // Only a complete, intact map replaces the one in flash.
-            const bool complete = !downloadedRecords.empty() &&
-                                  downloadedRecords.back().rfind("S7", 0) == 0 &&
-                                  std::all_of(downloadedRecords.begin(), downloadedRecords.end(),
-                                              ValidRecord);
+            const bool complete =
+                !downloadedRecords.empty() && downloadedRecords.back().rfind("S7", 0) == 0 &&
+                std::all_of(downloadedRecords.begin(), downloadedRecords.end(), ValidRecord);
             if (complete) storedMap = downloadedRecords;
             say(complete ? "Apply Done" : "Apply Error", knobs.flashDelayMs);
         }

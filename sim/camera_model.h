@@ -21,7 +21,7 @@ struct Knobs {
     // Answers this many lines; the next line received makes it close the line unanswered.
     // -1: never.
     int hangUpAfterLines = -1;
-    int flashDelayMs = 0;              // time the flash writes and table builds take
+    int flashDelayMs = 0;  // time the flash writes and table builds take
 };
 
 // See camera_model.cpp for the command set. All state is plain data the tests may read.
@@ -52,12 +52,12 @@ public:
 
     // State the commands change and report.
     int configSet = 0;
-    std::map<std::string, std::string> params;  // key -> value, in the parameter report
-    std::map<int, std::uint32_t> registers;     // sensor registers
-    std::vector<std::string> downloadedRecords; // S-record lines received between rdt and adt
-    std::vector<std::string> storedMap;         // S-record lines sent after "tdt"
+    std::map<std::string, std::string> params;   // key -> value, in the parameter report
+    std::map<int, std::uint32_t> registers;      // sensor registers
+    std::vector<std::string> downloadedRecords;  // S-record lines received between rdt and adt
+    std::vector<std::string> storedMap;          // S-record lines sent after "tdt"
     bool downloading = false;
-    int transferIndex = -1;                     // next record of a reception; -1: none running
+    int transferIndex = -1;  // next record of a reception; -1: none running
     std::array<std::map<std::string, std::string>, 3> storedSets;  // the three configuration sets
     int darkPixels = 12;
     int hotPixels = 7;

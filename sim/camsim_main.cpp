@@ -60,14 +60,22 @@ int main(int argc, char** argv) {
             }
             return v;
         };
-        if (opt == "--model") knobs.model = value();
-        else if (opt == "--latency") knobs.latencyMs = number();
-        else if (opt == "--silent") knobs.silent = true;
-        else if (opt == "--no-gct") knobs.answerGct = false;
-        else if (opt == "--mdt-delay") knobs.mdtDelayMs = number();
-        else if (opt == "--flash-delay") knobs.flashDelayMs = number();
-        else if (opt == "--garbage") knobs.garbage = value();
-        else if (opt == "--hangup-after") knobs.hangUpAfterLines = number();
+        if (opt == "--model")
+            knobs.model = value();
+        else if (opt == "--latency")
+            knobs.latencyMs = number();
+        else if (opt == "--silent")
+            knobs.silent = true;
+        else if (opt == "--no-gct")
+            knobs.answerGct = false;
+        else if (opt == "--mdt-delay")
+            knobs.mdtDelayMs = number();
+        else if (opt == "--flash-delay")
+            knobs.flashDelayMs = number();
+        else if (opt == "--garbage")
+            knobs.garbage = value();
+        else if (opt == "--hangup-after")
+            knobs.hangUpAfterLines = number();
         else if (opt == "--help" || opt == "-h") {
             Usage(stdout);
             return 0;

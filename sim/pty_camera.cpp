@@ -22,7 +22,7 @@ namespace tarnel::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kMaxPendingLine = 4096;  // a line without CR is not kept beyond this
+constexpr std::size_t kMaxPendingLine = 4096;           // a line without CR is not kept beyond this
 constexpr auto kWriteGiveUp = std::chrono::seconds(2);  // nobody reads the line any more
 
 [[noreturn]] void Fail(const char* what) {
@@ -237,7 +237,9 @@ PtyCamera::~PtyCamera() {
     if (d.thread.joinable()) d.thread.join();
 }
 
-std::string PtyCamera::DevicePath() const { return m_impl->path; }
+std::string PtyCamera::DevicePath() const {
+    return m_impl->path;
+}
 
 std::vector<std::string> PtyCamera::Received() const {
     std::lock_guard lock(m_impl->mutex);
@@ -255,9 +257,13 @@ bool PtyCamera::WaitReceived(std::size_t n, int timeoutMs) const {
                                [this, n] { return m_impl->received.size() >= n; });
 }
 
-void PtyCamera::SendUnsolicited(const std::string& line) { m_impl->WriteMaster(line + "\n"); }
+void PtyCamera::SendUnsolicited(const std::string& line) {
+    m_impl->WriteMaster(line + "\n");
+}
 
-void PtyCamera::SendRaw(const std::string& bytes) { m_impl->WriteMaster(bytes); }
+void PtyCamera::SendRaw(const std::string& bytes) {
+    m_impl->WriteMaster(bytes);
+}
 
 void PtyCamera::HangUp() {
     Impl& d = *m_impl;
@@ -290,6 +296,8 @@ std::unique_lock<std::mutex> PtyCamera::LockModel() {
     return std::unique_lock<std::mutex>(m_impl->modelMutex);
 }
 
-CameraModel& PtyCamera::ModelRef() { return m_impl->model; }
+CameraModel& PtyCamera::ModelRef() {
+    return m_impl->model;
+}
 
 }  // namespace tarnel::sim

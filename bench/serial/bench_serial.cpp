@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < exchanges; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         exchange();
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                         .count());
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
     }
     const double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

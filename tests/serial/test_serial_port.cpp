@@ -30,10 +30,11 @@ namespace {
 class Later {
 public:
     template <typename F>
-    Later(int delayMs, F f) : m_thread([delayMs, f] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-          f();
-      }) {}
+    Later(int delayMs, F f)
+        : m_thread([delayMs, f] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+              f();
+          }) {}
     ~Later() { m_thread.join(); }
 
 private:

@@ -43,7 +43,9 @@ Knobs Silent() {
     return k;
 }
 
-QByteArray Bytes(const std::string& s) { return QByteArray::fromStdString(s); }
+QByteArray Bytes(const std::string& s) {
+    return QByteArray::fromStdString(s);
+}
 
 }  // namespace
 
@@ -70,17 +72,23 @@ void TestTransmit::readLine_data() {
 
     QTest::newRow("CR LF") << QByteArray("abc\r\n") << QStringList{"abc"};
     QTest::newRow("CR inside the line is ignored") << QByteArray("a\rb\r\n") << QStringList{"ab"};
-    QTest::newRow("control and 8-bit bytes dropped")
-        << QByteArray("a\x00" "b\x80" "c\xff" "d\x7f" "e\x1b\x01" "f\n", 14)
-        << QStringList{"abcdef"};
+    QTest::newRow("control and 8-bit bytes dropped") << QByteArray(
+                                                            "a\x00"
+                                                            "b\x80"
+                                                            "c\xff"
+                                                            "d\x7f"
+                                                            "e\x1b\x01"
+                                                            "f\n",
+                                                            14)
+                                                     << QStringList{"abcdef"};
     QTest::newRow("bare LF") << QByteArray("\n") << QStringList{""};
     QTest::newRow("two lines in one burst")
         << QByteArray("gmn OK\nTemperature 43.5C\n") << QStringList{"gmn OK", "Temperature 43.5C"};
     QByteArray longLine;
     for (int i = 0; i < 300; ++i) longLine.append(char('!' + i % 90));
-    QTest::newRow("300 bytes without LF")
-        << longLine + "\n" << QStringList{QString::fromLatin1(longLine.left(256)),
-                                          QString::fromLatin1(longLine.mid(256))};
+    QTest::newRow("300 bytes without LF") << longLine + "\n"
+                                          << QStringList{QString::fromLatin1(longLine.left(256)),
+                                                         QString::fromLatin1(longLine.mid(256))};
     QTest::newRow("256 bytes then LF") << longLine.left(256) + "\n"
                                        << QStringList{QString::fromLatin1(longLine.left(256)), ""};
     QTest::newRow("partial line then silence is lost")
@@ -156,9 +164,10 @@ void TestTransmit::sendCommandWire_data() {
     QTest::newRow("echo: edit 1001 and a blue line")
         << Send([](CSession& s) { return s.SendCommand(true, 500, "stm %d", 1); })
         << QByteArray("stm 1") << QString("stm 1") << QStringList{"1:stm 1\n"};
-    QTest::newRow("integer and hex operands")
-        << Send([](CSession& s) { return s.SendCommand(false, 500, "WriteVita25k %d %x", 204, 0x29e7); })
-        << QByteArray("WriteVita25k 204 29e7") << QString() << QStringList();
+    QTest::newRow("integer and hex operands") << Send([](CSession& s) {
+        return s.SendCommand(false, 500, "WriteVita25k %d %x", 204, 0x29e7);
+    }) << QByteArray("WriteVita25k 204 29e7") << QString()
+                                              << QStringList();
     QTest::newRow("fixed-point operand")
         << Send([](CSession& s) { return s.SendCommand(false, 500, "sfg %.3f", 1.25); })
         << QByteArray("sfg 1.250") << QString() << QStringList();
@@ -170,7 +179,8 @@ void TestTransmit::sendCommandWire_data() {
         << Send([](CSession& s) {
                return s.SendCommand(true, 500, "%s", "caf\xc3\xa9 \xe2\x82\xac x\xf0\x9f\x98\x80y");
            })
-        << QByteArray("caf\xe9 ? x?y") << QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac x\xf0\x9f\x98\x80y")
+        << QByteArray("caf\xe9 ? x?y")
+        << QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac x\xf0\x9f\x98\x80y")
         << QStringList{QString::fromUtf8("1:caf\xc3\xa9 \xe2\x82\xac x\xf0\x9f\x98\x80y\n")};
 }
 

@@ -12,8 +12,8 @@
 #include "engine/session.h"
 #include "sim/pty_camera.h"
 
-using tarnel::CSession;
 using tarnel::CSerialException;
+using tarnel::CSession;
 using tarnel::RecordingControls;
 using tarnel::sim::CameraModel;
 using tarnel::sim::Knobs;
@@ -48,7 +48,9 @@ struct Rig {
     std::unique_ptr<CSession> session;
 };
 
-int Hex(const QString& s, int from, int digits) { return s.mid(from, digits).toInt(nullptr, 16); }
+int Hex(const QString& s, int from, int digits) {
+    return s.mid(from, digits).toInt(nullptr, 16);
+}
 
 // Checks one S-record line and returns its bytes after the type (count, address, data, sum).
 QList<int> RecordBytes(const QString& line) {
@@ -87,17 +89,35 @@ void TestCameraSim::answers_data() {
 
     row("gmn", {"> gmn", "< VZ-701R-HB"});
     row("gci", {"> gci", "< 0"});
-    row("GetParameter",
-        {"> GetParameter",          "< ModelNumber VZ-701R-HB",  "< DeviceSerialNo VZ16050123",
-         "< SensorSerialNo V25K-A1-00871", "< ExposureTime_usec 20000", "< TriggerMode 0",
-         "< TriggerSource 0",       "< TriggerSourcePolarity 1", "< Vita25kBlackOffset 32",
-         "< Vita25kAnalogGain 0",   "< Vita25kDigitalGain 1.0",  "< dpc_enable 1",
-         "< ffc_enable 0",          "< defect_thr_dark 40",      "< defect_thr_hot 200",
-         "< ffc_offset 128",        "< readout_mode 0",          "< roi_start_x 0",
-         "< roi_end_x 5119",        "< roi_start_y 0",           "< roi_end_y 5119",
-         "< ffc_gain 1.250",        "< Exposure_Delay 0",        "< StrobOut_Delay 0",
-         "< StrobOut_Width 1000",   "< StrobOut_Enable 0",       "< StrobOut_Polarity 1",
-         "< fpnc_enable 0",         "< debug_mode 0"});
+    row("GetParameter", {"> GetParameter",
+                         "< ModelNumber VZ-701R-HB",
+                         "< DeviceSerialNo VZ16050123",
+                         "< SensorSerialNo V25K-A1-00871",
+                         "< ExposureTime_usec 20000",
+                         "< TriggerMode 0",
+                         "< TriggerSource 0",
+                         "< TriggerSourcePolarity 1",
+                         "< Vita25kBlackOffset 32",
+                         "< Vita25kAnalogGain 0",
+                         "< Vita25kDigitalGain 1.0",
+                         "< dpc_enable 1",
+                         "< ffc_enable 0",
+                         "< defect_thr_dark 40",
+                         "< defect_thr_hot 200",
+                         "< ffc_offset 128",
+                         "< readout_mode 0",
+                         "< roi_start_x 0",
+                         "< roi_end_x 5119",
+                         "< roi_start_y 0",
+                         "< roi_end_y 5119",
+                         "< ffc_gain 1.250",
+                         "< Exposure_Delay 0",
+                         "< StrobOut_Delay 0",
+                         "< StrobOut_Width 1000",
+                         "< StrobOut_Enable 0",
+                         "< StrobOut_Polarity 1",
+                         "< fpnc_enable 0",
+                         "< debug_mode 0"});
     row("gfv", {"> gfv", "< FPGA V1.07"});
     row("gmv", {"> gmv", "< MCU V2.31"});
     row("gbd", {"> gbd", "< Build May 25 2016"});
@@ -106,18 +126,16 @@ void TestCameraSim::answers_data() {
     row("gct", {"> gct", "< Temperature 43.5C"});
     row("ReadVita25k seeded registers",
         {"> ReadVita25k 128", "< 8420", "> ReadVita25k 129", "< 1", "> ReadVita25k 192", "< 3",
-         "> ReadVita25k 197", "< 104", "> ReadVita25k 204", "< 29e7", "> ReadVita25k 205",
-         "< 80"});
+         "> ReadVita25k 197", "< 104", "> ReadVita25k 204", "< 29e7", "> ReadVita25k 205", "< 80"});
     row("WriteVita25k stores and answers the value",
         {"> WriteVita25k 205 1180", "< 1180", "> ReadVita25k 205", "< 1180"});
-    row("frame counters at 50 fps",
-        {"> rr c1", "< c7380", "> rr c9", "< 32a8c0", "> rr d1", "< 19f0a0", "> rr d3",
-         "< 18a498"});
+    row("frame counters at 50 fps", {"> rr c1", "< c7380", "> rr c9", "< 32a8c0", "> rr d1",
+                                     "< 19f0a0", "> rr d3", "< 18a498"});
     row("frame counters follow the exposure",
         {"> set 100000", "< ExposureTime_usec 100000", "> rr c1", "< 3e4180"});
     row("GetDefectPixelCount", {"> GetDefectPixelCount", "< 12 7"});
-    row("sud adds a pixel", {"> sud 5 6", "< Defect Pixel Added", "> GetDefectPixelCount",
-                             "< 12 8"});
+    row("sud adds a pixel",
+        {"> sud 5 6", "< Defect Pixel Added", "> GetDefectPixelCount", "< 12 8"});
     row("mdt", {"> mdt", "< OK"});
 
     row("set", {"> set 5000", "< ExposureTime_usec 5000"});
@@ -144,17 +162,39 @@ void TestCameraSim::answers_data() {
     row("sse", {"> sse 1", "< StrobOut_Enable 1"});
     row("ssp", {"> ssp 0", "< StrobOut_Polarity 0"});
     row("sfe", {"> sfe 1", "< fpnc_enable 1"});
-    row("settings show in the report",
-        {"> sfg 1.75", "< ffc_gain 1.750", "> sva 10 20", "< roi_end_y 20", "> GetParameter",
-         "< ModelNumber VZ-701R-HB", "< DeviceSerialNo VZ16050123",
-         "< SensorSerialNo V25K-A1-00871", "< ExposureTime_usec 20000", "< TriggerMode 0",
-         "< TriggerSource 0", "< TriggerSourcePolarity 1", "< Vita25kBlackOffset 32",
-         "< Vita25kAnalogGain 0", "< Vita25kDigitalGain 1.0", "< dpc_enable 1",
-         "< ffc_enable 0", "< defect_thr_dark 40", "< defect_thr_hot 200", "< ffc_offset 128",
-         "< readout_mode 0", "< roi_start_x 0", "< roi_end_x 5119", "< roi_start_y 10",
-         "< roi_end_y 20", "< ffc_gain 1.750", "< Exposure_Delay 0", "< StrobOut_Delay 0",
-         "< StrobOut_Width 1000", "< StrobOut_Enable 0", "< StrobOut_Polarity 1",
-         "< fpnc_enable 0", "< debug_mode 0"});
+    row("settings show in the report", {"> sfg 1.75",
+                                        "< ffc_gain 1.750",
+                                        "> sva 10 20",
+                                        "< roi_end_y 20",
+                                        "> GetParameter",
+                                        "< ModelNumber VZ-701R-HB",
+                                        "< DeviceSerialNo VZ16050123",
+                                        "< SensorSerialNo V25K-A1-00871",
+                                        "< ExposureTime_usec 20000",
+                                        "< TriggerMode 0",
+                                        "< TriggerSource 0",
+                                        "< TriggerSourcePolarity 1",
+                                        "< Vita25kBlackOffset 32",
+                                        "< Vita25kAnalogGain 0",
+                                        "< Vita25kDigitalGain 1.0",
+                                        "< dpc_enable 1",
+                                        "< ffc_enable 0",
+                                        "< defect_thr_dark 40",
+                                        "< defect_thr_hot 200",
+                                        "< ffc_offset 128",
+                                        "< readout_mode 0",
+                                        "< roi_start_x 0",
+                                        "< roi_end_x 5119",
+                                        "< roi_start_y 10",
+                                        "< roi_end_y 20",
+                                        "< ffc_gain 1.750",
+                                        "< Exposure_Delay 0",
+                                        "< StrobOut_Delay 0",
+                                        "< StrobOut_Width 1000",
+                                        "< StrobOut_Enable 0",
+                                        "< StrobOut_Polarity 1",
+                                        "< fpnc_enable 0",
+                                        "< debug_mode 0"});
 
     row("sci selects the set gci reports", {"> sci 2", "< ConfigSet 2", "> gci", "< 2"});
     row("lcf", {"> lcf 1", "< LoadConfig 1"});
@@ -280,8 +320,8 @@ void TestCameraSim::downloadedMapComesBackOnReception_data() {
     QTest::newRow("intact map") << good << QStringList{"OK", "OK", "OK", "OK"} << true;
     QStringList corrupt = good;
     corrupt[1] = "S3090000000002000100F4";
-    QTest::newRow("wrong checksum") << corrupt << QStringList{"OK", "Checksum Error", "OK", "OK"}
-                                    << false;
+    QTest::newRow("wrong checksum")
+        << corrupt << QStringList{"OK", "Checksum Error", "OK", "OK"} << false;
     QTest::newRow("no termination record")
         << good.mid(0, 3) << QStringList{"OK", "OK", "OK"} << false;
 }
