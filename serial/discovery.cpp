@@ -21,12 +21,12 @@ bool CSession::FindCamera() {
     for (const QString& name : Ports()) {
         m_ui.SelectText(dlg::Main, main::PortSelector, name);
         LogPrint(LogTool, "\"%s\" - ", qUtf8Printable(name));
-        m_port.Open(name.toLocal8Bit().toStdString());
-        if (!m_port.IsOpen()) {
-            LogPrint(LogTool, "cannot Access\n");
-            continue;
-        }
         try {
+            m_port.Open(name.toLocal8Bit().toStdString());
+            if (!m_port.IsOpen()) {
+                LogPrint(LogTool, "cannot Access\n");
+                continue;
+            }
             m_port.Flush();
             m_port.PurgeReceive();
             for (int attempt = 0; attempt < kAttempts; ++attempt) {
