@@ -13,7 +13,10 @@ LogConsole::LogConsole(QPlainTextEdit* view) : QObject(view), m_view(view) {
     m_end = QTextCursor(m_view->document());
     m_end.movePosition(QTextCursor::End);
     for (int type = 0; type < 4; ++type) m_formats[type].setForeground(Colour(type));
+    SetMaxLines(kMaxLines);
 }
+
+void LogConsole::SetMaxLines(int lines) { m_view->setMaximumBlockCount(lines); }
 
 QColor LogConsole::Colour(int type) {
     switch (type) {
@@ -25,6 +28,18 @@ QColor LogConsole::Colour(int type) {
 }
 
 void LogConsole::Append(int type, const QString& text) {
+    Insert(type, text);
+    ScrollToBottomSoon();
+}
+
+void LogConsole::Append(const QList<Entry>& entries) {
+    m_end.beginEditBlock();
+    for (const Entry& e : entries) Insert(e.type, e.text);
+    m_end.endEditBlock();
+    ScrollToBottomSoon();
+}
+
+void LogConsole::Insert(int type, const QString& text) {
     if (m_mirror) {
         const QByteArray bytes = text.toUtf8();
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_mirror);
@@ -34,7 +49,6 @@ void LogConsole::Append(int type, const QString& text) {
     const int slot = (type >= 0 && type <= 2) ? type : 3;
     m_end.movePosition(QTextCursor::End);
     m_end.insertText(text, m_formats[slot]);
-    ScrollToBottomSoon();
 }
 
 void LogConsole::Clear() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -16,11 +17,22 @@ namespace tarnel {
 class LogConsole : public QObject {
     Q_OBJECT
 public:
+    // Lines kept: beyond this the oldest lines make room, so a tool left polling for days keeps
+    // its memory bounded (about 600 bytes a line) and still shows the newest text.
+    static constexpr int kMaxLines = 250000;
+
     explicit LogConsole(QPlainTextEdit* view);
+    void SetMaxLines(int lines);
 
     // Appends `text` at the end, without adding a line break (text without "\n" continues the
     // last line). GUI thread.
     void Append(int type, const QString& text);
+    struct Entry {
+        int type;
+        QString text;
+    };
+    // Appends several texts in order as one edit, so the view lays out and updates once.
+    void Append(const QList<Entry>& entries);
     // Empties the console.
     void Clear();
     // Also writes every appended text to `out` (flushed), e.g. stdout for --log-stdout.
@@ -31,6 +43,7 @@ public:
     static QColor Colour(int type);
 
 private:
+    void Insert(int type, const QString& text);
     void ScrollToBottomSoon();
 
     QPlainTextEdit* m_view;

@@ -18,7 +18,6 @@
 #include <QTabBar>
 #include <QThread>
 
-#include "app/log_console.h"
 #include "serial/select_com_ui.h"
 
 namespace tarnel {
@@ -72,14 +71,26 @@ void QtControls::OnGui(F&& f) {
 
 void QtControls::Log(int type, const QString& text) {
     if (QThread::currentThread() == thread()) {
+        DrainLog();  // what other threads logged before comes first
         if (m_console) m_console->Append(type, text);
         return;
     }
-    QMetaObject::invokeMethod(
-        this, [this, type, text] {
-            if (m_console) m_console->Append(type, text);
-        },
-        Qt::QueuedConnection);
+    bool first = false;
+    {
+        std::lock_guard lock(m_logMutex);
+        first = m_pendingLog.isEmpty();
+        m_pendingLog.append({type, text});
+    }
+    if (first) QMetaObject::invokeMethod(this, &QtControls::DrainLog, Qt::QueuedConnection);
+}
+
+void QtControls::DrainLog() {
+    QList<LogConsole::Entry> entries;
+    {
+        std::lock_guard lock(m_logMutex);
+        entries.swap(m_pendingLog);
+    }
+    if (!entries.isEmpty() && m_console) m_console->Append(entries);
 }
 
 // ---- controls ----------------------------------------------------------------------------------

@@ -14,17 +14,18 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QList>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
+#include "app/log_console.h"
 #include "engine/controls.h"
 #include "res/builder_ui.h"
 
 class QDialog;
 
 namespace tarnel {
-
-class LogConsole;
 
 class QtControls : public QObject, public IControls {
     Q_OBJECT
@@ -72,6 +73,7 @@ private:
     template <typename F>
     void OnGui(F&& f);
     int RunModal(QDialog* dialog);
+    void DrainLog();
 
     res::ControlRegistry& m_registry;
     LogConsole* m_console = nullptr;
@@ -80,6 +82,12 @@ private:
     QTimer m_timers[2];
     std::function<void()> m_hooks[2];
     QPointer<QDialog> m_modal;
+
+    // Log texts posted by other threads, appended in one go by the GUI thread. One drain call is
+    // queued at a time; it sits in the event queue where the first waiting text was posted, so
+    // the texts keep their order with the worker's other calls.
+    std::mutex m_logMutex;
+    QList<LogConsole::Entry> m_pendingLog;
 };
 
 }  // namespace tarnel

@@ -136,6 +136,8 @@ void CtarnelDlg::CreatePages() {
         page->hide();
     }
     // Page 132 (gamma) is part of the product's resources but never created.
+    // Pages start 21 pixels down, a little inside the tab bar: keep the bar clickable on top.
+    Tabs()->Bar()->raise();
 }
 
 void CtarnelDlg::ConnectHandlers() {

@@ -1,0 +1,505 @@
+// The main window offscreen: title, keys, command line, hot spot, access code with both layouts
+// and tab sets, its own buttons, the port selector, the About box, and closing while the worker
+// runs or waits for the operator.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabBar>
+#include <memory>
+
+#include "app/log_console.h"
+#include "app/tarnel_dlg.h"
+#include "engine/settings.h"
+#include "res/ids.h"
+#include "serial/select_com_ui.h"
+#include "sim/pty_camera.h"
+
+using namespace tarnel;
+namespace m = idc::main;
+
+namespace {
+
+std::unique_ptr<CtarnelDlg> MakeWindow(const QStringList& ports = {}) {
+    DlgOptions options;
+    options.startWorker = false;
+    options.systemPorts = false;
+    options.extraPorts = ports;
+    auto w = std::make_unique<CtarnelDlg>(options);
+    w->Session().startPauseMs = 0;
+    w->Session().discoveryPauseMs = 0;
+    w->show();
+    return w;
+}
+
+QString LogText(CtarnelDlg& w) { return w.Console().View()->toPlainText(); }
+
+QStringList TabTexts(CtarnelDlg& w) {
+    QStringList texts;
+    for (int i = 0; i < w.Tabs()->Bar()->count(); ++i) texts << w.Tabs()->Bar()->tabText(i);
+    return texts;
+}
+
+// Runs `act` on the next modal dialog that opens (polled from the event loop).
+void OnNextModal(std::function<void(QDialog*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
+
+void TypeAccessCode(CtarnelDlg& w, const QString& code) {
+    QTest::mouseDClick(&w, Qt::LeftButton, {}, QPoint(17, 46));
+    auto* field = w.Control<QLineEdit>(m::AccessCode);
+    QVERIFY(field->isVisible());
+    QTest::keyClicks(field, code);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel")).clear();
+    }
+
+    void titleIsSetAndLogged() {
+        auto w = MakeWindow();
+        const QString title = QStringLiteral("Brenlow VZ-700R-HB  V0.5a (May 25 2016)");
+        QCOMPARE(w->windowTitle(), title);
+        QCOMPARE(LogText(*w), title + "\n");
+    }
+
+    void accessCodeSettingWrittenOnFirstStart() {
+        auto w = MakeWindow();
+        QSettings settings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel"));
+        const QString stored = settings.value("Setting/access_code_sha256").toString();
+        QCOMPARE(stored, AccessCodeHash(QStringLiteral("8526")));
+        settings.sync();
+        QFile file(settings.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("8526"));
+    }
+
+    void enterAndEscNeverCloseTheWindow_data() {
+        QTest::addColumn<int>("control");
+        QTest::addColumn<int>("key");
+        for (int id : {0, m::CommandLine, m::Save, m::ConfigSelector, m::Tabs, m::LogConsole,
+                       m::AccessCode}) {
+            for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)})
+                QTest::addRow("%d/%x", id, key) << id << key;
+        }
+    }
+    void enterAndEscNeverCloseTheWindow() {
+        QFETCH(int, control);
+        QFETCH(int, key);
+        auto w = MakeWindow();
+        w->Session().EnableControls(true);
+        QWidget* target = control ? w->Control(control) : w.get();
+        if (control == m::AccessCode) QTest::mouseDClick(w.get(), Qt::LeftButton, {}, {12, 41});
+        if (control == m::Tabs) target = w->Tabs()->Bar();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        QTest::qWait(20);
+        QVERIFY(w->isVisible());
+        // Enter on a focused button is not a click: "Save" posted nothing.
+        QCOMPARE(w->Session().PendingRequest(), 0);
+        QVERIFY(!w->FactoryMode());
+    }
+
+    void commandLineEnter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("request");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("SaveConfig") << "SaveConfig" << 3;
+        QTest::newRow("other case") << "saveconfig" << 1;
+        QTest::newRow("with blank") << "SaveConfig " << 1;
+        QTest::newRow("format text") << "srr %s %d %n" << 1;
+        QTest::newRow("command") << "gct" << 1;
+    }
+    void commandLineEnter() {
+        QFETCH(QString, text);
+        QFETCH(int, request);
+        auto w = MakeWindow();
+        w->Session().EnableControls(true);
+        w->Session().SetCommandText("previous");
+        auto* edit = w->Control<QLineEdit>(m::CommandLine);
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(w->Session().PendingRequest(), request);
+        QCOMPARE(w->Session().CommandText(), text);  // taken as typed, nothing substituted
+        QCOMPARE(edit->text(), text);
+        QVERIFY(w->isVisible());
+    }
+
+    void hotSpotEdges_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("reveals");
+        QTest::newRow("12,41") << QPoint(12, 41) << true;
+        QTest::newRow("22,51") << QPoint(22, 51) << true;
+        QTest::newRow("17,46") << QPoint(17, 46) << true;
+        QTest::newRow("23,51") << QPoint(23, 51) << false;
+        QTest::newRow("22,52") << QPoint(22, 52) << false;
+        QTest::newRow("11,41") << QPoint(11, 41) << false;
+        QTest::newRow("12,40") << QPoint(12, 40) << false;
+    }
+    void hotSpotEdges() {
+        QFETCH(QPoint, point);
+        QFETCH(bool, reveals);
+        auto w = MakeWindow();
+        auto* field = w->Control<QLineEdit>(m::AccessCode);
+        field->setText("left over");
+        QVERIFY(!field->isVisible());
+        QTest::mouseDClick(w.get(), Qt::LeftButton, {}, point);
+        QCOMPARE(field->isVisible(), reveals);
+        QCOMPARE(field->text().isEmpty(), reveals);
+        QCOMPARE(field->pos(), QPoint(11, 34));
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+    }
+
+    // Codes typed one after the other and the mode each leaves.
+    void accessCode_data() {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<bool>("fieldShown");
+        QTest::newRow("right") << QStringList{"8526"} << true << true;
+        QTest::newRow("wrong") << QStringList{"8527"} << false << false;
+        QTest::newRow("empty") << QStringList{""} << false << false;
+        QTest::newRow("longer") << QStringList{"85260"} << false << false;
+        QTest::newRow("right twice") << QStringList{"8526", "8526"} << true << true;
+        QTest::newRow("right then wrong") << QStringList{"8526", "1234"} << false << false;
+        QTest::newRow("wrong then right") << QStringList{"0000", "8526"} << true << true;
+    }
+    void accessCode() {
+        QFETCH(QStringList, codes);
+        QFETCH(bool, factory);
+        QFETCH(bool, fieldShown);
+        auto w = MakeWindow();
+        for (const QString& code : codes) TypeAccessCode(*w, code);
+        QCOMPARE(w->FactoryMode(), factory);
+        QCOMPARE(w->Session().factoryMode.load(), factory);
+        QCOMPARE(w->Control(m::AccessCode)->isVisible(), fieldShown);
+        // The mode switch ends by enabling the controls, also without a camera.
+        QVERIFY(w->Control(m::CommandLine)->isEnabled());
+        QVERIFY(w->Control(m::Tabs)->isEnabled());
+        QVERIFY(!LogText(*w).contains(codes.last()) || codes.last().isEmpty());
+    }
+
+    void changedAccessCode() {
+        SetAccessCode(QStringLiteral("Kx-41"));
+        auto w = MakeWindow();
+        TypeAccessCode(*w, "8526");
+        QVERIFY(!w->FactoryMode());
+        TypeAccessCode(*w, "kx-41");  // case-sensitive
+        QVERIFY(!w->FactoryMode());
+        TypeAccessCode(*w, "Kx-41");
+        QVERIFY(w->FactoryMode());
+    }
+
+    void layouts_data() {
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QRect>("tabs");
+        QTest::addColumn<QRect>("console");
+        QTest::addColumn<QPoint>("save");
+        QTest::addColumn<QPoint>("reset");
+        QTest::addColumn<QStringList>("tabTexts");
+        QTest::newRow("normal") << false << QSize(512, 666) << QRect(11, 55, 491, 406)
+                                << QRect(11, 466, 491, 159) << QPoint(239, 11) << QPoint(295, 11)
+                                << QStringList{"Main", "Trigger", "Gain", "ISP"};
+        QTest::newRow("factory") << true << QSize(1008, 666) << QRect(11, 55, 491, 566)
+                                 << QRect(506, 11, 489, 644) << QPoint(351, 11) << QPoint(407, 11)
+                                 << QStringList{"Main", "Trigger", "Gain", "ISP", "Vita25k Reg.",
+                                                "FPNC", "..."};
+    }
+    void layouts() {
+        QFETCH(bool, factory);
+        QFETCH(QSize, window);
+        QFETCH(QRect, tabs);
+        QFETCH(QRect, console);
+        QFETCH(QPoint, save);
+        QFETCH(QPoint, reset);
+        QFETCH(QStringList, tabTexts);
+        auto w = MakeWindow();
+        // There and back again: each layout must be complete, not an increment of the other.
+        TypeAccessCode(*w, factory ? "wrong" : "8526");
+        TypeAccessCode(*w, factory ? "8526" : "wrong");
+
+        QCOMPARE(w->size(), window);
+        QCOMPARE(w->Control(m::Tabs)->geometry(), tabs);
+        QCOMPARE(w->Control(m::LogConsole)->geometry(), console);
+        QCOMPARE(w->Control(m::Save)->pos(), save);
+        QCOMPARE(w->Control(m::Reset)->pos(), reset);
+        QCOMPARE(w->Control(m::Load)->isVisible(), factory);
+        QCOMPARE(w->Control(m::Reflash)->isVisible(), factory);
+        if (factory) {
+            QCOMPARE(w->Control(m::Load)->pos(), QPoint(239, 11));
+            QCOMPARE(w->Control(m::Reflash)->pos(), QPoint(295, 11));
+        }
+        for (int id : {m::PadUp, m::PadDown, m::PadLeft, m::PadRight})
+            QCOMPARE(w->Control(id)->isVisible(), factory);
+        QCOMPARE(TabTexts(*w), tabTexts);
+        for (int i = 0; i < tabTexts.size(); ++i)
+            QCOMPARE(w->Page(CtarnelDlg::kPageOfTab[i])->geometry(),
+                     QRect(1, 21, tabs.width() - 4, tabs.height() - 23));
+        // Placed controls that no layout moves keep their template or start-up positions.
+        QCOMPARE(w->Control(m::PortSelector)->pos(), QPoint(11, 12));
+        QCOMPARE(w->Control(m::ConfigSelector)->pos(), QPoint(158, 12));
+        QCOMPARE(w->Control(m::Clear)->geometry(), QRect(426, 632, 75, 23));
+        QCOMPARE(w->Control(m::CommandLine)->geometry(), QRect(89, 632, 330, 23));
+        QCOMPARE(w->Control(m::Temperature)->geometry(), QRect(11, 632, 75, 23));
+        QCOMPARE(w->Control(m::Scan)->geometry(), QRect(92, 11, 60, 23));
+    }
+
+    // The tab selected before a mode switch survives it when it is one of the first four.
+    void tabAfterModeSwitch_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("2, off") << 2 << "x" << 2;
+        QTest::newRow("3, on again") << 3 << "8526" << 3;
+        QTest::newRow("4, off") << 4 << "x" << 0;
+        QTest::newRow("5, off") << 5 << "x" << 0;
+        QTest::newRow("6, off") << 6 << "x" << 0;
+        QTest::newRow("6, on again") << 6 << "8526" << 0;
+    }
+    void tabAfterModeSwitch() {
+        QFETCH(int, tab);
+        QFETCH(QString, code);
+        QFETCH(int, expected);
+        auto w = MakeWindow();
+        TypeAccessCode(*w, "8526");
+        QTabBar* bar = w->Tabs()->Bar();
+        bar->setCurrentIndex(tab);  // as a click on the tab
+        QVERIFY(w->Page(CtarnelDlg::kPageOfTab[tab])->isVisible());
+        TypeAccessCode(*w, code);
+        QCOMPARE(bar->currentIndex(), expected);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(w->Page(CtarnelDlg::kPageOfTab[i])->isVisible(), i == expected);
+    }
+
+    void tabSwitchingShowsExactlyOnePage() {
+        auto w = MakeWindow();
+        TypeAccessCode(*w, "8526");
+        QTabBar* bar = w->Tabs()->Bar();
+        for (int tab : {6, 1, 4, 0, 5, 3, 2}) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+            QCOMPARE(bar->currentIndex(), tab);
+            for (int i = 0; i < 7; ++i)
+                QCOMPARE(w->Page(CtarnelDlg::kPageOfTab[i])->isVisible(), i == tab);
+        }
+        QVERIFY(w->Page(dlg::Gamma) == nullptr);  // constructed, never created
+        QVERIFY(w->Page(dlg::Blank) != nullptr);
+    }
+
+    void buttonsPostTheirRequests_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<int>("set");
+        QTest::addColumn<int>("request");
+        QTest::newRow("Temperature") << int(m::Temperature) << false << 0 << 35;
+        QTest::newRow("Load") << int(m::Load) << true << 0 << 5;
+        QTest::newRow("Reflash") << int(m::Reflash) << true << 0 << 6;
+        QTest::newRow("Reset") << int(m::Reset) << false << 0 << 7;
+        QTest::newRow("Save normal Factory") << int(m::Save) << false << 0 << 2;
+        QTest::newRow("Save normal User 1") << int(m::Save) << false << 1 << 2;
+        QTest::newRow("Save factory Factory") << int(m::Save) << true << 0 << 3;
+        QTest::newRow("Save factory User 2") << int(m::Save) << true << 2 << 2;
+    }
+    void buttonsPostTheirRequests() {
+        QFETCH(int, button);
+        QFETCH(bool, factory);
+        QFETCH(int, set);
+        QFETCH(int, request);
+        auto w = MakeWindow();
+        if (factory) TypeAccessCode(*w, "8526");
+        w->Session().EnableControls(true);
+        w->Session().configSet = set;
+        QTest::mouseClick(w->Control<QPushButton>(button), Qt::LeftButton);
+        QCOMPARE(w->Session().PendingRequest(), request);
+    }
+
+    void configurationSelector() {
+        auto w = MakeWindow();
+        w->Session().EnableControls(true);
+        auto* sets = w->Control<QComboBox>(m::ConfigSelector);
+        QCOMPARE(sets->count(), 3);
+        QCOMPARE(sets->itemText(0), QString("Factory"));
+        QCOMPARE(sets->itemText(2), QString("User 2"));
+        QCOMPARE(sets->currentIndex(), 0);
+        emit sets->activated(0);  // the row that is already the set
+        QCOMPARE(w->Session().PendingRequest(), 0);
+        sets->setCurrentIndex(2);
+        emit sets->activated(2);
+        QCOMPARE(w->Session().PendingRequest(), 4);
+        QCOMPARE(w->Session().configSet.load(), 2);
+    }
+
+    void padButtonsLogPosition() {
+        auto w = MakeWindow();
+        TypeAccessCode(*w, "8526");
+        w->Console().Clear();
+        for (int id : {m::PadUp, m::PadUp, m::PadLeft, m::PadDown, m::PadRight, m::PadRight})
+            QTest::mouseClick(w->Control<QPushButton>(id), Qt::LeftButton);
+        QCOMPARE(LogText(*w), QString("0, 1\n0, 2\n-1, 2\n-1, 1\n0, 1\n1, 1\n"));
+        QCOMPARE(w->PadPosition(), QPoint(1, 1));
+    }
+
+    void clearEmptiesTheConsole() {
+        auto w = MakeWindow();
+        QVERIFY(!LogText(*w).isEmpty());
+        QTest::mouseClick(w->Control<QPushButton>(m::Clear), Qt::LeftButton);
+        QCOMPARE(LogText(*w), QString());
+    }
+
+    void portSelector_data() {
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("none") << QStringList() << QStringList() << QString();
+        QTest::newRow("COM") << QStringList{"COM3", "COM10", "COM1"}
+                             << QStringList{"COM1", "COM10", "COM3", "NA"} << "COM1";
+        QTest::newRow("devices") << QStringList{"ttyUSB0", "/dev/pts/7", "com2", "NB"}
+                                 << QStringList{"/dev/pts/7", "com2", "NA", "NB", "ttyUSB0"}
+                                 << "/dev/pts/7";
+    }
+    void portSelector() {
+        QFETCH(QStringList, ports);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, selected);
+        auto w = MakeWindow(ports);
+        auto* box = w->Control<QComboBox>(m::PortSelector);
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+        QCOMPARE(shown, rows);
+        QCOMPARE(box->currentText(), selected);
+        QVERIFY(!box->isEnabled());
+        QStringList expectedPorts = rows;
+        expectedPorts.removeAll("NA");
+        QCOMPARE(w->Session().Ports(), expectedPorts);
+        // Discovery ends by selecting "NA" by its text.
+        w->Controls().SelectText(dlg::Main, m::PortSelector, "NA");
+        QCOMPARE(box->currentText(), rows.isEmpty() ? QString() : QString("NA"));
+    }
+
+    void aboutBox() {
+        auto w = MakeWindow();
+        QVERIFY(w->AboutAction()->text() == QString("&About tarnel..."));
+        QCOMPARE(w->AboutAction()->shortcut(), QKeySequence(Qt::Key_F1));
+        QString caption, version, ok;
+        bool icon = false;
+        OnNextModal([&](QDialog* d) {
+            caption = d->windowTitle();
+            version = d->findChild<QLabel*>(QString::number(idc::about::Version))->text();
+            auto* iconLabel = d->findChild<QLabel*>(QString::number(idc::about::Icon));
+            icon = iconLabel && !iconLabel->pixmap().isNull();
+            auto* button = d->findChild<QPushButton*>(QString::number(idc::Ok));
+            ok = button->text();
+            button->click();
+        });
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        QCOMPARE(caption, QString("About tarnel"));
+        QCOMPARE(version, QString("tarnel, Version 1.0"));
+        QCOMPARE(ok, QString("OK"));
+        QVERIFY(icon);
+    }
+
+    void scanStartsDiscoveryOnce() {
+        auto w = MakeWindow();
+        QVERIFY(!w->Control(m::Scan)->isEnabled());
+        w->Control(m::Scan)->setEnabled(true);  // as after a failed discovery
+        w->Session().startPauseMs = 300;         // still running at the second click
+        w->Console().Clear();
+        QTest::mouseClick(w->Control<QPushButton>(m::Scan), Qt::LeftButton);
+        QTest::mouseClick(w->Control<QPushButton>(m::Scan), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("Camera not found"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Session().WorkerRunning(), 10000);
+        QCOMPARE(LogText(*w).count("Camera Scan"), 1);
+        QCOMPARE(w->Control<QComboBox>(m::PortSelector)->count(), 0);
+    }
+
+    void closeWhileConnected() {
+        sim::PtyCamera camera;
+        auto w = MakeWindow({QString::fromStdString(camera.DevicePath())});
+        w->Session().runFlag = true;
+        QVERIFY(w->Session().StartWorker());
+        QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
+        QVERIFY(w->Session().Port().IsOpen());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(w->close());
+        QVERIFY(!w->Session().WorkerRunning());
+        QVERIFY(!w->Session().Port().IsOpen());
+        QVERIFY2(t.elapsed() < 5000, "closing hangs");
+    }
+
+    // Two cameras answer, so the worker waits for the operator's choice when the window closes.
+    void closeWhileThePortChooserIsOpen() {
+        sim::PtyCamera a, b;
+        auto w = MakeWindow(
+            {QString::fromStdString(a.DevicePath()), QString::fromStdString(b.DevicePath())});
+        bool chooserSeen = false;
+        OnNextModal([&](QDialog* d) {
+            chooserSeen = qobject_cast<CDlg_Select_Com*>(d) != nullptr;
+            w->close();
+        });
+        w->Session().runFlag = true;
+        QVERIFY(w->Session().StartWorker());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 15000);
+        QVERIFY(chooserSeen);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Session().WorkerRunning(), 5000);
+        QVERIFY(!w->Session().Port().IsOpen());
+    }
+
+    void chooserOkTakesFirstCandidate() {
+        sim::PtyCamera a, b;
+        const QString pa = QString::fromStdString(a.DevicePath());
+        const QString pb = QString::fromStdString(b.DevicePath());
+        auto w = MakeWindow({pa, pb});
+        QStringList shown;
+        OnNextModal([&](QDialog* d) {
+            auto* list = d->findChild<QListWidget*>(QString::number(idc::selectcom::List));
+            for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+            QCOMPARE(d->windowTitle(), QString("Serial Port Selections"));
+            d->findChild<QPushButton*>(QString::number(idc::Ok))->click();
+        });
+        w->Session().runFlag = true;
+        QVERIFY(w->Session().StartWorker());
+        QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
+        QCOMPARE(shown, w->Session().Ports());
+        QVERIFY(LogText(*w).contains(QString("Selected Port : \"%1\"\n").arg(shown.first())));
+        QCOMPARE(w->Control<QComboBox>(m::PortSelector)->currentText(), shown.first());
+    }
+
+    // Screenshots for a look by eye: TARNEL_SCREENSHOTS=<dir>.
+    void screenshots() {
+        const QByteArray dir = qgetenv("TARNEL_SCREENSHOTS");
+        if (dir.isEmpty()) QSKIP("TARNEL_SCREENSHOTS not set");
+        auto w = MakeWindow({"COM3", "COM10"});
+        QVERIFY(w->grab().save(QString::fromLocal8Bit(dir) + "/normal.png"));
+        TypeAccessCode(*w, "8526");
+        w->Tabs()->Bar()->setCurrentIndex(4);
+        QVERIFY(w->grab().save(QString::fromLocal8Bit(dir) + "/factory.png"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
