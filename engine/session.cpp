@@ -1,6 +1,7 @@
 #include "engine/session.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -113,6 +114,9 @@ void CSession::Pause(int ms) {
 }
 
 void CSession::WorkerMain() {
+    // The worker runs above normal priority so a request goes out at once even while the GUI
+    // is busy; without the privilege to raise it, normal priority is fine.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -2);
     try {
         EnsureLogSetting();
         Pause(startPauseMs);
