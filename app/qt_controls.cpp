@@ -16,7 +16,13 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QSocketNotifier>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "serial/select_com_ui.h"
 
@@ -29,11 +35,26 @@ QtControls::QtControls(res::ControlRegistry& registry, QObject* parent)
             if (m_hooks[t] && !m_closing.load()) m_hooks[t]();
         });
     }
+    if (::pipe2(m_wakeFd, O_NONBLOCK | O_CLOEXEC) != 0)
+        qFatal("QtControls: cannot create a pipe: %s", std::strerror(errno));
+    m_wakeNotifier = new QSocketNotifier(m_wakeFd[0], QSocketNotifier::Read, this);
+    connect(m_wakeNotifier, &QSocketNotifier::activated, this, &QtControls::DrainCalls);
 }
 
 QtControls::~QtControls() {
-    m_closing.store(true);
+    SetClosing(true);
     for (QTimer& t : m_timers) t.stop();
+    delete m_wakeNotifier;
+    for (int fd : m_wakeFd)
+        if (fd >= 0) ::close(fd);
+}
+
+void QtControls::SetClosing(bool closing) {
+    {
+        std::lock_guard lock(m_callMutex);
+        m_closing.store(closing);
+    }
+    m_callDone.notify_all();  // waiting callers whose call has not begun return now
 }
 
 void QtControls::SetTimerHook(int timer, std::function<void()> hook) {
@@ -44,18 +65,91 @@ bool QtControls::TimerActive(int timer) const {
     return (timer == 0 || timer == 1) && m_timers[timer].isActive();
 }
 
+// ---- the call queue ----------------------------------------------------------------------------
+
+void QtControls::Enqueue(Call call) {
+    bool first = false;
+    {
+        std::lock_guard lock(m_callMutex);
+        first = m_calls.empty();
+        m_calls.push_back(std::move(call));
+    }
+    // One byte per burst: the GUI thread empties the whole queue when it wakes.
+    if (first) {
+        const char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_wakeFd[1], &b, 1);
+    }
+}
+
+void QtControls::DrainLogs() {
+    QList<LogConsole::Entry> logs;
+    {
+        std::lock_guard lock(m_callMutex);
+        while (!m_calls.empty() && m_calls.front().isLog) {
+            logs.append(std::move(m_calls.front().log));
+            m_calls.pop_front();
+        }
+    }
+    if (!logs.isEmpty() && m_console) m_console->Append(logs);
+}
+
+void QtControls::DrainCalls() {
+    char buf[64];
+    while (::read(m_wakeFd[0], buf, sizeof buf) > 0) {
+    }
+    for (;;) {
+        QList<LogConsole::Entry> logs;
+        Call call;
+        bool haveCall = false;
+        {
+            std::lock_guard lock(m_callMutex);
+            while (!m_calls.empty() && m_calls.front().isLog) {
+                logs.append(std::move(m_calls.front().log));
+                m_calls.pop_front();
+            }
+            if (logs.isEmpty() && !m_calls.empty()) {
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+                haveCall = !call.state || !call.state->abandoned;
+                if (haveCall && call.state) call.state->started = true;
+            }
+            if (logs.isEmpty() && !haveCall && m_calls.empty()) return;
+        }
+        if (!logs.isEmpty()) {
+            if (m_console) m_console->Append(logs);
+            continue;
+        }
+        if (!haveCall) continue;
+        call.run();
+        if (call.state) {
+            {
+                std::lock_guard lock(m_callMutex);
+                call.state->done = true;
+            }
+            m_callDone.notify_all();
+        }
+    }
+}
+
 template <typename R, typename F>
 R QtControls::OnGui(R fallback, F&& f) {
     if (m_closing.load()) return fallback;
     if (QThread::currentThread() == thread()) return f();
     R result = fallback;
-    // The GUI thread serves events even while it waits for the worker to end, so this returns;
-    // once closing has begun the call does nothing.
-    QMetaObject::invokeMethod(
-        this, [&] {
-            if (!m_closing.load()) result = f();
-        },
-        Qt::BlockingQueuedConnection);
+    Call call;
+    call.state = std::make_shared<CallState>();
+    // Refers to this stack frame: the wait below lasts until it has run, or it never runs.
+    call.run = [&] {
+        if (!m_closing.load()) result = f();
+    };
+    const std::shared_ptr<CallState> state = call.state;
+    Enqueue(std::move(call));
+    std::unique_lock lock(m_callMutex);
+    m_callDone.wait(lock, [&] { return state->done || (m_closing.load() && !state->started); });
+    if (!state->done) {
+        state->abandoned = true;
+        return fallback;
+    }
     return result;
 }
 
@@ -71,26 +165,14 @@ void QtControls::OnGui(F&& f) {
 
 void QtControls::Log(int type, const QString& text) {
     if (QThread::currentThread() == thread()) {
-        DrainLog();  // what other threads logged before comes first
+        DrainLogs();  // what other threads logged before comes first
         if (m_console) m_console->Append(type, text);
         return;
     }
-    bool first = false;
-    {
-        std::lock_guard lock(m_logMutex);
-        first = m_pendingLog.isEmpty();
-        m_pendingLog.append({type, text});
-    }
-    if (first) QMetaObject::invokeMethod(this, &QtControls::DrainLog, Qt::QueuedConnection);
-}
-
-void QtControls::DrainLog() {
-    QList<LogConsole::Entry> entries;
-    {
-        std::lock_guard lock(m_logMutex);
-        entries.swap(m_pendingLog);
-    }
-    if (!entries.isEmpty() && m_console) m_console->Append(entries);
+    Call call;
+    call.isLog = true;
+    call.log = {type, text};
+    Enqueue(std::move(call));
 }
 
 // ---- controls ----------------------------------------------------------------------------------
@@ -300,14 +382,17 @@ void QtControls::StopTimer(int timer) {
 void QtControls::Quit() {
     if (m_closing.load()) return;
     // Always posted: the worker may be inside a blocking call that the close has to wait for.
-    QMetaObject::invokeMethod(
-        this, [this] {
-            if (m_window)
-                m_window->close();
-            else
-                QCoreApplication::quit();
-        },
-        Qt::QueuedConnection);
+    Call call;
+    call.run = [this] {
+        if (m_window)
+            m_window->close();
+        else
+            QCoreApplication::quit();
+    };
+    if (QThread::currentThread() == thread())
+        QMetaObject::invokeMethod(this, call.run, Qt::QueuedConnection);
+    else
+        Enqueue(std::move(call));
 }
 
 }  // namespace tarnel

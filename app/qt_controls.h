@@ -3,9 +3,12 @@
 //
 // Threads: a call from the GUI thread runs directly; a call from another thread (the worker)
 // runs on the GUI thread and waits for it, like a synchronous window message. Log is only posted,
-// so the worker is not slowed by the console; the event queue keeps its order with the other
-// calls. Once closing has started (SetClosing(true)) every call returns at once with a default,
-// so a worker can never block the window's shutdown.
+// so the worker is not slowed by the console. Calls from other threads go through one queue, so
+// they run in the order they were made; a pipe wakes the GUI thread's event loop. All hand-over
+// is by std::mutex, std::condition_variable and the pipe, which ThreadSanitizer can follow.
+// Once closing has started (SetClosing(true)) every call returns at once with a default, and a
+// call already waiting returns unless the GUI thread has begun to run it, so a worker can never
+// block the window's shutdown.
 //
 // Programmatic changes (Select, SelectText, SetCheck) do not emit the widgets' change signals:
 // as with a window message that changes a control, only the operator's actions reach handlers.
@@ -16,7 +19,10 @@
 #include <QTimer>
 #include <QList>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "app/log_console.h"
@@ -24,6 +30,7 @@
 #include "res/builder_ui.h"
 
 class QDialog;
+class QSocketNotifier;
 
 namespace tarnel {
 
@@ -40,7 +47,7 @@ public:
     void SetTimerHook(int timer, std::function<void()> hook);
     bool TimerActive(int timer) const;
 
-    void SetClosing(bool closing) { m_closing.store(closing); }
+    void SetClosing(bool closing);
     bool Closing() const { return m_closing.load(); }
     // A modal box opened for the worker is showing (GUI thread).
     bool ModalActive() const { return !m_modal.isNull(); }
@@ -73,7 +80,24 @@ private:
     template <typename F>
     void OnGui(F&& f);
     int RunModal(QDialog* dialog);
-    void DrainLog();
+
+    // A queued call: a log text, or a function (with the state of a waiting caller, if any).
+    struct CallState {
+        bool started = false;
+        bool done = false;
+        bool abandoned = false;
+    };
+    struct Call {
+        bool isLog = false;
+        LogConsole::Entry log;
+        std::function<void()> run;
+        std::shared_ptr<CallState> state;
+    };
+    void Enqueue(Call call);
+    // Runs the queued calls on the GUI thread, consecutive log texts as one append.
+    void DrainCalls();
+    // Appends the log texts at the head of the queue (before a GUI-thread log text).
+    void DrainLogs();
 
     res::ControlRegistry& m_registry;
     LogConsole* m_console = nullptr;
@@ -83,11 +107,11 @@ private:
     std::function<void()> m_hooks[2];
     QPointer<QDialog> m_modal;
 
-    // Log texts posted by other threads, appended in one go by the GUI thread. One drain call is
-    // queued at a time; it sits in the event queue where the first waiting text was posted, so
-    // the texts keep their order with the worker's other calls.
-    std::mutex m_logMutex;
-    QList<LogConsole::Entry> m_pendingLog;
+    std::mutex m_callMutex;
+    std::condition_variable m_callDone;
+    std::deque<Call> m_calls;
+    int m_wakeFd[2] = {-1, -1};
+    QSocketNotifier* m_wakeNotifier = nullptr;
 };
 
 }  // namespace tarnel

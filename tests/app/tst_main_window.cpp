@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -449,6 +450,32 @@ private slots:
         QVERIFY(!w->Session().WorkerRunning());
         QVERIFY(!w->Session().Port().IsOpen());
         QVERIFY2(t.elapsed() < 5000, "closing hangs");
+    }
+
+    // The camera stops answering: the link-error box, then the window closes by itself.
+    void linkErrorClosesTheWindow() {
+        sim::PtyCamera camera;
+        auto w = MakeWindow({QString::fromStdString(camera.DevicePath())});
+        w->Session().runFlag = true;
+        QVERIFY(w->Session().StartWorker());
+        QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
+        sim::Knobs knobs = camera.GetKnobs();
+        knobs.answerGct = false;
+        camera.SetKnobs(knobs);
+        QString caption, text;
+        OnNextModal([&](QDialog* d) {
+            caption = d->windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+                text = box->text();
+                QCOMPARE(box->icon(), QMessageBox::Critical);
+            }
+            d->accept();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 15000);
+        QCOMPARE(caption, QString("tarnel"));
+        QCOMPARE(text, QString("Serial Port Link Error - Timeout"));
+        QVERIFY(!w->Session().WorkerRunning());
+        QVERIFY(!w->Session().Port().IsOpen());
     }
 
     // Two cameras answer, so the worker waits for the operator's choice when the window closes.

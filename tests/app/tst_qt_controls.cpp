@@ -175,6 +175,27 @@ private slots:
         QCOMPARE(W<QLineEdit>(Edit)->text(), QString("start"));
     }
 
+    // The worker already waits for a call the GUI thread has not served when closing begins.
+    void closingReleasesAWaitingCall() {
+        auto result = std::async(std::launch::async, [this] {
+            ui->SetText(kDlg, Edit, "never");
+            return ui->Text(kDlg, Label);
+        });
+        std::thread closer([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ui->SetClosing(true);
+        });
+        const bool returned = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        closer.join();
+        if (!returned)
+            while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+                QTest::qWait(10);
+        QVERIFY2(returned, "a waiting call outlived SetClosing(true)");
+        QCOMPARE(result.get(), QString());
+        QTest::qWait(20);  // the abandoned call is dropped, not run late
+        QCOMPARE(W<QLineEdit>(Edit)->text(), QString("start"));
+    }
+
     void closingReleasesAWaitingModalBox() {
         bool seen = false;
         OnNextModal([&](QDialog*) {
