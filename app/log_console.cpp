@@ -16,14 +16,20 @@ LogConsole::LogConsole(QPlainTextEdit* view) : QObject(view), m_view(view) {
     SetMaxLines(kMaxLines);
 }
 
-void LogConsole::SetMaxLines(int lines) { m_view->setMaximumBlockCount(lines); }
+void LogConsole::SetMaxLines(int lines) {
+    m_view->setMaximumBlockCount(lines);
+}
 
 QColor LogConsole::Colour(int type) {
     switch (type) {
-    case 0: return QColor(128, 0, 255);
-    case 1: return QColor(0, 0, 255);
-    case 2: return QColor(0, 128, 0);
-    default: return QColor(0, 0, 0);
+        case 0:
+            return QColor(128, 0, 255);
+        case 1:
+            return QColor(0, 0, 255);
+        case 2:
+            return QColor(0, 128, 0);
+        default:
+            return QColor(0, 0, 0);
     }
 }
 

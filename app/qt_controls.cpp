@@ -1,10 +1,13 @@
 #include "app/qt_controls.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,15 +17,12 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTabBar>
-#include <QSocketNotifier>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "serial/select_com_ui.h"
 
@@ -180,7 +180,9 @@ void QtControls::Log(int type, const QString& text) {
 namespace {
 
 // The radio group a button belongs to (exclusive groups refuse to uncheck their checked button).
-QButtonGroup* GroupOf(QAbstractButton* b) { return b ? b->group() : nullptr; }
+QButtonGroup* GroupOf(QAbstractButton* b) {
+    return b ? b->group() : nullptr;
+}
 
 }  // namespace
 
@@ -345,7 +347,8 @@ QString QtControls::AskSaveFile(const QString& suggestedName) {
         QFileDialog dialog(m_window);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilters({QStringLiteral("csv file (*.csv)"), QStringLiteral("All Files (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("csv file (*.csv)"), QStringLiteral("All Files (*)")});
         dialog.setDefaultSuffix(QStringLiteral("csv"));
         dialog.selectFile(suggestedName);
         if (RunModal(&dialog) != QDialog::Accepted || m_closing.load()) return QString();

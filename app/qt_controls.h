@@ -14,10 +14,10 @@
 // as with a window message that changes a control, only the operator's actions reach handlers.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QList>
 #include <atomic>
 #include <condition_variable>
 #include <deque>

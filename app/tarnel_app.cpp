@@ -48,7 +48,8 @@ AppOptions ParseCommandLine(const QStringList& arguments) {
         return options;
     }
     if (!p.parser.positionalArguments().isEmpty()) {
-        options.error = QStringLiteral("Unexpected argument: ") + p.parser.positionalArguments().first();
+        options.error =
+            QStringLiteral("Unexpected argument: ") + p.parser.positionalArguments().first();
         return options;
     }
     options.simulate = p.parser.isSet(p.simulate);

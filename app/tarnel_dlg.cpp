@@ -25,17 +25,20 @@ namespace layout = res::layout;
 namespace {
 
 const char* const kNormalTabs[] = {"Main", "Trigger", "Gain", "ISP"};
-const char* const kFactoryTabs[] = {"Main", "Trigger", "Gain", "ISP", "Vita25k Reg.", "FPNC", "..."};
+const char* const kFactoryTabs[] = {"Main",         "Trigger", "Gain", "ISP",
+                                    "Vita25k Reg.", "FPNC",    "..."};
 
 // The Trigger page's trigger-input test and "Normal Mode": shown in factory mode only.
 constexpr int kTriggerFactoryControls[] = {
-    idc::trigger::NormalMode,        idc::trigger::TestGroup,         idc::trigger::TestCc1,
-    idc::trigger::TestStrobeIn,      idc::trigger::TestHighTimeLabel, idc::trigger::TestPeriodLabel,
-    idc::trigger::FrameRateLabel,    idc::trigger::TestHighTimeText,  idc::trigger::TestFrequencyText,
-    idc::trigger::TestHighTime,      idc::trigger::TestPeriod,        idc::trigger::FrameRate,
+    idc::trigger::NormalMode,     idc::trigger::TestGroup,         idc::trigger::TestCc1,
+    idc::trigger::TestStrobeIn,   idc::trigger::TestHighTimeLabel, idc::trigger::TestPeriodLabel,
+    idc::trigger::FrameRateLabel, idc::trigger::TestHighTimeText,  idc::trigger::TestFrequencyText,
+    idc::trigger::TestHighTime,   idc::trigger::TestPeriod,        idc::trigger::FrameRate,
 };
 
-bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool IsEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 }  // namespace
 
@@ -91,9 +94,13 @@ CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
     InitMainWindow();
 }
 
-CtarnelDlg::~CtarnelDlg() { Shutdown(); }
+CtarnelDlg::~CtarnelDlg() {
+    Shutdown();
+}
 
-res::TabControl* CtarnelDlg::Tabs() const { return Control<res::TabControl>(m::Tabs); }
+res::TabControl* CtarnelDlg::Tabs() const {
+    return Control<res::TabControl>(m::Tabs);
+}
 
 void CtarnelDlg::InitMainWindow() {
     CSession& s = *m_session;

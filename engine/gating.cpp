@@ -58,10 +58,10 @@ constexpr Gated kGated[] = {
 // ISP controls that write the camera's stored data: usable only in factory mode or for the two
 // user sets, so the factory set cannot be overwritten from normal mode.
 constexpr int kRestrictedIsp[] = {
-    idc::isp::SetList,       idc::isp::GenerateGray, idc::isp::WriteDefect,
-    idc::isp::SaveDefectFlash, idc::isp::LoadCsv,    idc::isp::Download,
-    idc::isp::SavePrnuFlash, idc::isp::Restore,      idc::isp::PrnuLevel,
-    idc::isp::PrnuGain,      idc::isp::PixelX,       idc::isp::LineY,
+    idc::isp::SetList,         idc::isp::GenerateGray, idc::isp::WriteDefect,
+    idc::isp::SaveDefectFlash, idc::isp::LoadCsv,      idc::isp::Download,
+    idc::isp::SavePrnuFlash,   idc::isp::Restore,      idc::isp::PrnuLevel,
+    idc::isp::PrnuGain,        idc::isp::PixelX,       idc::isp::LineY,
     idc::isp::PrnuGainSpin,
 };
 

@@ -11,7 +11,9 @@ namespace {
 constexpr char kDefaultAccessCodeSha256[] =
     "aaf758307145eca487adbaf0102659056f94e53250ac94a5f1285cdd43782400";
 
-QString Key(const char* name) { return QStringLiteral("Setting/") + QLatin1String(name); }
+QString Key(const char* name) {
+    return QStringLiteral("Setting/") + QLatin1String(name);
+}
 
 QSettings Profile() {
     return QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel"));

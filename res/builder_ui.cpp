@@ -23,13 +23,21 @@ namespace tarnel::res {
 
 // ---- registry ----------------------------------------------------------------------------------
 
-void ControlRegistry::Add(int dlg, int id, QWidget* widget) { m_controls.insert({dlg, id}, widget); }
+void ControlRegistry::Add(int dlg, int id, QWidget* widget) {
+    m_controls.insert({dlg, id}, widget);
+}
 
-QWidget* ControlRegistry::Find(int dlg, int id) const { return m_controls.value({dlg, id}).data(); }
+QWidget* ControlRegistry::Find(int dlg, int id) const {
+    return m_controls.value({dlg, id}).data();
+}
 
-void ControlRegistry::AddDialog(int dlg, QWidget* widget) { m_dialogs.insert(dlg, widget); }
+void ControlRegistry::AddDialog(int dlg, QWidget* widget) {
+    m_dialogs.insert(dlg, widget);
+}
 
-QWidget* ControlRegistry::Dialog(int dlg) const { return m_dialogs.value(dlg).data(); }
+QWidget* ControlRegistry::Dialog(int dlg) const {
+    return m_dialogs.value(dlg).data();
+}
 
 // ---- tab control -------------------------------------------------------------------------------
 
@@ -69,89 +77,93 @@ Qt::Alignment TextAlignment(unsigned style) {
 
 QWidget* NewWidget(const ControlTemplate& c, const QString& text, QWidget* parent) {
     switch (c.kind) {
-    case Kind::Label: {
-        auto* w = new QLabel(text, parent);
-        w->setTextFormat(Qt::PlainText);
-        Qt::Alignment a = TextAlignment(c.style);
-        if (c.style & WordWrap) {
-            w->setWordWrap(true);
-            a = (a & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+        case Kind::Label: {
+            auto* w = new QLabel(text, parent);
+            w->setTextFormat(Qt::PlainText);
+            Qt::Alignment a = TextAlignment(c.style);
+            if (c.style & WordWrap) {
+                w->setWordWrap(true);
+                a = (a & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+            }
+            w->setAlignment(a);
+            return w;
         }
-        w->setAlignment(a);
-        return w;
-    }
-    case Kind::Icon: {
-        auto* w = new QLabel(parent);
-        w->setPixmap(AppIcon().pixmap(32, 32));
-        return w;
-    }
-    case Kind::Edit: {
-        auto* w = new QLineEdit(text, parent);
-        if (c.style & Password) w->setEchoMode(QLineEdit::Password);
-        if (c.style & ReadOnly) w->setReadOnly(true);
-        if (c.style & NoBorder) w->setFrame(false);
-        if (c.style & Digits)
-            w->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), w));
-        w->setAlignment(TextAlignment(c.style));
-        return w;
-    }
-    case Kind::RichEdit: {
-        auto* w = new QPlainTextEdit(parent);
-        w->setReadOnly(c.style & ReadOnly);
-        w->setUndoRedoEnabled(false);
-        w->setLineWrapMode(QPlainTextEdit::NoWrap);
-        w->setVerticalScrollBarPolicy((c.style & VScroll) ? Qt::ScrollBarAlwaysOn
-                                                          : Qt::ScrollBarAsNeeded);
-        w->setHorizontalScrollBarPolicy((c.style & HScroll) ? Qt::ScrollBarAlwaysOn
-                                                            : Qt::ScrollBarAsNeeded);
-        w->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        return w;
-    }
-    case Kind::Button:
-    case Kind::DefButton: {
-        auto* w = new QPushButton(text, parent);
-        // Enter is never a click in this tool's main window; only a modal box has a default.
-        w->setAutoDefault(c.kind == Kind::DefButton);
-        w->setDefault(c.kind == Kind::DefButton);
-        return w;
-    }
-    case Kind::Check: return new QCheckBox(text, parent);
-    case Kind::Radio: {
-        auto* w = new QRadioButton(text, parent);
-        // Radio buttons are exclusive per group (from one GroupStart to the next), not per parent.
-        w->setAutoExclusive(false);
-        auto* group = parent->property("tarnelRadioGroup").value<QButtonGroup*>();
-        if (!group || (c.style & GroupStart)) {
-            group = new QButtonGroup(parent);
-            parent->setProperty("tarnelRadioGroup", QVariant::fromValue(group));
+        case Kind::Icon: {
+            auto* w = new QLabel(parent);
+            w->setPixmap(AppIcon().pixmap(32, 32));
+            return w;
         }
-        group->addButton(w);
-        return w;
-    }
-    case Kind::Group: return new QGroupBox(text, parent);
-    case Kind::DropList: {
-        auto* w = new QComboBox(parent);
-        w->setProperty("sorted", bool(c.style & Sorted));
-        return w;
-    }
-    case Kind::ListBox: {
-        auto* w = new QListWidget(parent);
-        w->setSelectionMode(QAbstractItemView::SingleSelection);
-        return w;
-    }
-    case Kind::Slider: {
-        auto* w = new QSlider(Qt::Horizontal, parent);
-        w->setRange(0, 100);
-        if (c.style & Ticks) w->setTickPosition(QSlider::TicksBelow);
-        return w;
-    }
-    case Kind::UpDown: {
-        auto* w = new QSpinBox(parent);
-        w->setRange(0, 100);
-        w->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        return w;
-    }
-    case Kind::Tab: return new TabControl(parent);
+        case Kind::Edit: {
+            auto* w = new QLineEdit(text, parent);
+            if (c.style & Password) w->setEchoMode(QLineEdit::Password);
+            if (c.style & ReadOnly) w->setReadOnly(true);
+            if (c.style & NoBorder) w->setFrame(false);
+            if (c.style & Digits)
+                w->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), w));
+            w->setAlignment(TextAlignment(c.style));
+            return w;
+        }
+        case Kind::RichEdit: {
+            auto* w = new QPlainTextEdit(parent);
+            w->setReadOnly(c.style & ReadOnly);
+            w->setUndoRedoEnabled(false);
+            w->setLineWrapMode(QPlainTextEdit::NoWrap);
+            w->setVerticalScrollBarPolicy((c.style & VScroll) ? Qt::ScrollBarAlwaysOn
+                                                              : Qt::ScrollBarAsNeeded);
+            w->setHorizontalScrollBarPolicy((c.style & HScroll) ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAsNeeded);
+            w->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            return w;
+        }
+        case Kind::Button:
+        case Kind::DefButton: {
+            auto* w = new QPushButton(text, parent);
+            // Enter is never a click in this tool's main window; only a modal box has a default.
+            w->setAutoDefault(c.kind == Kind::DefButton);
+            w->setDefault(c.kind == Kind::DefButton);
+            return w;
+        }
+        case Kind::Check:
+            return new QCheckBox(text, parent);
+        case Kind::Radio: {
+            auto* w = new QRadioButton(text, parent);
+            // Radio buttons are exclusive per group (from one GroupStart to the next), not per
+            // parent.
+            w->setAutoExclusive(false);
+            auto* group = parent->property("tarnelRadioGroup").value<QButtonGroup*>();
+            if (!group || (c.style & GroupStart)) {
+                group = new QButtonGroup(parent);
+                parent->setProperty("tarnelRadioGroup", QVariant::fromValue(group));
+            }
+            group->addButton(w);
+            return w;
+        }
+        case Kind::Group:
+            return new QGroupBox(text, parent);
+        case Kind::DropList: {
+            auto* w = new QComboBox(parent);
+            w->setProperty("sorted", bool(c.style & Sorted));
+            return w;
+        }
+        case Kind::ListBox: {
+            auto* w = new QListWidget(parent);
+            w->setSelectionMode(QAbstractItemView::SingleSelection);
+            return w;
+        }
+        case Kind::Slider: {
+            auto* w = new QSlider(Qt::Horizontal, parent);
+            w->setRange(0, 100);
+            if (c.style & Ticks) w->setTickPosition(QSlider::TicksBelow);
+            return w;
+        }
+        case Kind::UpDown: {
+            auto* w = new QSpinBox(parent);
+            w->setRange(0, 100);
+            w->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+            return w;
+        }
+        case Kind::Tab:
+            return new TabControl(parent);
     }
     return new QWidget(parent);
 }

@@ -76,18 +76,30 @@ bool SortedBefore(const QString& a, const QString& b) {
 
 const DialogTemplate* FindTemplate(int dlg) {
     switch (dlg) {
-    case dlg::About: return &kAbout;
-    case dlg::Main: return &kMain;
-    case dlg::MainPage: return &kMainPageTemplate;
-    case dlg::Trigger: return &kTriggerTemplate;
-    case dlg::Gain: return &kGainTemplate;
-    case dlg::Gamma: return &kGamma;
-    case dlg::Isp: return &kIspTemplate;
-    case dlg::SelectCom: return &kSelectCom;
-    case dlg::SensorReg: return &kSensorTemplate;
-    case dlg::Fpn: return &kFpnTemplate;
-    case dlg::Blank: return &kBlank;
-    default: return nullptr;
+        case dlg::About:
+            return &kAbout;
+        case dlg::Main:
+            return &kMain;
+        case dlg::MainPage:
+            return &kMainPageTemplate;
+        case dlg::Trigger:
+            return &kTriggerTemplate;
+        case dlg::Gain:
+            return &kGainTemplate;
+        case dlg::Gamma:
+            return &kGamma;
+        case dlg::Isp:
+            return &kIspTemplate;
+        case dlg::SelectCom:
+            return &kSelectCom;
+        case dlg::SensorReg:
+            return &kSensorTemplate;
+        case dlg::Fpn:
+            return &kFpnTemplate;
+        case dlg::Blank:
+            return &kBlank;
+        default:
+            return nullptr;
     }
 }
 

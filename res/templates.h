@@ -9,20 +9,20 @@
 namespace tarnel::res {
 
 enum class Kind {
-    Label,     // static text; AlignRight / AlignCenter / WordWrap
-    Icon,      // the application icon
-    Edit,      // one-line edit; Password / ReadOnly / AlignRight / AlignCenter / Digits / NoBorder
-    RichEdit,  // the log console
-    Button,    // push button
-    DefButton, // default push button of a modal dialog
-    Check,     // check box
-    Radio,     // radio button; GroupStart begins a new exclusive group
-    Group,     // group box frame, drawn behind the controls it surrounds
-    DropList,  // drop-down list; Sorted keeps rows in case-insensitive order
-    ListBox,   // list box
-    Slider,    // horizontal slider; Ticks draws tick marks
-    UpDown,    // spin arrows (an up-down control)
-    Tab,       // tab control: a tab bar on top, pages are its children
+    Label,      // static text; AlignRight / AlignCenter / WordWrap
+    Icon,       // the application icon
+    Edit,       // one-line edit; Password / ReadOnly / AlignRight / AlignCenter / Digits / NoBorder
+    RichEdit,   // the log console
+    Button,     // push button
+    DefButton,  // default push button of a modal dialog
+    Check,      // check box
+    Radio,      // radio button; GroupStart begins a new exclusive group
+    Group,      // group box frame, drawn behind the controls it surrounds
+    DropList,   // drop-down list; Sorted keeps rows in case-insensitive order
+    ListBox,    // list box
+    Slider,     // horizontal slider; Ticks draws tick marks
+    UpDown,     // spin arrows (an up-down control)
+    Tab,        // tab control: a tab bar on top, pages are its children
 };
 
 enum Style : unsigned {
@@ -64,8 +64,12 @@ struct DialogTemplate {
 };
 
 // Dialog units of the 8-point dialog font at 96 dpi, rounded half away from zero.
-constexpr int DluX(int x) { return x >= 0 ? (x * 3 + 1) / 2 : -((-x * 3 + 1) / 2); }
-constexpr int DluY(int y) { return y >= 0 ? (y * 13 + 4) / 8 : -((-y * 13 + 4) / 8); }
+constexpr int DluX(int x) {
+    return x >= 0 ? (x * 3 + 1) / 2 : -((-x * 3 + 1) / 2);
+}
+constexpr int DluY(int y) {
+    return y >= 0 ? (y * 13 + 4) / 8 : -((-y * 13 + 4) / 8);
+}
 
 struct PixelRect {
     int x, y, w, h;

@@ -33,11 +33,15 @@ void AppendLine(tarnel::LogConsole& console, int i) {
     static const QString record =
         QStringLiteral("S3150001F4A0%1000A0B0C0D0E0F1011121314151617E3\n");
     switch (i % 3) {
-    case 0: console.Append(1, QStringLiteral("rdt %1\n").arg(i)); break;
-    case 1: console.Append(2, record.arg(i % 10000, 4, 16, QChar('0'))); break;
-    default:
-        console.Append(0, QStringLiteral("."));
-        console.Append(0, QStringLiteral("%1\n").arg(i));
+        case 0:
+            console.Append(1, QStringLiteral("rdt %1\n").arg(i));
+            break;
+        case 1:
+            console.Append(2, record.arg(i % 10000, 4, 16, QChar('0')));
+            break;
+        default:
+            console.Append(0, QStringLiteral("."));
+            console.Append(0, QStringLiteral("%1\n").arg(i));
     }
 }
 
@@ -61,8 +65,7 @@ double TimePosted(tarnel::QtControls& ui, QPlainTextEdit& view, int count) {
     QElapsedTimer t;
     t.start();
     std::thread worker([&] {
-        for (int i = 0; i < count; ++i)
-            ui.Log(i % 3, QStringLiteral("posted %1\n").arg(i));
+        for (int i = 0; i < count; ++i) ui.Log(i % 3, QStringLiteral("posted %1\n").arg(i));
     });
     // Done when the last line is in (the line count stops growing at the console's limit).
     while (view.document()->lastBlock().previous().text() != last)
@@ -75,8 +78,8 @@ double TimePosted(tarnel::QtControls& ui, QPlainTextEdit& view, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 200000;
     // Past the console's line limit the oldest lines are dropped on every append.

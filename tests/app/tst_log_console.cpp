@@ -1,11 +1,10 @@
 // The log console: the colour of each message type as the document stores it, text that
 // continues the last line, clearing, the stdout mirror and the scroll to the bottom.
-#include <QtTest>
-
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTextBlock>
+#include <QtTest>
 #include <cstdio>
 
 #include "app/log_console.h"
@@ -27,7 +26,8 @@ QList<Run> Runs(QTextDocument* doc) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             const QTextCharFormat fmt = f.charFormat();
-            runs.append({f.text(), fmt.foreground().color(), fmt.hasProperty(QTextFormat::ForegroundBrush)});
+            runs.append({f.text(), fmt.foreground().color(),
+                         fmt.hasProperty(QTextFormat::ForegroundBrush)});
         }
         if (b.next().isValid()) runs.append({"\n", QColor(), false});
     }

@@ -1,8 +1,6 @@
 // The main window offscreen: title, keys, command line, hot spot, access code with both layouts
 // and tab sets, its own buttons, the port selector, the About box, and closing while the worker
 // runs or waits for the operator.
-#include <QtTest>
-
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -14,6 +12,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
+#include <QtTest>
 #include <memory>
 
 #include "app/log_console.h"
@@ -40,7 +39,9 @@ std::unique_ptr<CtarnelDlg> MakeWindow(const QStringList& ports = {}) {
     return w;
 }
 
-QString LogText(CtarnelDlg& w) { return w.Console().View()->toPlainText(); }
+QString LogText(CtarnelDlg& w) {
+    return w.Console().View()->toPlainText();
+}
 
 QStringList TabTexts(CtarnelDlg& w) {
     QStringList texts;
@@ -226,8 +227,8 @@ private slots:
                                 << QStringList{"Main", "Trigger", "Gain", "ISP"};
         QTest::newRow("factory") << true << QSize(1008, 666) << QRect(11, 55, 491, 566)
                                  << QRect(506, 11, 489, 644) << QPoint(351, 11) << QPoint(407, 11)
-                                 << QStringList{"Main", "Trigger", "Gain", "ISP", "Vita25k Reg.",
-                                                "FPNC", "..."};
+                                 << QStringList{"Main",         "Trigger", "Gain", "ISP",
+                                                "Vita25k Reg.", "FPNC",    "..."};
     }
     void layouts() {
         QFETCH(bool, factory);
@@ -427,7 +428,7 @@ private slots:
         auto w = MakeWindow();
         QVERIFY(!w->Control(m::Scan)->isEnabled());
         w->Control(m::Scan)->setEnabled(true);  // as after a failed discovery
-        w->Session().startPauseMs = 300;         // still running at the second click
+        w->Session().startPauseMs = 300;        // still running at the second click
         w->Console().Clear();
         QTest::mouseClick(w->Control<QPushButton>(m::Scan), Qt::LeftButton);
         QTest::mouseClick(w->Control<QPushButton>(m::Scan), Qt::LeftButton);

@@ -1,8 +1,6 @@
 // QtControls: calls from a worker thread run on the GUI thread and wait for it; after closing
 // starts, every call returns at once even when the GUI thread serves nothing; programmatic
 // changes do not reach handlers; radio groups; the port chooser; timers; Quit.
-#include <QtTest>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -12,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QtTest>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -27,7 +26,21 @@ using res::Kind;
 namespace {
 
 constexpr int kDlg = 500;
-enum : int { Edit = 10, Label, Check, A1 = 20, A2, B1, B2, Combo = 30, List, Slider, Secret, Tabs, Log };
+enum : int {
+    Edit = 10,
+    Label,
+    Check,
+    A1 = 20,
+    A2,
+    B1,
+    B2,
+    Combo = 30,
+    List,
+    Slider,
+    Secret,
+    Tabs,
+    Log
+};
 
 const res::ControlTemplate kControls[] = {
     {Edit, Kind::Edit, "start", 5, 5, 60, 12},
@@ -156,11 +169,12 @@ private slots:
             ui->Enable(kDlg, Edit, false);
             ui->StartTimer(0, 10);
             ui->LinkErrorBox("Serial Port Link Error - Timeout");
-            return ui->Text(kDlg, Label) + "|" + QString::number(ui->Selection(kDlg, Combo)) +
-                   "|" + QString::number(ui->AskPort({"a", "b"})) + "|" +
-                   ui->AskSaveFile("x.csv") + "|" + QString::number(ui->IsChecked(kDlg, A1));
+            return ui->Text(kDlg, Label) + "|" + QString::number(ui->Selection(kDlg, Combo)) + "|" +
+                   QString::number(ui->AskPort({"a", "b"})) + "|" + ui->AskSaveFile("x.csv") + "|" +
+                   QString::number(ui->IsChecked(kDlg, A1));
         });
-        const bool returned = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool returned =
+            result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         if (!returned)  // let the worker go before failing
             while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
                 QTest::qWait(10);
@@ -185,7 +199,8 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ui->SetClosing(true);
         });
-        const bool returned = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool returned =
+            result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         closer.join();
         if (!returned)
             while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
@@ -342,11 +357,13 @@ private slots:
             if (action == "reject")
                 d->reject();
             else
-                d->findChild<QPushButton*>(QString::number(action.endsWith("cancel") ? idc::Cancel
-                                                                                     : idc::Ok))
+                d->findChild<QPushButton*>(
+                     QString::number(action.endsWith("cancel") ? idc::Cancel : idc::Ok))
                     ->click();
         });
-        const int chosen = OnWorker([this] { return ui->AskPort({"/dev/pts/3", "COM10", "COM3"}); });
+        const int chosen = OnWorker([this] {
+            return ui->AskPort({"/dev/pts/3", "COM10", "COM3"});
+        });
         QCOMPARE(chosen, expected);
         QCOMPARE(rows, QStringList({"/dev/pts/3", "COM10", "COM3"}));  // candidate order, unsorted
     }

@@ -1,9 +1,8 @@
 // The shell's data without a window: the per-user settings and the access code, the port list,
 // and the dialog templates' geometry.
-#include <QtTest>
-
 #include <QSet>
 #include <QSettings>
+#include <QtTest>
 
 #include "engine/settings.h"
 #include "res/ids.h"
@@ -13,7 +12,9 @@
 using namespace tarnel;
 
 namespace {
-QSettings Profile() { return QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel")); }
+QSettings Profile() {
+    return QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel"));
+}
 }  // namespace
 
 class TestShellData : public QObject {
@@ -44,15 +45,24 @@ private slots:
         QTest::addColumn<QString>("stored");  // code whose hash is stored; empty: none yet
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("built-in") << "" << "8526" << true;
-        QTest::newRow("built-in, wrong") << "" << "8525" << false;
-        QTest::newRow("built-in, prefix") << "" << "852" << false;
-        QTest::newRow("built-in, blank after") << "" << "8526 " << false;
-        QTest::newRow("built-in, empty") << "" << "" << false;
-        QTest::newRow("changed") << "Open Sesame" << "Open Sesame" << true;
-        QTest::newRow("changed, case") << "Open Sesame" << "open sesame" << false;
-        QTest::newRow("changed, old code") << "Open Sesame" << "8526" << false;
-        QTest::newRow("unicode") << "Zugang\u00e4" << "Zugang\u00e4" << true;
+        QTest::newRow("built-in") << ""
+                                  << "8526" << true;
+        QTest::newRow("built-in, wrong") << ""
+                                         << "8525" << false;
+        QTest::newRow("built-in, prefix") << ""
+                                          << "852" << false;
+        QTest::newRow("built-in, blank after") << ""
+                                               << "8526 " << false;
+        QTest::newRow("built-in, empty") << ""
+                                         << "" << false;
+        QTest::newRow("changed") << "Open Sesame"
+                                 << "Open Sesame" << true;
+        QTest::newRow("changed, case") << "Open Sesame"
+                                       << "open sesame" << false;
+        QTest::newRow("changed, old code") << "Open Sesame"
+                                           << "8526" << false;
+        QTest::newRow("unicode") << "Zugang\u00e4"
+                                 << "Zugang\u00e4" << true;
     }
     void accessCode() {
         QFETCH(QString, stored);
@@ -85,8 +95,8 @@ private slots:
         QTest::newRow("case-insensitive")
             << QStringList{"ttyUSB0", "TTYS1"} << QStringList{"/dev/pts/4", "Com2"}
             << QStringList{"/dev/pts/4", "Com2", "TTYS1", "ttyUSB0"};
-        QTest::newRow("duplicates once") << QStringList{"ttyS0"} << QStringList{"ttyS0", "ttyS0"}
-                                         << QStringList{"ttyS0"};
+        QTest::newRow("duplicates once")
+            << QStringList{"ttyS0"} << QStringList{"ttyS0", "ttyS0"} << QStringList{"ttyS0"};
         QTest::newRow("long path kept whole")
             << QStringList() << QStringList{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00"}
             << QStringList{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00"};
@@ -113,17 +123,17 @@ private slots:
         QTest::addColumn<QRect>("pixels");
         QTest::newRow("console") << int(dlg::Main) << int(idc::main::LogConsole)
                                  << QRect(11, 466, 491, 159);
-        QTest::newRow("tab control") << int(dlg::Main) << int(idc::main::Tabs)
-                                     << QRect(11, 55, 491, 406);
+        QTest::newRow("tab control")
+            << int(dlg::Main) << int(idc::main::Tabs) << QRect(11, 55, 491, 406);
         QTest::newRow("Save") << int(dlg::Main) << int(idc::main::Save) << QRect(353, 11, 51, 23);
         QTest::newRow("pad up") << int(dlg::Main) << int(idc::main::PadUp)
                                 << QRect(476, 11, 11, 11);
-        QTest::newRow("access code") << int(dlg::Main) << int(idc::main::AccessCode)
-                                     << QRect(11, 36, 75, 20);
-        QTest::newRow("chooser list") << int(dlg::SelectCom) << int(idc::selectcom::List)
-                                      << QRect(11, 11, 137, 130);
-        QTest::newRow("chooser OK") << int(dlg::SelectCom) << int(idc::Ok)
-                                    << QRect(11, 146, 65, 20);
+        QTest::newRow("access code")
+            << int(dlg::Main) << int(idc::main::AccessCode) << QRect(11, 36, 75, 20);
+        QTest::newRow("chooser list")
+            << int(dlg::SelectCom) << int(idc::selectcom::List) << QRect(11, 11, 137, 130);
+        QTest::newRow("chooser OK")
+            << int(dlg::SelectCom) << int(idc::Ok) << QRect(11, 146, 65, 20);
     }
     void dialogUnits() {
         QFETCH(int, dlg);
