@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/log_console.h"
+#include "app/tarnel_app.h"
 #include "app/tarnel_dlg.h"
 #include "engine/settings.h"
 #include "res/ids.h"
@@ -515,6 +516,39 @@ private slots:
         QCOMPARE(shown, w->Session().Ports());
         QVERIFY(LogText(*w).contains(QString("Selected Port : \"%1\"\n").arg(shown.first())));
         QCOMPARE(w->Control<QComboBox>(m::PortSelector)->currentText(), shown.first());
+    }
+
+    void commandLineOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("simulate");
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<bool>("logStdout");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("none") << QStringList{} << false << QStringList{} << false << false;
+        QTest::newRow("all") << QStringList{"--simulate", "--port", "/dev/pts/4", "--port=ttyUSB0",
+                                            "--log-stdout"}
+                             << true << QStringList{"/dev/pts/4", "ttyUSB0"} << true << false;
+        QTest::newRow("missing value")
+            << QStringList{"--port"} << false << QStringList{} << false << true;
+        QTest::newRow("unknown") << QStringList{"--fast"} << false << QStringList{} << false
+                                 << true;
+        QTest::newRow("stray argument")
+            << QStringList{"COM3"} << false << QStringList{} << false << true;
+    }
+    void commandLineOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, simulate);
+        QFETCH(QStringList, ports);
+        QFETCH(bool, logStdout);
+        QFETCH(bool, error);
+        const AppOptions o = ParseCommandLine(QStringList{"tarnel"} + args);
+        QCOMPARE(!o.error.isEmpty(), error);
+        if (error) return;
+        QCOMPARE(o.simulate, simulate);
+        QCOMPARE(o.ports, ports);
+        QCOMPARE(o.logStdout, logStdout);
+        QVERIFY(!o.help);
+        QVERIFY(ParseCommandLine({"tarnel", "--help"}).help);
     }
 
     // Screenshots for a look by eye: TARNEL_SCREENSHOTS=<dir>.
