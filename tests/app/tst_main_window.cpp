@@ -23,7 +23,10 @@
 #include "serial/select_com_ui.h"
 #include "sim/pty_camera.h"
 
+#include "modal.h"
+
 using namespace tarnel;
+using tarnel::test::OnNextModal;
 namespace m = idc::main;
 
 namespace {
@@ -50,19 +53,6 @@ QStringList TabTexts(CtarnelDlg& w) {
     return texts;
 }
 
-// Runs `act` on the next modal dialog that opens (polled from the event loop).
-void OnNextModal(std::function<void(QDialog*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 void TypeAccessCode(CtarnelDlg& w, const QString& code) {
     QTest::mouseDClick(&w, Qt::LeftButton, {}, QPoint(17, 46));

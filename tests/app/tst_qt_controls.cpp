@@ -20,7 +20,10 @@
 #include "res/ids.h"
 #include "serial/select_com_ui.h"
 
+#include "modal.h"
+
 using namespace tarnel;
+using tarnel::test::OnNextModal;
 using res::Kind;
 
 namespace {
@@ -59,19 +62,6 @@ const res::ControlTemplate kControls[] = {
 };
 const res::DialogTemplate kTemplate{kDlg, "controls", 200, 180, kControls};
 
-// Runs `act` on the next modal dialog that opens.
-void OnNextModal(std::function<void(QDialog*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 // Runs f on another thread while this one serves events; the limit only catches a hang.
 template <typename F>

@@ -63,6 +63,44 @@ QList<int> RecordBytes(const QString& line) {
     return bytes;
 }
 
+// The camera's parameter report as the test expects it: "< key value" lines of the defaults,
+// with some values changed, ending with "debug_mode 0".
+QStringList Report(const QMap<QString, QString>& changed = {}) {
+    static const QList<QPair<QString, QString>> kDefaults = {
+        {"ModelNumber", "VZ-701R-HB"},
+        {"DeviceSerialNo", "VZ16050123"},
+        {"SensorSerialNo", "V25K-A1-00871"},
+        {"ExposureTime_usec", "20000"},
+        {"TriggerMode", "0"},
+        {"TriggerSource", "0"},
+        {"TriggerSourcePolarity", "1"},
+        {"Vita25kBlackOffset", "32"},
+        {"Vita25kAnalogGain", "0"},
+        {"Vita25kDigitalGain", "1.0"},
+        {"dpc_enable", "1"},
+        {"ffc_enable", "0"},
+        {"defect_thr_dark", "40"},
+        {"defect_thr_hot", "200"},
+        {"ffc_offset", "128"},
+        {"readout_mode", "0"},
+        {"roi_start_x", "0"},
+        {"roi_end_x", "5119"},
+        {"roi_start_y", "0"},
+        {"roi_end_y", "5119"},
+        {"ffc_gain", "1.250"},
+        {"Exposure_Delay", "0"},
+        {"StrobOut_Delay", "0"},
+        {"StrobOut_Width", "1000"},
+        {"StrobOut_Enable", "0"},
+        {"StrobOut_Polarity", "1"},
+        {"fpnc_enable", "0"},
+        {"debug_mode", "0"},
+    };
+    QStringList out;
+    for (const auto& [key, value] : kDefaults) out << "< " + key + " " + changed.value(key, value);
+    return out;
+}
+
 }  // namespace
 
 class TestCameraSim : public QObject {
@@ -89,35 +127,7 @@ void TestCameraSim::answers_data() {
 
     row("gmn", {"> gmn", "< VZ-701R-HB"});
     row("gci", {"> gci", "< 0"});
-    row("GetParameter", {"> GetParameter",
-                         "< ModelNumber VZ-701R-HB",
-                         "< DeviceSerialNo VZ16050123",
-                         "< SensorSerialNo V25K-A1-00871",
-                         "< ExposureTime_usec 20000",
-                         "< TriggerMode 0",
-                         "< TriggerSource 0",
-                         "< TriggerSourcePolarity 1",
-                         "< Vita25kBlackOffset 32",
-                         "< Vita25kAnalogGain 0",
-                         "< Vita25kDigitalGain 1.0",
-                         "< dpc_enable 1",
-                         "< ffc_enable 0",
-                         "< defect_thr_dark 40",
-                         "< defect_thr_hot 200",
-                         "< ffc_offset 128",
-                         "< readout_mode 0",
-                         "< roi_start_x 0",
-                         "< roi_end_x 5119",
-                         "< roi_start_y 0",
-                         "< roi_end_y 5119",
-                         "< ffc_gain 1.250",
-                         "< Exposure_Delay 0",
-                         "< StrobOut_Delay 0",
-                         "< StrobOut_Width 1000",
-                         "< StrobOut_Enable 0",
-                         "< StrobOut_Polarity 1",
-                         "< fpnc_enable 0",
-                         "< debug_mode 0"});
+    row("GetParameter", QStringList{"> GetParameter"} + Report());
     row("gfv", {"> gfv", "< FPGA V1.07"});
     row("gmv", {"> gmv", "< MCU V2.31"});
     row("gbd", {"> gbd", "< Build May 25 2016"});
@@ -162,39 +172,10 @@ void TestCameraSim::answers_data() {
     row("sse", {"> sse 1", "< StrobOut_Enable 1"});
     row("ssp", {"> ssp 0", "< StrobOut_Polarity 0"});
     row("sfe", {"> sfe 1", "< fpnc_enable 1"});
-    row("settings show in the report", {"> sfg 1.75",
-                                        "< ffc_gain 1.750",
-                                        "> sva 10 20",
-                                        "< roi_end_y 20",
-                                        "> GetParameter",
-                                        "< ModelNumber VZ-701R-HB",
-                                        "< DeviceSerialNo VZ16050123",
-                                        "< SensorSerialNo V25K-A1-00871",
-                                        "< ExposureTime_usec 20000",
-                                        "< TriggerMode 0",
-                                        "< TriggerSource 0",
-                                        "< TriggerSourcePolarity 1",
-                                        "< Vita25kBlackOffset 32",
-                                        "< Vita25kAnalogGain 0",
-                                        "< Vita25kDigitalGain 1.0",
-                                        "< dpc_enable 1",
-                                        "< ffc_enable 0",
-                                        "< defect_thr_dark 40",
-                                        "< defect_thr_hot 200",
-                                        "< ffc_offset 128",
-                                        "< readout_mode 0",
-                                        "< roi_start_x 0",
-                                        "< roi_end_x 5119",
-                                        "< roi_start_y 10",
-                                        "< roi_end_y 20",
-                                        "< ffc_gain 1.750",
-                                        "< Exposure_Delay 0",
-                                        "< StrobOut_Delay 0",
-                                        "< StrobOut_Width 1000",
-                                        "< StrobOut_Enable 0",
-                                        "< StrobOut_Polarity 1",
-                                        "< fpnc_enable 0",
-                                        "< debug_mode 0"});
+    row("settings show in the report",
+        QStringList{"> sfg 1.75", "< ffc_gain 1.750", "> sva 10 20", "< roi_end_y 20",
+                    "> GetParameter"} +
+            Report({{"roi_start_y", "10"}, {"roi_end_y", "20"}, {"ffc_gain", "1.750"}}));
 
     row("sci selects the set gci reports", {"> sci 2", "< ConfigSet 2", "> gci", "< 2"});
     row("lcf", {"> lcf 1", "< LoadConfig 1"});
