@@ -335,9 +335,9 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
         for (const std::string& key : ParameterKeys()) say(key + " " + params[key]);
         say("debug_mode 0");
     } else if (cmd == "gfv") {
-        say("FPGA V1.07");
+        say("V1.07");
     } else if (cmd == "gmv") {
-        say("MCU V2.31");
+        say("V2.31");
     } else if (cmd == "gbd") {
         say("Build May 25 2016");
     } else if (cmd == "gct") {

@@ -128,8 +128,8 @@ void TestCameraSim::answers_data() {
     row("gmn", {"> gmn", "< VZ-701R-HB"});
     row("gci", {"> gci", "< 0"});
     row("GetParameter", QStringList{"> GetParameter"} + Report());
-    row("gfv", {"> gfv", "< FPGA V1.07"});
-    row("gmv", {"> gmv", "< MCU V2.31"});
+    row("gfv", {"> gfv", "< V1.07"});
+    row("gmv", {"> gmv", "< V2.31"});
     row("gbd", {"> gbd", "< Build May 25 2016"});
     row("rst 1", {"> rst 1", "< Restarting", "< FPGA Configured", "< Sensor Initialized",
                   "< Initialization OK"});
