@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
     sim::PtyCamera cam;
     RecordingControls ui;
     CSession session(ui);
+    // Marks the moment a line has been written to the port: the tool's own share of the latency.
+    std::atomic<long long> writtenAt{0};
+    session.onSend = [&](const QByteArray&, int) {
+        writtenAt = Clock::now().time_since_epoch().count();
+    };
     session.SetPorts({QString::fromStdString(cam.DevicePath())});
     session.runFlag = true;
     session.StartWorker();
@@ -54,8 +60,9 @@ int main(int argc, char** argv) {
                 cpu, wall, 100.0 * cpu / wall);
 
     // Latency: post "gct" (request 35) and wait for the camera to have the whole line.
-    std::vector<double> us;
+    std::vector<double> us, written;
     us.reserve(samples);
+    written.reserve(samples);
     for (int i = 0; i < samples; ++i) {
         const std::size_t before = cam.Received().size();
         const auto start = Clock::now();
@@ -65,12 +72,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        const Clock::time_point w{Clock::duration{writtenAt.load()}};
+        written.push_back(std::chrono::duration<double, std::micro>(w - start).count());
         // Let the reply come back before the next post.
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    std::sort(us.begin(), us.end());
-    std::printf("request latency over %d posts: median %.0f us, p99 %.0f us, max %.0f us\n",
-                samples, us[us.size() / 2], us[us.size() * 99 / 100], us.back());
+    auto report = [samples](const char* what, std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        std::printf("%s over %d posts: median %.0f us, p99 %.0f us, max %.0f us\n", what, samples,
+                    v[v.size() / 2], v[v.size() * 99 / 100], v.back());
+    };
+    report("post to line written by the tool", written);
+    report("post to line received by the camera", us);
 
     session.RequestStop();
     session.JoinWorker();
