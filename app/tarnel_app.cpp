@@ -1,7 +1,12 @@
 #include "app/tarnel_app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QFont>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -25,6 +30,32 @@ struct Parser {
         parser.addOptions({simulate, port, logStdout, help});
     }
 };
+
+// SIGINT, SIGTERM and SIGHUP close the window the ordinary way (worker ended, port closed) rather
+// than killing the process in the middle of a camera exchange. The handler only writes a byte.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &b, 1);
+}
+
+std::unique_ptr<QSocketNotifier> CloseOnSignals(QWidget& window) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &window, [&window] {
+        char buf[16];
+        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+        }
+        window.close();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+    return notifier;
+}
 
 }  // namespace
 
@@ -86,6 +117,7 @@ int CtarnelApp::Run(const AppOptions& options) {
     int result = 0;
     {
         CtarnelDlg window(dlgOptions);
+        const auto signalWatch = CloseOnSignals(window);
         window.show();
         result = exec();
     }  // the window (and its worker) end before the simulated camera
