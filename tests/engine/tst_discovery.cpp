@@ -73,7 +73,9 @@ private slots:
     }
 
     void oneCamera() {
-        sim::PtyCamera silent(sim::Knobs{.silent = true});
+        sim::Knobs quiet;
+        quiet.silent = true;
+        sim::PtyCamera silent(quiet);
         sim::PtyCamera cam;
         Rig rig;
         rig.session.SetPorts({Q(silent.DevicePath()), Q(cam.DevicePath())});
