@@ -8,7 +8,7 @@ namespace tarnel {
 class CSession;
 
 // Sends one already formatted command line (passed to SendCommand as the argument of "%s", so a
-// percent sign in it reaches the camera unchanged) and reports it to CSession::onSend.
+// percent sign in it reaches the camera unchanged).
 // 0 when written, -1 when the port is closed.
 int SendLine(CSession& session, bool echo, int timeoutMs, const QString& line);
 
@@ -19,9 +19,5 @@ int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line);
 
 // Requests 2 to 7: the configuration sets, restart and read-back.
 void RunConfigurationRequest(CSession& session, int code);
-
-// A number typed into an edit, read like strtol: leading white space, an optional sign, digits;
-// it stops at the first other character. No number reads as 0; values beyond int saturate.
-int ReadInt(const QString& text);
 
 }  // namespace tarnel

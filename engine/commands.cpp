@@ -1,23 +1,20 @@
 // The camera command set: one operation per request code, run on the worker thread.
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include <QByteArray>
 #include <QString>
 
 #include "engine/command_io.h"
+#include "engine/exposure.h"
+#include "engine/numbers.h"
 #include "engine/session.h"
 #include "res/ids.h"
 
 namespace tarnel {
 
 int SendLine(CSession& session, bool echo, int timeoutMs, const QString& line) {
-    const QByteArray text = line.toUtf8();
-    const int result = session.SendCommand(echo, timeoutMs, "%s", text.constData());
-    if (result == 0 && session.onSend) session.onSend(text, session.Port().Timeout());
-    return result;
+    return session.SendCommand(echo, timeoutMs, "%s", line.toUtf8().constData());
 }
 
 int Exchange(CSession& s, bool echo, int timeoutMs, const QString& line, const char* replyName) {
@@ -28,12 +25,6 @@ int Exchange(CSession& s, bool echo, int timeoutMs, const QString& line, const c
 int Exchange(CSession& s, bool echo, int timeoutMs, const QString& line) {
     const QByteArray name = line.section(QLatin1Char(' '), 0, 0).toLatin1();
     return Exchange(s, echo, timeoutMs, line, name.constData());
-}
-
-int ReadInt(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    const long v = std::strtol(bytes.constData(), nullptr, 10);
-    return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
 }
 
 namespace {
@@ -216,12 +207,6 @@ void TriggerTestSource(CSession& s) {
     s.EnableControls(true);
 }
 
-QString HighTimeText(int h) {
-    if (h < 1000) return QString::asprintf("%d usec", h);
-    if (h < 1000000) return QString::asprintf("%d msec", h / 1000);
-    return QString::asprintf("%d sec", h / 1000000);
-}
-
 QString FrequencyText(float f) {
     if (f < 1000.0f) return QString::asprintf("%.1f Hz", static_cast<double>(f));
     if (f < 1000000.0f) return QString::asprintf("%.1f kHz", static_cast<double>(f / 1000.0f));
@@ -232,7 +217,7 @@ void TriggerTestTiming(CSession& s) {
     using namespace idc::trigger;
     s.EnableControls(false);
     const int h = ReadInt(s.Ui().Text(dlg::Trigger, TestHighTime));
-    s.Ui().SetText(dlg::Trigger, TestHighTimeText, HighTimeText(h));
+    s.Ui().SetText(dlg::Trigger, TestHighTimeText, DurationText(h));
     const int p = ReadInt(s.Ui().Text(dlg::Trigger, TestPeriod));
     // A zero period has no frequency; say so instead of dividing by zero.
     s.Ui().SetText(dlg::Trigger, TestFrequencyText,

@@ -1,47 +1,15 @@
 // The reply reader: one line from the camera, logged, copied and interpreted by command name;
 // the key/value parser that keeps the camera parameter record and the pages up to date.
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <optional>
 
 #include "engine/exposure.h"
+#include "engine/numbers.h"
 #include "engine/session.h"
 #include "res/ids.h"
 
 namespace tarnel {
 
 namespace {
-
-// Formatted-input rules: leading white space, optional sign, digits; conversion stops at the
-// first character that does not fit; no digits at all means no value.
-std::optional<int> ReadDecimal(const char* s) {
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s) return std::nullopt;
-    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
-// Hexadecimal with an optional 0x prefix, kept to 32 bits like an unsigned int.
-std::optional<unsigned> ReadHex(const char* s) {
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(s, &end, 16);
-    if (end == s) return std::nullopt;
-    return static_cast<unsigned>(v);
-}
-
-// A decimal floating-point number; "nan" and "inf" are not camera values.
-std::optional<float> ReadFloat(const char* s) {
-    char* end = nullptr;
-    const float v = std::strtof(s, &end);
-    if (end == s || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 QString Num(int v) { return QString::number(v); }
 

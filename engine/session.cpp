@@ -161,8 +161,7 @@ bool CSession::RunLinkWatchdog() {
 
 void CSession::LoopPass() {
     if (!m_port.IsOpen()) {
-        // Nothing to serve; wait for a wake-up instead of spinning.
-        m_port.WaitReadable(m_wakeFd[0], 100);
+        Pause(100);  // nothing to serve; do not spin
         return;
     }
     if (!factoryMode && !RunLinkWatchdog()) return;

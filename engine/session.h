@@ -114,8 +114,8 @@ public:
     // Second half of request 49: uploads the camera's defect map after a successful map
     // generation. 0 when done, -1 when it could not run. Worker thread.
     int ReceiveDefectMap();
-    // Test hook: every command line the operations send (as formatted) and the per-byte
-    // time-out the port carries right after it was written.
+    // Test and benchmark hook: every command line written to the port (its bytes, without the
+    // CR) and the per-byte time-out it was sent with.
     std::function<void(const QByteArray& line, int timeoutMs)> onSend;
 
     // Configuration read-back and camera restart. Worker thread.

@@ -61,6 +61,7 @@ int CSession::SendCommand(bool echo, int timeoutMs, const char* format, ...) {
     m_port.PurgeReceive();
     m_port.SetTimeouts(timeoutMs);
     m_port.Write(line.constData(), static_cast<std::size_t>(line.size()));
+    if (onSend) onSend(line.chopped(1), m_port.Timeout());
     return 0;
 }
 
