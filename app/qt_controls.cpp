@@ -98,28 +98,19 @@ void QtControls::DrainCalls() {
     while (::read(m_wakeFd[0], buf, sizeof buf) > 0) {
     }
     for (;;) {
-        QList<LogConsole::Entry> logs;
+        DrainLogs();
         Call call;
-        bool haveCall = false;
         {
             std::lock_guard lock(m_callMutex);
-            while (!m_calls.empty() && m_calls.front().isLog) {
-                logs.append(std::move(m_calls.front().log));
-                m_calls.pop_front();
+            if (m_calls.empty()) return;
+            if (m_calls.front().isLog) continue;  // logged while the previous ones were appended
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+            if (call.state) {
+                if (call.state->abandoned) continue;
+                call.state->started = true;
             }
-            if (logs.isEmpty() && !m_calls.empty()) {
-                call = std::move(m_calls.front());
-                m_calls.pop_front();
-                haveCall = !call.state || !call.state->abandoned;
-                if (haveCall && call.state) call.state->started = true;
-            }
-            if (logs.isEmpty() && !haveCall && m_calls.empty()) return;
         }
-        if (!logs.isEmpty()) {
-            if (m_console) m_console->Append(logs);
-            continue;
-        }
-        if (!haveCall) continue;
         call.run();
         if (call.state) {
             {
