@@ -308,7 +308,8 @@ void QtControls::Show(int dlg, int id, bool visible) {
 
 void QtControls::Repaint(int dlg, int id) {
     OnGui([&] {
-        if (QWidget* w = Find(dlg, id)) w->update();
+        QWidget* w = id == kWholeDialog ? m_registry.Dialog(dlg) : Find(dlg, id);
+        if (w) w->update();
     });
 }
 

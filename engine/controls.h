@@ -33,6 +33,8 @@ public:
     virtual int Selection(int dlg, int id) = 0;
     virtual void Enable(int dlg, int id, bool enabled) = 0;
     virtual void Show(int dlg, int id, bool visible) = 0;
+    // Redraws a control; id 0 redraws the whole dialog (a page's preview drawing).
+    static constexpr int kWholeDialog = 0;
     virtual void Repaint(int dlg, int id) = 0;
 
     // Modal questions. AskPort returns the chosen candidate's index, or -1 for no choice.

@@ -272,7 +272,7 @@ void CSession::ParseKeyValue(const char* line) {
         if (!inRange(1, 5119)) return;
         p.roi_end_y = v;
         ui.SetText(dlg::MainPage, mainpage::RoiEndYLabel, Num(v));
-        ui.Repaint(dlg::MainPage, 0);
+        ui.Repaint(dlg::MainPage, IControls::kWholeDialog);
         ui.SetText(dlg::MainPage, mainpage::RoiWidth, Num(p.roi_end_x - p.roi_start_x + 1));
         ui.SetText(dlg::MainPage, mainpage::RoiHeight, Num(p.roi_end_y - p.roi_start_y + 1));
     } else if (is("Exposure_Delay")) {

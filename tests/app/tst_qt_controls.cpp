@@ -108,6 +108,27 @@ private slots:
         delete dialog;
     }
 
+    void repaintOfTheWholeDialog() {
+        // Id 0 stands for the dialog itself, as a page's preview is redrawn. A bare dialog, so
+        // that no other drawing is counted.
+        struct PaintCounter : QWidget {
+            int paints = 0;
+            void paintEvent(QPaintEvent*) override { ++paints; }
+        } page;
+        constexpr int kPage = kDlg + 1;
+        registry.AddDialog(kPage, &page);
+        page.resize(50, 50);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        page.paints = 0;
+        OnWorker([this] {
+            ui->Repaint(kPage, IControls::kWholeDialog);
+            return 0;
+        });
+        QTRY_VERIFY(page.paints > 0);
+    }
+
     void workerCallsRunOnTheGuiThread() {
         QThread* ranOn = nullptr;
         connect(W<QLineEdit>(Edit), &QLineEdit::textChanged, this,
