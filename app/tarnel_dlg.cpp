@@ -159,11 +159,12 @@ void CtarnelDlg::ConnectHandlers() {
         s.runFlag = true;
         s.StartWorker();  // refuses while a worker still runs
     });
-    clicked(m::Temperature, [&s] { s.PostRequest(35); });
-    clicked(m::Load, [&s] { s.PostRequest(5); });
-    clicked(m::Reflash, [&s] { s.PostRequest(6); });
-    clicked(m::Save, [&s] { s.PostRequest(s.factoryMode && s.configSet == 0 ? 3 : 2); });
-    clicked(m::Reset, [&s] { s.PostRequest(7); });
+    clicked(m::Temperature, [&s] { s.PostRequest(Request::ReadTemperature); });
+    clicked(m::Load, [&s] { s.PostRequest(Request::LoadConfigSet); });
+    clicked(m::Reflash, [&s] { s.PostRequest(Request::ReadBack); });
+    clicked(m::Save, [&s] { s.PostRequest(s.factoryMode && s.configSet == 0 ? Request::SaveFactoryConfig
+                                                                   : Request::StoreConfigSet); });
+    clicked(m::Reset, [&s] { s.PostRequest(Request::Restart); });
     clicked(m::PadUp, [this] { MovePad(0, 1); });
     clicked(m::PadDown, [this] { MovePad(0, -1); });
     clicked(m::PadLeft, [this] { MovePad(-1, 0); });
@@ -172,7 +173,7 @@ void CtarnelDlg::ConnectHandlers() {
     connect(Control<QComboBox>(m::ConfigSelector), &QComboBox::activated, this, [&s](int row) {
         if (row == s.configSet) return;
         s.configSet = row;
-        s.PostRequest(4);
+        s.PostRequest(Request::SelectConfigSet);
     });
     connect(Tabs()->Bar(), &QTabBar::currentChanged, this, &CtarnelDlg::ShowPageOfTab);
 }
@@ -246,9 +247,9 @@ void CtarnelDlg::OnCommandLineEnter() {
     const QString text = Control<QLineEdit>(m::CommandLine)->text();
     m_session->SetCommandText(text);
     if (text == QLatin1String("SaveConfig"))
-        m_session->PostRequest(3);
+        m_session->PostRequest(Request::SaveFactoryConfig);
     else if (!text.isEmpty())
-        m_session->PostRequest(1);
+        m_session->PostRequest(Request::SendTyped);
 }
 
 void CtarnelDlg::OnAccessCodeEnter() {

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "engine/requests.h"
+
 namespace tarnel {
 
 class CSession;
@@ -18,6 +20,6 @@ int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line, c
 int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line);
 
 // Requests 2 to 7: the configuration sets, restart and read-back.
-void RunConfigurationRequest(CSession& session, int code);
+void RunConfigurationRequest(CSession& session, Request request);
 
 }  // namespace tarnel

@@ -38,7 +38,7 @@ constexpr int kDefaultTimeoutMs = 500;
 using BuildLine = QString (*)(CSession&);
 
 struct SingleCommand {
-    int code;
+    Request request;
     BuildLine build;
     int timeoutMs;
     bool gated;
@@ -50,57 +50,57 @@ CameraParams& P(CSession& s) { return s.params; }
 QString Text(CSession& s, int dlgId, int id) { return s.Ui().Text(dlgId, id); }
 
 const SingleCommand kSingleCommands[] = {
-    {8, [](CSession& s) { return QString::asprintf("set %d", P(s).ExposureTime_usec.load()); }, 500, true, nullptr},
-    {9, [](CSession& s) { return QString::asprintf("stm %d", P(s).TriggerMode.load()); }, 500, true, nullptr},
-    {10, [](CSession& s) { return QString::asprintf("sts %d", P(s).TriggerSource.load()); }, 500, true, nullptr},
-    {11, [](CSession& s) { return QString::asprintf("stp %d", P(s).TriggerSourcePolarity.load()); }, 500, true, nullptr},
-    {12, [](CSession& s) { return QString::asprintf("ReadVita25k %d", P(s).regAddress.load()); }, 500, true, nullptr},
-    {13, [](CSession& s) {
+    {Request::SetExposure, [](CSession& s) { return QString::asprintf("set %d", P(s).ExposureTime_usec.load()); }, 500, true, nullptr},
+    {Request::SetTriggerMode, [](CSession& s) { return QString::asprintf("stm %d", P(s).TriggerMode.load()); }, 500, true, nullptr},
+    {Request::SetTriggerSource, [](CSession& s) { return QString::asprintf("sts %d", P(s).TriggerSource.load()); }, 500, true, nullptr},
+    {Request::SetTriggerPolarity, [](CSession& s) { return QString::asprintf("stp %d", P(s).TriggerSourcePolarity.load()); }, 500, true, nullptr},
+    {Request::ReadRegister, [](CSession& s) { return QString::asprintf("ReadVita25k %d", P(s).regAddress.load()); }, 500, true, nullptr},
+    {Request::WriteRegister, [](CSession& s) {
          return QString::asprintf("WriteVita25k %d %x", P(s).regAddress.load(), P(s).regValue.load());
      }, 500, true, nullptr},
-    {28, [](CSession& s) { return QString::asprintf("sto %d", P(s).Vita25kBlackOffset.load()); }, 500, true, nullptr},
-    {29, [](CSession& s) { return QString::asprintf("sag %d", P(s).Vita25kAnalogGain.load()); }, 500, true, nullptr},
-    {30, [](CSession& s) {
+    {Request::SetBlackOffset, [](CSession& s) { return QString::asprintf("sto %d", P(s).Vita25kBlackOffset.load()); }, 500, true, nullptr},
+    {Request::SetAnalogGain, [](CSession& s) { return QString::asprintf("sag %d", P(s).Vita25kAnalogGain.load()); }, 500, true, nullptr},
+    {Request::SetDigitalGain, [](CSession& s) {
          return QString::asprintf("sdg %.1f", static_cast<double>(P(s).Vita25kDigitalGain.load()));
      }, 500, true, nullptr},
-    {31, [](CSession& s) { return QString::asprintf("ste %d", P(s).testPattern.load()); }, 25000, true, nullptr},
+    {Request::SetTestPattern, [](CSession& s) { return QString::asprintf("ste %d", P(s).testPattern.load()); }, 25000, true, nullptr},
     // Operator text goes after the command word as it is, never through a format.
-    {32, [](CSession& s) { return QStringLiteral("WriteModelNumber ") + Text(s, dlg::SensorReg, idc::sensor::ModelNumber); }, 500, true, ""},
-    {33, [](CSession& s) { return QStringLiteral("WriteDeviceSerialNumber ") + Text(s, dlg::SensorReg, idc::sensor::DeviceSerial); }, 500, true, ""},
-    {34, [](CSession& s) { return QStringLiteral("WriteSensorSerialNumber ") + Text(s, dlg::SensorReg, idc::sensor::SensorSerial); }, 500, true, ""},
-    {35, [](CSession&) { return QStringLiteral("gct"); }, 500, false, nullptr},
-    {36, [](CSession&) { return QStringLiteral("ggd"); }, 11000, true, nullptr},
-    {37, [](CSession& s) { return QString::asprintf("pdp %d", P(s).defectPreviewBits.load()); }, 500, false, nullptr},
-    {38, [](CSession& s) { return QString::asprintf("sdt 0 %d", P(s).defect_thr_dark.load()); }, 500, false, nullptr},
-    {39, [](CSession& s) { return QString::asprintf("sdt 1 %d", P(s).defect_thr_hot.load()); }, 500, false, nullptr},
-    {40, [](CSession&) { return QStringLiteral("GetDefectPixelCount"); }, 500, false, nullptr},
-    {41, [](CSession&) { return QStringLiteral("MakeDMT"); }, 500, false, nullptr},
-    {42, [](CSession& s) { return QString::asprintf("sfo %d", P(s).ffc_offset.load()); }, 500, false, nullptr},
-    {43, [](CSession& s) { return QString::asprintf("sfc %d", P(s).ffc_enable.load()); }, 500, false, nullptr},
-    {44, [](CSession& s) { return QString::asprintf("sdc %d", P(s).dpc_enable.load()); }, 500, false, nullptr},
-    {45, [](CSession& s) {
+    {Request::WriteModelNumber, [](CSession& s) { return QStringLiteral("WriteModelNumber ") + Text(s, dlg::SensorReg, idc::sensor::ModelNumber); }, 500, true, ""},
+    {Request::WriteDeviceSerial, [](CSession& s) { return QStringLiteral("WriteDeviceSerialNumber ") + Text(s, dlg::SensorReg, idc::sensor::DeviceSerial); }, 500, true, ""},
+    {Request::WriteSensorSerial, [](CSession& s) { return QStringLiteral("WriteSensorSerialNumber ") + Text(s, dlg::SensorReg, idc::sensor::SensorSerial); }, 500, true, ""},
+    {Request::ReadTemperature, [](CSession&) { return QStringLiteral("gct"); }, 500, false, nullptr},
+    {Request::GenerateGray, [](CSession&) { return QStringLiteral("ggd"); }, 11000, true, nullptr},
+    {Request::PreviewDefects, [](CSession& s) { return QString::asprintf("pdp %d", P(s).defectPreviewBits.load()); }, 500, false, nullptr},
+    {Request::SetDarkThreshold, [](CSession& s) { return QString::asprintf("sdt 0 %d", P(s).defect_thr_dark.load()); }, 500, false, nullptr},
+    {Request::SetHotThreshold, [](CSession& s) { return QString::asprintf("sdt 1 %d", P(s).defect_thr_hot.load()); }, 500, false, nullptr},
+    {Request::GetDefectCount, [](CSession&) { return QStringLiteral("GetDefectPixelCount"); }, 500, false, nullptr},
+    {Request::MakeDefectTable, [](CSession&) { return QStringLiteral("MakeDMT"); }, 500, false, nullptr},
+    {Request::SetPrnuLevel, [](CSession& s) { return QString::asprintf("sfo %d", P(s).ffc_offset.load()); }, 500, false, nullptr},
+    {Request::SetPrnuCorrection, [](CSession& s) { return QString::asprintf("sfc %d", P(s).ffc_enable.load()); }, 500, false, nullptr},
+    {Request::SetDefectCorrection, [](CSession& s) { return QString::asprintf("sdc %d", P(s).dpc_enable.load()); }, 500, false, nullptr},
+    {Request::SetDebugTrigger, [](CSession& s) {
          return QString::asprintf("SetTrigPos %d %d", P(s).debugTrigPixel.load(), P(s).debugTrigLine.load());
      }, 500, false, nullptr},
-    {52, [](CSession& s) { return QString::asprintf("sfg %.3f", static_cast<double>(P(s).ffc_gain.load())); }, 500, false, nullptr},
-    {53, [](CSession& s) { return QString::asprintf("srm %d", P(s).readout_mode.load()); }, 500, false, nullptr},
-    {57, [](CSession& s) { return QString::asprintf("sed %d", P(s).Exposure_Delay.load()); }, 500, false, nullptr},
-    {58, [](CSession& s) { return QString::asprintf("ssd %d", P(s).StrobOut_Delay.load()); }, 500, false, nullptr},
-    {59, [](CSession& s) { return QString::asprintf("ssw %d", P(s).StrobOut_Width.load()); }, 500, false, nullptr},
-    {60, [](CSession& s) { return QString::asprintf("sse %d", P(s).StrobOut_Enable.load()); }, 500, false, nullptr},
-    {61, [](CSession& s) { return QString::asprintf("ssp %d", P(s).StrobOut_Polarity.load()); }, 500, false, nullptr},
-    {62, [](CSession& s) {
+    {Request::SetPrnuGain, [](CSession& s) { return QString::asprintf("sfg %.3f", static_cast<double>(P(s).ffc_gain.load())); }, 500, false, nullptr},
+    {Request::SetReadoutMode, [](CSession& s) { return QString::asprintf("srm %d", P(s).readout_mode.load()); }, 500, false, nullptr},
+    {Request::SetExposureDelay, [](CSession& s) { return QString::asprintf("sed %d", P(s).Exposure_Delay.load()); }, 500, false, nullptr},
+    {Request::SetStrobeDelay, [](CSession& s) { return QString::asprintf("ssd %d", P(s).StrobOut_Delay.load()); }, 500, false, nullptr},
+    {Request::SetStrobeWidth, [](CSession& s) { return QString::asprintf("ssw %d", P(s).StrobOut_Width.load()); }, 500, false, nullptr},
+    {Request::SetStrobeEnable, [](CSession& s) { return QString::asprintf("sse %d", P(s).StrobOut_Enable.load()); }, 500, false, nullptr},
+    {Request::SetStrobePolarity, [](CSession& s) { return QString::asprintf("ssp %d", P(s).StrobOut_Polarity.load()); }, 500, false, nullptr},
+    {Request::MakeFpnTables, [](CSession& s) {
          return QString::asprintf("mfl %d %d", P(s).fpnLowExposure.load(), P(s).fpnHighExposure.load());
      }, 500, false, nullptr},
-    {63, [](CSession& s) { return QString::asprintf("sfe %d", P(s).fpnc_enable.load()); }, 500, false, nullptr},
-    {64, [](CSession& s) {
+    {Request::SetFpnCorrection, [](CSession& s) { return QString::asprintf("sfe %d", P(s).fpnc_enable.load()); }, 500, false, nullptr},
+    {Request::SetVerticalDefectLine, [](CSession& s) {
          return QString::asprintf("mflvdl %d", ReadInt(Text(s, dlg::Fpn, idc::fpn::VerticalDefectLine)));
      }, 500, false, nullptr},
-    {65, [](CSession&) { return QStringLiteral("sfl"); }, 500, false, nullptr},
+    {Request::SaveFpnTables, [](CSession&) { return QStringLiteral("sfl"); }, 500, false, nullptr},
 };
 
-const SingleCommand* FindSingle(int code) {
+const SingleCommand* FindSingle(Request request) {
     for (const auto& c : kSingleCommands)
-        if (c.code == code) return &c;
+        if (c.request == request) return &c;
     return nullptr;
 }
 
@@ -119,7 +119,7 @@ void RunStandard(CSession& s, const SingleCommand& c) {
 enum class Source { MuxGainCode, AfeGainCode, CheckBox, Edit, NormalMode };
 
 struct RegisterField {
-    int code;
+    Request request;
     int reg;
     int shift;
     int width;
@@ -129,22 +129,22 @@ struct RegisterField {
 };
 
 const RegisterField kRegisterFields[] = {
-    {14, 204, 0, 5, Source::MuxGainCode, 0, 0},
-    {15, 204, 5, 8, Source::AfeGainCode, 0, 0},
-    {17, 204, 13, 1, Source::CheckBox, idc::sensor::GainLatComp, 0},
-    {18, 197, 0, 8, Source::Edit, idc::sensor::BlackLines, 255},
-    {19, 197, 8, 1, Source::CheckBox, idc::sensor::GateFirstLine, 0},
-    {20, 128, 0, 8, Source::Edit, idc::sensor::BlackOffset, 255},
-    {21, 128, 8, 3, Source::Edit, idc::sensor::BlackSamples, 7},
-    {22, 129, 0, 1, Source::CheckBox, idc::sensor::AutoBlackcal, 0},
-    {23, 129, 1, 9, Source::Edit, idc::sensor::BlackcalOffset, 511},
-    {24, 129, 10, 1, Source::CheckBox, idc::sensor::BlackcalOffsetDec, 0},
-    {25, 192, 4, 2, Source::NormalMode, 0, 0},
+    {Request::SetMuxGain, 204, 0, 5, Source::MuxGainCode, 0, 0},
+    {Request::SetAfeGain, 204, 5, 8, Source::AfeGainCode, 0, 0},
+    {Request::SetGainLatComp, 204, 13, 1, Source::CheckBox, idc::sensor::GainLatComp, 0},
+    {Request::SetBlackLines, 197, 0, 8, Source::Edit, idc::sensor::BlackLines, 255},
+    {Request::SetGateFirstLine, 197, 8, 1, Source::CheckBox, idc::sensor::GateFirstLine, 0},
+    {Request::SetRegBlackOffset, 128, 0, 8, Source::Edit, idc::sensor::BlackOffset, 255},
+    {Request::SetBlackSamples, 128, 8, 3, Source::Edit, idc::sensor::BlackSamples, 7},
+    {Request::SetAutoBlackcal, 129, 0, 1, Source::CheckBox, idc::sensor::AutoBlackcal, 0},
+    {Request::SetBlackcalOffset, 129, 1, 9, Source::Edit, idc::sensor::BlackcalOffset, 511},
+    {Request::SetBlackcalOffsetDec, 129, 10, 1, Source::CheckBox, idc::sensor::BlackcalOffsetDec, 0},
+    {Request::SetNormalMode, 192, 4, 2, Source::NormalMode, 0, 0},
 };
 
-const RegisterField* FindField(int code) {
+const RegisterField* FindField(Request request) {
     for (const auto& f : kRegisterFields)
-        if (f.code == code) return &f;
+        if (f.request == request) return &f;
     return nullptr;
 }
 
@@ -345,27 +345,33 @@ void TwoLines(CSession& s, const char* first, const char* second) {
 
 }  // namespace
 
-void CSession::Execute(int code) {
-    if (const SingleCommand* single = FindSingle(code)) return RunStandard(*this, *single);
-    if (const RegisterField* field = FindField(code)) return RunReadModifyWrite(*this, *field);
-    switch (code) {
-        case 1: return SendTypedCommand(*this);
-        case 2: case 3: case 4: case 5: case 6: case 7: return RunConfigurationRequest(*this, code);
-        case 16: return ReadGainRegisters(*this);
-        case 26: return TriggerTestSource(*this);
-        case 27: return TriggerTestTiming(*this);
-        case 46: return WriteDefectivePixel(*this);
-        case 47: return StoreToFlash(*this, "SaveDMT", "sdf", true);
-        case 48: return StoreToFlash(*this, "SaveFFC", "sgf", false);
-        case 49: return BackupDefectMap(*this);
-        case 50: return;  // the defect-map download is not built yet
-        case 51: return RestoreFactoryData(*this);
-        case 54: return SetRegion(*this, true, true);
-        case 55: return SetRegion(*this, true, false);
-        case 56: return SetRegion(*this, false, true);
-        case 66: return TwoLines(*this, "wr 20 ffffffff", "wr 20 0");
-        case 67: return TwoLines(*this, "wr 21 1", "wr 21 0");
-        default: return;  // not a request code
+void CSession::Execute(Request request) {
+    if (const SingleCommand* single = FindSingle(request)) return RunStandard(*this, *single);
+    if (const RegisterField* field = FindField(request)) return RunReadModifyWrite(*this, *field);
+    switch (request) {
+        case Request::SendTyped: return SendTypedCommand(*this);
+        case Request::StoreConfigSet:
+        case Request::SaveFactoryConfig:
+        case Request::SelectConfigSet:
+        case Request::LoadConfigSet:
+        case Request::ReadBack:
+        case Request::Restart:
+            return RunConfigurationRequest(*this, request);
+        case Request::ReadGainRegisters: return ReadGainRegisters(*this);
+        case Request::TriggerTestSource: return TriggerTestSource(*this);
+        case Request::TriggerTestTiming: return TriggerTestTiming(*this);
+        case Request::WriteDefectivePixel: return WriteDefectivePixel(*this);
+        case Request::SaveDefectData: return StoreToFlash(*this, "SaveDMT", "sdf", true);
+        case Request::SavePrnuData: return StoreToFlash(*this, "SaveFFC", "sgf", false);
+        case Request::BackupDefectMap: return BackupDefectMap(*this);
+        case Request::DownloadDefectMap: return;  // the defect-map download is not built yet
+        case Request::RestoreFactoryData: return RestoreFactoryData(*this);
+        case Request::SetFullRegion: return SetRegion(*this, true, true);
+        case Request::SetHorizontalRegion: return SetRegion(*this, true, false);
+        case Request::SetVerticalRegion: return SetRegion(*this, false, true);
+        case Request::LvdsDataAlign: return TwoLines(*this, "wr 20 ffffffff", "wr 20 0");
+        case Request::LvdsCtrlAlign: return TwoLines(*this, "wr 21 1", "wr 21 0");
+        default: return;  // the table above, or not a request code
     }
 }
 

@@ -74,20 +74,20 @@ void CSession::RestartCamera() {
     }
 }
 
-void RunConfigurationRequest(CSession& s, int code) {
+void RunConfigurationRequest(CSession& s, Request request) {
     s.EnableControls(false);
-    switch (code) {
-        case 2:
+    switch (request) {
+        case Request::StoreConfigSet:
             Exchange(s, true, kStoreTimeoutMs, QString::asprintf("sct %d", s.configSet.load()));
             break;
-        case 3:
+        case Request::SaveFactoryConfig:
             // "SaveConfig" writes the factory set only.
             if (s.configSet != 0)
                 s.LogPrint(LogTool, "Invalid\n");
             else
                 Exchange(s, true, kStoreTimeoutMs, QStringLiteral("SaveConfig"));
             break;
-        case 4:
+        case Request::SelectConfigSet:
             Exchange(s, true, kReplyTimeoutMs, QString::asprintf("sci %d", s.configSet.load()));
             // In factory mode the set is only selected; the camera keeps running as it is.
             if (!s.factoryMode) {
@@ -95,15 +95,15 @@ void RunConfigurationRequest(CSession& s, int code) {
                 s.ReadBackConfiguration();
             }
             break;
-        case 5:
+        case Request::LoadConfigSet:
             Exchange(s, true, kReplyTimeoutMs, QString::asprintf("lcf %d", s.configSet.load()));
             s.ReadBackConfiguration();
             break;
-        case 6:
+        case Request::ReadBack:
             Exchange(s, true, kReplyTimeoutMs, QStringLiteral("gci"));
             s.ReadBackConfiguration();
             break;
-        case 7:
+        case Request::Restart:
             s.RestartCamera();
             s.ReadBackConfiguration();
             break;

@@ -59,7 +59,7 @@ QStringList CSession::Ports() const {
     return m_ports;
 }
 
-void CSession::PostRequest(int code) {
+void CSession::PostCode(int code) {
     m_requestSlot.store(code, std::memory_order_release);
     Wake();
 }
@@ -167,7 +167,7 @@ void CSession::LoopPass() {
     if (!factoryMode && !RunLinkWatchdog()) return;
     if (m_port.GetStatus() > 0) ReadReply(true, "");
     if (const int code = TakeRequest(); code != 0) {
-        if (code >= 1 && code <= 67) Execute(code);
+        if (IsRequest(code)) Execute(static_cast<Request>(code));
         return;
     }
     // Idle: sleep until a byte arrives, a request is posted, or the watchdog is due.

@@ -16,6 +16,7 @@
 
 #include "engine/controls.h"
 #include "engine/params.h"
+#include "engine/requests.h"
 #include "serial/serial_port.h"
 
 namespace tarnel {
@@ -66,7 +67,9 @@ public:
 
     // ---- request slot ---------------------------------------------------------------------
     // Stores the code (last write wins) and wakes the worker.
-    void PostRequest(int code);
+    void PostRequest(Request request) { PostCode(Code(request)); }
+    // Stores a raw slot value; the worker ignores one that names no request.
+    void PostCode(int code);
     // Takes the pending code and leaves 0, in one exchange.
     int TakeRequest() { return m_requestSlot.exchange(0, std::memory_order_acq_rel); }
     int PendingRequest() const { return m_requestSlot.load(std::memory_order_acquire); }
@@ -110,7 +113,7 @@ public:
     // One pass of the request loop. Worker thread.
     void LoopPass();
     // Runs the operation of one request code. Worker thread.
-    void Execute(int code);
+    void Execute(Request request);
     // Second half of request 49: uploads the camera's defect map after a successful map
     // generation. 0 when done, -1 when it could not run. Worker thread.
     int ReceiveDefectMap();

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < samples; ++i) {
         const std::size_t before = cam.Received().size();
         const auto start = Clock::now();
-        session.PostRequest(35);
+        session.PostRequest(Request::ReadTemperature);
         if (!cam.WaitReceived(before + 1, 2000)) {
             std::printf("request %d not received\n", i);
             return 1;

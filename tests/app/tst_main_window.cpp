@@ -120,11 +120,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("request");
         QTest::newRow("empty") << "" << 0;
-        QTest::newRow("SaveConfig") << "SaveConfig" << 3;
-        QTest::newRow("other case") << "saveconfig" << 1;
-        QTest::newRow("with blank") << "SaveConfig " << 1;
-        QTest::newRow("format text") << "srr %s %d %n" << 1;
-        QTest::newRow("command") << "gct" << 1;
+        QTest::newRow("SaveConfig") << "SaveConfig" << Code(Request::SaveFactoryConfig);
+        QTest::newRow("other case") << "saveconfig" << Code(Request::SendTyped);
+        QTest::newRow("with blank") << "SaveConfig " << Code(Request::SendTyped);
+        QTest::newRow("format text") << "srr %s %d %n" << Code(Request::SendTyped);
+        QTest::newRow("command") << "gct" << Code(Request::SendTyped);
     }
     void commandLineEnter() {
         QFETCH(QString, text);
@@ -306,14 +306,14 @@ private slots:
         QTest::addColumn<bool>("factory");
         QTest::addColumn<int>("set");
         QTest::addColumn<int>("request");
-        QTest::newRow("Temperature") << int(m::Temperature) << false << 0 << 35;
-        QTest::newRow("Load") << int(m::Load) << true << 0 << 5;
-        QTest::newRow("Reflash") << int(m::Reflash) << true << 0 << 6;
-        QTest::newRow("Reset") << int(m::Reset) << false << 0 << 7;
-        QTest::newRow("Save normal Factory") << int(m::Save) << false << 0 << 2;
-        QTest::newRow("Save normal User 1") << int(m::Save) << false << 1 << 2;
-        QTest::newRow("Save factory Factory") << int(m::Save) << true << 0 << 3;
-        QTest::newRow("Save factory User 2") << int(m::Save) << true << 2 << 2;
+        QTest::newRow("Temperature") << int(m::Temperature) << false << 0 << Code(Request::ReadTemperature);
+        QTest::newRow("Load") << int(m::Load) << true << 0 << Code(Request::LoadConfigSet);
+        QTest::newRow("Reflash") << int(m::Reflash) << true << 0 << Code(Request::ReadBack);
+        QTest::newRow("Reset") << int(m::Reset) << false << 0 << Code(Request::Restart);
+        QTest::newRow("Save normal Factory") << int(m::Save) << false << 0 << Code(Request::StoreConfigSet);
+        QTest::newRow("Save normal User 1") << int(m::Save) << false << 1 << Code(Request::StoreConfigSet);
+        QTest::newRow("Save factory Factory") << int(m::Save) << true << 0 << Code(Request::SaveFactoryConfig);
+        QTest::newRow("Save factory User 2") << int(m::Save) << true << 2 << Code(Request::StoreConfigSet);
     }
     void buttonsPostTheirRequests() {
         QFETCH(int, button);
@@ -340,7 +340,7 @@ private slots:
         QCOMPARE(w->Session().PendingRequest(), 0);
         sets->setCurrentIndex(2);
         emit sets->activated(2);
-        QCOMPARE(w->Session().PendingRequest(), 4);
+        QCOMPARE(w->Session().PendingRequest(), Code(Request::SelectConfigSet));
         QCOMPARE(w->Session().configSet.load(), 2);
     }
 

@@ -117,6 +117,7 @@ const QString kEnable = QStringLiteral("Enable 102 1008 1");
 }  // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(tarnel::Request)
 
 class TestCommands : public QObject {
     Q_OBJECT
@@ -145,7 +146,7 @@ private slots:
 };
 
 void TestCommands::requests_data() {
-    QTest::addColumn<int>("code");
+    QTest::addColumn<Request>("request");
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QStringList>("wire");  // "T + line": time-out, echo on (+) or off (-), line
     QTest::addColumn<bool>("gated");
@@ -153,177 +154,177 @@ void TestCommands::requests_data() {
     QTest::addColumn<QString>("log");       // a text the log must contain
 
     const QStringList readBack = {"500 - GetParameter", "500 - gfv", "500 - gmv", "500 - gbd"};
-    auto row = [](const char* name, int code, Setup setup, QStringList wire, bool gated,
+    auto row = [](const char* name, Request request, Setup setup, QStringList wire, bool gated,
                   int ticker = 0, QString log = {}) {
-        QTest::newRow(name) << code << setup << wire << gated << ticker << log;
+        QTest::newRow(name) << request << setup << wire << gated << ticker << log;
     };
     using namespace idc;
 
-    row("1 typed text goes out as typed", 1, [](Rig& r) { r.session.SetCommandText("abc %d 50%s"); },
+    row("1 typed text goes out as typed", Request::SendTyped, [](Rig& r) { r.session.SetCommandText("abc %d 50%s"); },
         {"500 + abc %d 50%s"}, true);
-    row("2 store set", 2, [](Rig& r) { r.session.configSet = 2; }, {"4000 + sct 2"}, true);
-    row("2 store factory set outside factory mode", 2, [](Rig&) {}, {"4000 + sct 0"}, true);
-    row("3 SaveConfig", 3, [](Rig&) {}, {"4000 + SaveConfig"}, true);
-    row("3 SaveConfig refused for a user set", 3, [](Rig& r) { r.session.configSet = 1; }, {}, true, 0,
+    row("2 store set", Request::StoreConfigSet, [](Rig& r) { r.session.configSet = 2; }, {"4000 + sct 2"}, true);
+    row("2 store factory set outside factory mode", Request::StoreConfigSet, [](Rig&) {}, {"4000 + sct 0"}, true);
+    row("3 SaveConfig", Request::SaveFactoryConfig, [](Rig&) {}, {"4000 + SaveConfig"}, true);
+    row("3 SaveConfig refused for a user set", Request::SaveFactoryConfig, [](Rig& r) { r.session.configSet = 1; }, {}, true, 0,
         "Invalid\n");
-    row("4 set change in factory mode", 4, [](Rig& r) { r.session.factoryMode = true; r.session.configSet = 2; },
+    row("4 set change in factory mode", Request::SelectConfigSet, [](Rig& r) { r.session.factoryMode = true; r.session.configSet = 2; },
         {"500 + sci 2"}, true);
-    row("4 set change restarts and reads back", 4, [](Rig& r) { r.session.configSet = 1; },
+    row("4 set change restarts and reads back", Request::SelectConfigSet, [](Rig& r) { r.session.configSet = 1; },
         QStringList{"500 + sci 1", "5000 - rst 1"} + readBack, true, 0, "\nInit. OK\n");
-    row("5 load", 5, [](Rig& r) { r.session.configSet = 2; }, QStringList{"500 + lcf 2"} + readBack, true, 0,
+    row("5 load", Request::LoadConfigSet, [](Rig& r) { r.session.configSet = 2; }, QStringList{"500 + lcf 2"} + readBack, true, 0,
         "\nDone\n");
-    row("6 reflash", 6, [](Rig&) {}, QStringList{"500 + gci"} + readBack, true);
-    row("7 reset", 7, [](Rig&) {}, QStringList{"5000 - rst 1"} + readBack, true);
-    row("7 reset in factory mode echoes", 7, [](Rig& r) { r.session.factoryMode = true; },
+    row("6 reflash", Request::ReadBack, [](Rig&) {}, QStringList{"500 + gci"} + readBack, true);
+    row("7 reset", Request::Restart, [](Rig&) {}, QStringList{"5000 - rst 1"} + readBack, true);
+    row("7 reset in factory mode echoes", Request::Restart, [](Rig& r) { r.session.factoryMode = true; },
         {"5000 + rst 1", "500 + GetParameter", "500 + gfv", "500 + gmv", "500 + gbd"}, true);
-    row("8", 8, [](Rig& r) { r.session.params.ExposureTime_usec = 1234; }, {"500 + set 1234"}, true);
-    row("9", 9, [](Rig& r) { r.session.params.TriggerMode = 2; }, {"500 + stm 2"}, true);
-    row("10", 10, [](Rig& r) { r.session.params.TriggerSource = 1; }, {"500 + sts 1"}, true);
-    row("11", 11, [](Rig& r) { r.session.params.TriggerSourcePolarity = 1; }, {"500 + stp 1"}, true);
-    row("12", 12, [](Rig& r) { r.session.params.regAddress = 204; }, {"500 + ReadVita25k 204"}, true);
-    row("13", 13, [](Rig& r) { r.session.params.regAddress = 205; r.session.params.regValue = 0xC0; },
+    row("8", Request::SetExposure, [](Rig& r) { r.session.params.ExposureTime_usec = 1234; }, {"500 + set 1234"}, true);
+    row("9", Request::SetTriggerMode, [](Rig& r) { r.session.params.TriggerMode = 2; }, {"500 + stm 2"}, true);
+    row("10", Request::SetTriggerSource, [](Rig& r) { r.session.params.TriggerSource = 1; }, {"500 + sts 1"}, true);
+    row("11", Request::SetTriggerPolarity, [](Rig& r) { r.session.params.TriggerSourcePolarity = 1; }, {"500 + stp 1"}, true);
+    row("12", Request::ReadRegister, [](Rig& r) { r.session.params.regAddress = 204; }, {"500 + ReadVita25k 204"}, true);
+    row("13", Request::WriteRegister, [](Rig& r) { r.session.params.regAddress = 205; r.session.params.regValue = 0xC0; },
         {"500 + WriteVita25k 205 c0"}, true);
     // Register 204: mux 7 in bits 0-4, AFE 79 in bits 5-12.
-    row("14 mux gain", 14, [](Rig& r) { r.SetRegister(204, 0x9E7); r.session.params.muxGainCode = 17; },
+    row("14 mux gain", Request::SetMuxGain, [](Rig& r) { r.SetRegister(204, 0x9E7); r.session.params.muxGainCode = 17; },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 9f1"}, true);
-    row("15 AFE gain", 15, [](Rig& r) { r.SetRegister(204, 0x9E7); r.session.params.afeGainCode = 102; },
+    row("15 AFE gain", Request::SetAfeGain, [](Rig& r) { r.SetRegister(204, 0x9E7); r.session.params.afeGainCode = 102; },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 cc7"}, true);
-    row("16 update registers", 16, [](Rig&) {},
+    row("16 update registers", Request::ReadGainRegisters, [](Rig&) {},
         {"500 + ReadVita25k 128", "500 + ReadVita25k 129", "500 + ReadVita25k 197", "500 + ReadVita25k 204",
          "500 + ReadVita25k 205"},
         true);
-    row("17 gain_lat_comp set", 17,
+    row("17 gain_lat_comp set", Request::SetGainLatComp,
         [](Rig& r) { r.SetRegister(204, 0x9E7); r.ui.SetCheck(dlg::SensorReg, sensor::GainLatComp, true); },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 29e7"}, true);
-    row("17 gain_lat_comp cleared", 17, [](Rig& r) { r.SetRegister(204, 0x29E7); },
+    row("17 gain_lat_comp cleared", Request::SetGainLatComp, [](Rig& r) { r.SetRegister(204, 0x29E7); },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 9e7"}, true);
-    row("18 black_lines clamped to 255", 18,
+    row("18 black_lines clamped to 255", Request::SetBlackLines,
         [](Rig& r) { r.SetRegister(197, 0x104); r.ui.SetText(dlg::SensorReg, sensor::BlackLines, "300"); },
         {"500 + ReadVita25k 197", "500 + WriteVita25k 197 1ff"}, true);
-    row("19 gate_first_line cleared", 19, [](Rig& r) { r.SetRegister(197, 0x104); },
+    row("19 gate_first_line cleared", Request::SetGateFirstLine, [](Rig& r) { r.SetRegister(197, 0x104); },
         {"500 + ReadVita25k 197", "500 + WriteVita25k 197 4"}, true);
-    row("20 black_offset", 20,
+    row("20 black_offset", Request::SetRegBlackOffset,
         [](Rig& r) { r.SetRegister(128, 0x8305); r.ui.SetText(dlg::SensorReg, sensor::BlackOffset, "17"); },
         {"500 + ReadVita25k 128", "500 + WriteVita25k 128 8311"}, true);
-    row("21 black_samples clamped to 7", 21,
+    row("21 black_samples clamped to 7", Request::SetBlackSamples,
         [](Rig& r) { r.SetRegister(128, 0x8305); r.ui.SetText(dlg::SensorReg, sensor::BlackSamples, "12"); },
         {"500 + ReadVita25k 128", "500 + WriteVita25k 128 8705"}, true);
-    row("22 auto_blackcal_enable", 22,
+    row("22 auto_blackcal_enable", Request::SetAutoBlackcal,
         [](Rig& r) { r.SetRegister(129, 0x2000); r.ui.SetCheck(dlg::SensorReg, sensor::AutoBlackcal, true); },
         {"500 + ReadVita25k 129", "500 + WriteVita25k 129 2001"}, true);
-    row("23 blackcal_offset negative becomes 0", 23,
+    row("23 blackcal_offset negative becomes 0", Request::SetBlackcalOffset,
         [](Rig& r) { r.SetRegister(129, 0x20FF); r.ui.SetText(dlg::SensorReg, sensor::BlackcalOffset, "-4"); },
         {"500 + ReadVita25k 129", "500 + WriteVita25k 129 2001"}, true);
-    row("24 blackcal_offset_dec", 24,
+    row("24 blackcal_offset_dec", Request::SetBlackcalOffsetDec,
         [](Rig& r) { r.SetRegister(129, 0x2000); r.ui.SetCheck(dlg::SensorReg, sensor::BlackcalOffsetDec, true); },
         {"500 + ReadVita25k 129", "500 + WriteVita25k 129 2400"}, true);
-    row("25 Normal Mode clears bits 4-5", 25,
+    row("25 Normal Mode clears bits 4-5", Request::SetNormalMode,
         [](Rig& r) { r.SetRegister(192, 0x31); r.ui.SetCheck(dlg::Trigger, trigger::NormalMode, true); },
         {"500 + ReadVita25k 192", "500 + WriteVita25k 192 1"}, true);
-    row("25 unchecked sets bits 4-5", 25, [](Rig& r) { r.SetRegister(192, 0x1); },
+    row("25 unchecked sets bits 4-5", Request::SetNormalMode, [](Rig& r) { r.SetRegister(192, 0x1); },
         {"500 + ReadVita25k 192", "500 + WriteVita25k 192 31"}, true);
-    row("26 CC1", 26,
+    row("26 CC1", Request::TriggerTestSource,
         [](Rig& r) {
             r.ui.SetCheck(dlg::Trigger, trigger::TestCc1, true);
             r.ui.SetCheck(dlg::Trigger, trigger::TestStrobeIn, true);
         },
         {"500 + tite 1"}, true);
-    row("26 Strobe-In", 26, [](Rig& r) { r.ui.SetCheck(dlg::Trigger, trigger::TestStrobeIn, true); },
+    row("26 Strobe-In", Request::TriggerTestSource, [](Rig& r) { r.ui.SetCheck(dlg::Trigger, trigger::TestStrobeIn, true); },
         {"500 + tite 2"}, true);
-    row("26 none", 26, [](Rig&) {}, {"500 + tite 0"}, true);
-    row("27 period first", 27,
+    row("26 none", Request::TriggerTestSource, [](Rig&) {}, {"500 + tite 0"}, true);
+    row("27 period first", Request::TriggerTestTiming,
         [](Rig& r) {
             r.ui.SetText(dlg::Trigger, trigger::TestHighTime, "500");
             r.ui.SetText(dlg::Trigger, trigger::TestPeriod, "20000");
         },
         {"500 + titc 20000 500"}, true);
-    row("28", 28, [](Rig& r) { r.session.params.Vita25kBlackOffset = 17; }, {"500 + sto 17"}, true);
-    row("29", 29, [](Rig& r) { r.session.params.Vita25kAnalogGain = 3; }, {"500 + sag 3"}, true);
-    row("30", 30, [](Rig& r) { r.session.params.Vita25kDigitalGain = 2.5f; }, {"500 + sdg 2.5"}, true);
-    row("31", 31, [](Rig& r) { r.session.params.testPattern = 7; }, {"25000 + ste 7"}, true);
-    row("32 text as typed", 32, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::ModelNumber, "VZ %s 1"); },
+    row("28", Request::SetBlackOffset, [](Rig& r) { r.session.params.Vita25kBlackOffset = 17; }, {"500 + sto 17"}, true);
+    row("29", Request::SetAnalogGain, [](Rig& r) { r.session.params.Vita25kAnalogGain = 3; }, {"500 + sag 3"}, true);
+    row("30", Request::SetDigitalGain, [](Rig& r) { r.session.params.Vita25kDigitalGain = 2.5f; }, {"500 + sdg 2.5"}, true);
+    row("31", Request::SetTestPattern, [](Rig& r) { r.session.params.testPattern = 7; }, {"25000 + ste 7"}, true);
+    row("32 text as typed", Request::WriteModelNumber, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::ModelNumber, "VZ %s 1"); },
         {"500 + WriteModelNumber VZ %s 1"}, true);
-    row("33", 33, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::DeviceSerial, "SN0042"); },
+    row("33", Request::WriteDeviceSerial, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::DeviceSerial, "SN0042"); },
         {"500 + WriteDeviceSerialNumber SN0042"}, true);
-    row("34", 34, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::SensorSerial, "S-77"); },
+    row("34", Request::WriteSensorSerial, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::SensorSerial, "S-77"); },
         {"500 + WriteSensorSerialNumber S-77"}, true);
-    row("35", 35, [](Rig&) {}, {"500 + gct"}, false);
-    row("36", 36, [](Rig&) {}, {"11000 + ggd"}, true);
-    row("37", 37, [](Rig& r) { r.session.params.defectPreviewBits = 5; }, {"500 + pdp 5"}, false);
-    row("38", 38, [](Rig& r) { r.session.params.defect_thr_dark = 40; }, {"500 + sdt 0 40"}, false);
-    row("39", 39, [](Rig& r) { r.session.params.defect_thr_hot = 200; }, {"500 + sdt 1 200"}, false);
-    row("40", 40, [](Rig&) {}, {"500 + GetDefectPixelCount"}, false);
-    row("41", 41, [](Rig&) {}, {"500 + MakeDMT"}, false);
-    row("42", 42, [](Rig& r) { r.session.params.ffc_offset = 128; }, {"500 + sfo 128"}, false);
-    row("43", 43, [](Rig& r) { r.session.params.ffc_enable = 1; }, {"500 + sfc 1"}, false);
-    row("44", 44, [](Rig& r) { r.session.params.dpc_enable = 1; }, {"500 + sdc 1"}, false);
-    row("45", 45, [](Rig& r) { r.session.params.debugTrigPixel = 639; r.session.params.debugTrigLine = 5119; },
+    row("35", Request::ReadTemperature, [](Rig&) {}, {"500 + gct"}, false);
+    row("36", Request::GenerateGray, [](Rig&) {}, {"11000 + ggd"}, true);
+    row("37", Request::PreviewDefects, [](Rig& r) { r.session.params.defectPreviewBits = 5; }, {"500 + pdp 5"}, false);
+    row("38", Request::SetDarkThreshold, [](Rig& r) { r.session.params.defect_thr_dark = 40; }, {"500 + sdt 0 40"}, false);
+    row("39", Request::SetHotThreshold, [](Rig& r) { r.session.params.defect_thr_hot = 200; }, {"500 + sdt 1 200"}, false);
+    row("40", Request::GetDefectCount, [](Rig&) {}, {"500 + GetDefectPixelCount"}, false);
+    row("41", Request::MakeDefectTable, [](Rig&) {}, {"500 + MakeDMT"}, false);
+    row("42", Request::SetPrnuLevel, [](Rig& r) { r.session.params.ffc_offset = 128; }, {"500 + sfo 128"}, false);
+    row("43", Request::SetPrnuCorrection, [](Rig& r) { r.session.params.ffc_enable = 1; }, {"500 + sfc 1"}, false);
+    row("44", Request::SetDefectCorrection, [](Rig& r) { r.session.params.dpc_enable = 1; }, {"500 + sdc 1"}, false);
+    row("45", Request::SetDebugTrigger, [](Rig& r) { r.session.params.debugTrigPixel = 639; r.session.params.debugTrigLine = 5119; },
         {"500 + SetTrigPos 639 5119"}, false);
-    row("46", 46,
+    row("46", Request::WriteDefectivePixel,
         [](Rig& r) {
             r.ui.SetText(dlg::Isp, isp::PixelX, "5119");
             r.ui.SetText(dlg::Isp, isp::LineY, "0");
         },
         {"500 + sud 5119 0"}, true);
-    row("47 user set with correction on", 47, [](Rig& r) { r.session.params.dpc_enable = 1; },
+    row("47 user set with correction on", Request::SaveDefectData, [](Rig& r) { r.session.params.dpc_enable = 1; },
         {"1000 - sdc 0", "68000 + sdf", "1000 - sdc 1"}, true);
-    row("47 correction off", 47, [](Rig&) {}, {"68000 + sdf"}, true);
-    row("47 factory mode, factory set", 47,
+    row("47 correction off", Request::SaveDefectData, [](Rig&) {}, {"68000 + sdf"}, true);
+    row("47 factory mode, factory set", Request::SaveDefectData,
         [](Rig& r) { r.session.factoryMode = true; r.session.params.dpc_enable = 1; },
         {"1000 + sdc 0", "68000 + SaveDMT", "1000 + sdc 1"}, true, 500);
-    row("47 factory mode, user set", 47, [](Rig& r) { r.session.factoryMode = true; r.session.configSet = 1; },
+    row("47 factory mode, user set", Request::SaveDefectData, [](Rig& r) { r.session.factoryMode = true; r.session.configSet = 1; },
         {"68000 + sdf"}, true);
-    row("48 user set with correction on", 48, [](Rig& r) { r.session.params.dpc_enable = 1; },
+    row("48 user set with correction on", Request::SavePrnuData, [](Rig& r) { r.session.params.dpc_enable = 1; },
         {"1000 - sdc 0", "68000 + sgf", "1000 - sdc 1"}, true);
-    row("48 factory mode, factory set", 48, [](Rig& r) { r.session.factoryMode = true; },
+    row("48 factory mode, factory set", Request::SavePrnuData, [](Rig& r) { r.session.factoryMode = true; },
         {"68000 + SaveFFC"}, true);
-    row("49", 49, [](Rig&) {}, {"100000 - mdt"}, true, 1000, "Please, Wait for about 70 seconds.\n");
-    row("49 factory mode", 49, [](Rig& r) { r.session.factoryMode = true; }, {"100000 + mdt"}, true, 1000);
-    row("50 download not built", 50, [](Rig&) {}, {}, false);
-    row("51 User 2", 51, [](Rig& r) { r.ui.Select(dlg::Isp, isp::SetList, 1); }, {"68000 + rsf 2"}, true, 500,
+    row("49", Request::BackupDefectMap, [](Rig&) {}, {"100000 - mdt"}, true, 1000, "Please, Wait for about 70 seconds.\n");
+    row("49 factory mode", Request::BackupDefectMap, [](Rig& r) { r.session.factoryMode = true; }, {"100000 + mdt"}, true, 1000);
+    row("50 download not built", Request::DownloadDefectMap, [](Rig&) {}, {}, false);
+    row("51 User 2", Request::RestoreFactoryData, [](Rig& r) { r.ui.Select(dlg::Isp, isp::SetList, 1); }, {"68000 + rsf 2"}, true, 500,
         "user_space : 1\n");
-    row("51 without a chosen set sends nothing", 51, [](Rig&) {}, {}, true, 0, "user_space : -1\n");
-    row("52", 52, [](Rig& r) { r.session.params.ffc_gain = 1.25f; }, {"500 + sfg 1.250"}, false);
-    row("53", 53, [](Rig& r) { r.session.params.readout_mode = 1; }, {"500 + srm 1"}, false);
+    row("51 without a chosen set sends nothing", Request::RestoreFactoryData, [](Rig&) {}, {}, true, 0, "user_space : -1\n");
+    row("52", Request::SetPrnuGain, [](Rig& r) { r.session.params.ffc_gain = 1.25f; }, {"500 + sfg 1.250"}, false);
+    row("53", Request::SetReadoutMode, [](Rig& r) { r.session.params.readout_mode = 1; }, {"500 + srm 1"}, false);
     auto region = [](Rig& r) {
         r.session.params.roi_start_x = 100;
         r.session.params.roi_end_x = 1099;
         r.session.params.roi_start_y = 20;
         r.session.params.roi_end_y = 519;
     };
-    row("54 exposure 1 s", 54,
+    row("54 exposure 1 s", Request::SetFullRegion,
         [](Rig& r) {
             r.session.params.roi_end_x = 5119;
             r.session.params.roi_end_y = 5119;
             r.session.params.ExposureTime_usec = 1000000;
         },
         {"2000 + sha 0 5119", "2000 + sva 0 5119"}, false);
-    row("54 exposure 100 ms", 54, [](Rig& r) { r.session.params.ExposureTime_usec = 100000; },
+    row("54 exposure 100 ms", Request::SetFullRegion, [](Rig& r) { r.session.params.ExposureTime_usec = 100000; },
         {"500 + sha 0 0", "500 + sva 0 0"}, false);
-    row("54 exposure 300 ms", 54, [](Rig& r) { r.session.params.ExposureTime_usec = 300000; },
+    row("54 exposure 300 ms", Request::SetFullRegion, [](Rig& r) { r.session.params.ExposureTime_usec = 300000; },
         {"600 + sha 0 0", "600 + sva 0 0"}, false);
-    row("55", 55, region, {"500 + sha 100 1099"}, false);
-    row("56", 56, region, {"500 + sva 20 519"}, false);
-    row("57", 57, [](Rig& r) { r.session.params.Exposure_Delay = 100; }, {"500 + sed 100"}, false);
-    row("58", 58, [](Rig& r) { r.session.params.StrobOut_Delay = 200; }, {"500 + ssd 200"}, false);
-    row("59", 59, [](Rig& r) { r.session.params.StrobOut_Width = 300; }, {"500 + ssw 300"}, false);
-    row("60", 60, [](Rig& r) { r.session.params.StrobOut_Enable = 1; }, {"500 + sse 1"}, false);
-    row("61", 61, [](Rig& r) { r.session.params.StrobOut_Polarity = 1; }, {"500 + ssp 1"}, false);
-    row("62", 62, [](Rig& r) { r.session.params.fpnLowExposure = 24; r.session.params.fpnHighExposure = 204; },
+    row("55", Request::SetHorizontalRegion, region, {"500 + sha 100 1099"}, false);
+    row("56", Request::SetVerticalRegion, region, {"500 + sva 20 519"}, false);
+    row("57", Request::SetExposureDelay, [](Rig& r) { r.session.params.Exposure_Delay = 100; }, {"500 + sed 100"}, false);
+    row("58", Request::SetStrobeDelay, [](Rig& r) { r.session.params.StrobOut_Delay = 200; }, {"500 + ssd 200"}, false);
+    row("59", Request::SetStrobeWidth, [](Rig& r) { r.session.params.StrobOut_Width = 300; }, {"500 + ssw 300"}, false);
+    row("60", Request::SetStrobeEnable, [](Rig& r) { r.session.params.StrobOut_Enable = 1; }, {"500 + sse 1"}, false);
+    row("61", Request::SetStrobePolarity, [](Rig& r) { r.session.params.StrobOut_Polarity = 1; }, {"500 + ssp 1"}, false);
+    row("62", Request::MakeFpnTables, [](Rig& r) { r.session.params.fpnLowExposure = 24; r.session.params.fpnHighExposure = 204; },
         {"500 + mfl 24 204"}, false);
-    row("63", 63, [](Rig& r) { r.session.params.fpnc_enable = 1; }, {"500 + sfe 1"}, false);
-    row("64", 64, [](Rig& r) { r.ui.SetText(dlg::Fpn, fpn::VerticalDefectLine, "-1"); }, {"500 + mflvdl -1"},
+    row("63", Request::SetFpnCorrection, [](Rig& r) { r.session.params.fpnc_enable = 1; }, {"500 + sfe 1"}, false);
+    row("64", Request::SetVerticalDefectLine, [](Rig& r) { r.ui.SetText(dlg::Fpn, fpn::VerticalDefectLine, "-1"); }, {"500 + mflvdl -1"},
         false);
-    row("65", 65, [](Rig&) {}, {"500 + sfl"}, false);
-    row("66", 66, [](Rig&) {}, {"500 + wr 20 ffffffff", "500 + wr 20 0"}, false);
-    row("67", 67, [](Rig&) {}, {"500 + wr 21 1", "500 + wr 21 0"}, false);
-    row("0 is no request", 0, [](Rig&) {}, {}, false);
-    row("68 is no request", 68, [](Rig&) {}, {}, false);
-    row("-1 is no request", -1, [](Rig&) {}, {}, false);
+    row("65", Request::SaveFpnTables, [](Rig&) {}, {"500 + sfl"}, false);
+    row("66", Request::LvdsDataAlign, [](Rig&) {}, {"500 + wr 20 ffffffff", "500 + wr 20 0"}, false);
+    row("67", Request::LvdsCtrlAlign, [](Rig&) {}, {"500 + wr 21 1", "500 + wr 21 0"}, false);
+    row("0 is no request", Request::None, [](Rig&) {}, {}, false);
+    row("68 is no request", static_cast<Request>(68), [](Rig&) {}, {}, false);
+    row("-1 is no request", static_cast<Request>(-1), [](Rig&) {}, {}, false);
 }
 
 void TestCommands::requests() {
-    QFETCH(int, code);
+    QFETCH(Request, request);
     QFETCH(Setup, setup);
     QFETCH(QStringList, wire);
     QFETCH(bool, gated);
@@ -333,7 +334,7 @@ void TestCommands::requests() {
     Rig rig;
     setup(rig);
     rig.ui.ClearRecord();
-    rig.session.Execute(code);
+    rig.session.Execute(request);
 
     QStringList lines, echoed;
     QList<int> timeouts;
@@ -375,27 +376,27 @@ void TestCommands::requests() {
 }
 
 void TestCommands::registerFieldsAreClampedAndWrittenBack_data() {
-    QTest::addColumn<int>("code");
+    QTest::addColumn<Request>("request");
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     using namespace idc::sensor;
-    QTest::newRow("18 above range") << 18 << BlackLines << "256" << "255";
-    QTest::newRow("18 no number") << 18 << BlackLines << "abc" << "0";
-    QTest::newRow("20 trailing text") << 20 << BlackOffset << "17x" << "17";
-    QTest::newRow("21 above range") << 21 << BlackSamples << "12" << "7";
-    QTest::newRow("23 negative") << 23 << BlackcalOffset << "-4" << "0";
-    QTest::newRow("23 top of range") << 23 << BlackcalOffset << "511" << "511";
+    QTest::newRow("18 above range") << Request::SetBlackLines << BlackLines << "256" << "255";
+    QTest::newRow("18 no number") << Request::SetBlackLines << BlackLines << "abc" << "0";
+    QTest::newRow("20 trailing text") << Request::SetRegBlackOffset << BlackOffset << "17x" << "17";
+    QTest::newRow("21 above range") << Request::SetBlackSamples << BlackSamples << "12" << "7";
+    QTest::newRow("23 negative") << Request::SetBlackcalOffset << BlackcalOffset << "-4" << "0";
+    QTest::newRow("23 top of range") << Request::SetBlackcalOffset << BlackcalOffset << "511" << "511";
 }
 
 void TestCommands::registerFieldsAreClampedAndWrittenBack() {
-    QFETCH(int, code);
+    QFETCH(Request, request);
     QFETCH(int, field);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     Rig rig;
     rig.ui.SetText(dlg::SensorReg, field, typed);
-    rig.session.Execute(code);
+    rig.session.Execute(request);
     // The field keeps the clamped number (the register reply redraws it from the same value).
     QCOMPARE(rig.ui.Get(dlg::SensorReg, field).text, shown);
     QVERIFY(rig.ui.Calls().contains(QString("SetText 136 %1 %2").arg(field).arg(shown)));
@@ -405,7 +406,7 @@ void TestCommands::registerChangeAfterReadTimeoutUsesHeldValue() {
     Rig rig(Quick(true));
     rig.session.params.regValue = 0x8305;
     rig.ui.SetText(dlg::SensorReg, idc::sensor::BlackSamples, "2");
-    rig.session.Execute(21);
+    rig.session.Execute(Request::SetBlackSamples);
     QCOMPARE(rig.Received(), (QStringList{"ReadVita25k 128", "WriteVita25k 128 8205"}));
     QCOMPARE(rig.session.params.regAddress.load(), 128);
     QCOMPARE(rig.session.params.regValue.load(), 0x8205u);
@@ -432,7 +433,7 @@ void TestCommands::triggerTestLabels() {
     Rig rig;
     rig.ui.SetText(dlg::Trigger, TestHighTime, high);
     rig.ui.SetText(dlg::Trigger, TestPeriod, period);
-    rig.session.Execute(27);
+    rig.session.Execute(Request::TriggerTestTiming);
     QCOMPARE(rig.ui.Get(dlg::Trigger, TestHighTimeText).text, highText);
     QCOMPARE(rig.ui.Get(dlg::Trigger, TestFrequencyText).text, frequencyText);
     QCOMPARE(rig.Received(), QStringList{"titc " + period + " " + high});
@@ -462,7 +463,7 @@ void TestCommands::defectivePixelRange() {
     Rig rig;
     rig.ui.SetText(dlg::Isp, PixelX, x);
     rig.ui.SetText(dlg::Isp, LineY, y);
-    rig.session.Execute(46);
+    rig.session.Execute(Request::WriteDefectivePixel);
     QVERIFY(rig.Received().isEmpty());
     QCOMPARE(rig.ui.LogText(), log);
     QCOMPARE(rig.ui.Get(dlg::Isp, PixelX).text, shownX);
@@ -472,7 +473,7 @@ void TestCommands::defectivePixelRange() {
 void TestCommands::storeDefectDataLogsReplyInFactoryMode() {
     Rig rig(Script{{"SaveDMT", {"Saved 1234 entries"}}});
     rig.session.factoryMode = true;
-    rig.session.Execute(47);
+    rig.session.Execute(Request::SaveDefectData);
     // The reply comes once, set apart by blank lines, while the ticker ran.
     QCOMPARE(rig.Logged(LogReply), QStringList{"\nSaved 1234 entries\n"});
     const QStringList calls = rig.ui.Calls();
@@ -504,7 +505,7 @@ void TestCommands::mapGeneration() {
     for (const auto& r : reply) script["mdt"].push_back(r.toStdString());
     Rig rig(script);
     rig.session.factoryMode = factory;
-    rig.session.Execute(49);
+    rig.session.Execute(Request::BackupDefectMap);
     QCOMPARE(rig.ui.LogText(), log);
     if (log.contains("Error")) QCOMPARE(rig.Received(), QStringList{"mdt"});
     // The answer is the generation's only: it neither counts as a reply time nor is parsed.

@@ -49,7 +49,7 @@ private slots:
         rig->session.SetPorts({QString::fromStdString(cam->DevicePath())});
         rig->session.runFlag = true;
         QVERIFY(rig->session.StartWorker());
-        rig->session.PostRequest(9);
+        rig->session.PostRequest(Request::SetTriggerMode);
         QVERIFY(WaitFor([&] { return Count(cam->Received(), "gbd") == 1; }));
         QTest::qWait(300);
         for (const auto& line : cam->Received()) QVERIFY(line.rfind("stm", 0) != 0);
@@ -61,10 +61,10 @@ private slots:
         sim::Knobs slow;
         slow.latencyMs = 300;
         cam->SetKnobs(slow);
-        rig->session.PostRequest(35);  // keeps the worker busy for the latency
+        rig->session.PostRequest(Request::ReadTemperature);  // keeps the worker busy for the latency
         QVERIFY(WaitFor([&] { return Count(cam->Received(), "gct") == 1; }));
-        rig->session.PostRequest(9);
-        rig->session.PostRequest(10);
+        rig->session.PostRequest(Request::SetTriggerMode);
+        rig->session.PostRequest(Request::SetTriggerSource);
         QVERIFY(WaitFor([&] { return cam->Received().size() >= 2; }));
         QTest::qWait(800);
         const auto rx = cam->Received();
@@ -113,7 +113,7 @@ private slots:
 
     void unpluggedDeviceReturnsToNotFound() {
         Connect();
-        rig->session.PostRequest(9);
+        rig->session.PostRequest(Request::SetTriggerMode);
         QVERIFY(WaitFor([&] { return cam->Received().size() == 1; }));
         cam->HangUp();
         QVERIFY(WaitFor([&] { return !rig->session.WorkerRunning(); }, 3000));
@@ -135,7 +135,7 @@ private slots:
         sim::Knobs knobs;
         knobs.mdtDelayMs = 60000;
         Connect(knobs);
-        rig->session.PostRequest(49);
+        rig->session.PostRequest(Request::BackupDefectMap);
         QVERIFY(WaitFor([&] { return Count(cam->Received(), "mdt") == 1; }));
         QTest::qWait(200);
         QElapsedTimer t;
