@@ -1,8 +1,5 @@
 #include "app/qt_controls.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QButtonGroup>
@@ -21,10 +18,8 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QThread>
-#include <cerrno>
-#include <cstring>
 
-#include "serial/select_com_ui.h"
+#include "app/select_com.h"
 
 namespace tarnel {
 
@@ -35,9 +30,7 @@ QtControls::QtControls(res::ControlRegistry& registry, QObject* parent)
             if (m_hooks[t] && !m_closing.load()) m_hooks[t]();
         });
     }
-    if (::pipe2(m_wakeFd, O_NONBLOCK | O_CLOEXEC) != 0)
-        qFatal("QtControls: cannot create a pipe: %s", std::strerror(errno));
-    m_wakeNotifier = new QSocketNotifier(m_wakeFd[0], QSocketNotifier::Read, this);
+    m_wakeNotifier = new QSocketNotifier(m_wake.ReadFd(), QSocketNotifier::Read, this);
     connect(m_wakeNotifier, &QSocketNotifier::activated, this, &QtControls::DrainCalls);
 }
 
@@ -45,8 +38,6 @@ QtControls::~QtControls() {
     SetClosing(true);
     for (QTimer& t : m_timers) t.stop();
     delete m_wakeNotifier;
-    for (int fd : m_wakeFd)
-        if (fd >= 0) ::close(fd);
 }
 
 void QtControls::SetClosing(bool closing) {
@@ -75,10 +66,7 @@ void QtControls::Enqueue(Call call) {
         m_calls.push_back(std::move(call));
     }
     // One byte per burst: the GUI thread empties the whole queue when it wakes.
-    if (first) {
-        const char b = 1;
-        [[maybe_unused]] ssize_t n = ::write(m_wakeFd[1], &b, 1);
-    }
+    if (first) m_wake.Wake();
 }
 
 void QtControls::DrainLogs() {
@@ -94,9 +82,7 @@ void QtControls::DrainLogs() {
 }
 
 void QtControls::DrainCalls() {
-    char buf[64];
-    while (::read(m_wakeFd[0], buf, sizeof buf) > 0) {
-    }
+    m_wake.Drain();
     for (;;) {
         DrainLogs();
         Call call;

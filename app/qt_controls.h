@@ -28,6 +28,7 @@
 #include "app/log_console.h"
 #include "engine/controls.h"
 #include "res/builder_ui.h"
+#include "serial/wake_pipe.h"
 
 class QDialog;
 class QSocketNotifier;
@@ -110,7 +111,7 @@ private:
     std::mutex m_callMutex;
     std::condition_variable m_callDone;
     std::deque<Call> m_calls;
-    int m_wakeFd[2] = {-1, -1};
+    WakePipe m_wake;  // wakes the GUI thread's event loop for queued calls
     QSocketNotifier* m_wakeNotifier = nullptr;
 };
 

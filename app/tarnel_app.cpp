@@ -1,8 +1,5 @@
 #include "app/tarnel_app.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCommandLineParser>
 #include <QFont>
 #include <QSocketNotifier>
@@ -13,6 +10,7 @@
 
 #include "app/tarnel_dlg.h"
 #include "res/builder_ui.h"
+#include "serial/wake_pipe.h"
 #include "sim/pty_camera.h"
 
 namespace tarnel {
@@ -32,21 +30,20 @@ struct Parser {
 };
 
 // SIGINT, SIGTERM and SIGHUP close the window the ordinary way (worker ended, port closed) rather
-// than killing the process in the middle of a camera exchange. The handler only writes a byte.
-int g_signalPipe[2] = {-1, -1};
+// than killing the process in the middle of a camera exchange. The handler only wakes a pipe.
+// Created once and never destroyed: a signal may arrive at any time until the process ends.
+const WakePipe* g_signalPipe = nullptr;
 
 void OnSignal(int) {
-    const char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &b, 1);
+    g_signalPipe->Wake();
 }
 
 std::unique_ptr<QSocketNotifier> CloseOnSignals(QWidget& window) {
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
-    auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    if (!g_signalPipe) g_signalPipe = new WakePipe;
+    auto notifier =
+        std::make_unique<QSocketNotifier>(g_signalPipe->ReadFd(), QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, &window, [&window] {
-        char buf[16];
-        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
-        }
+        g_signalPipe->Drain();
         window.close();
     });
     struct sigaction sa {};

@@ -313,7 +313,7 @@ void CtarnelDlg::closeEvent(QCloseEvent* event) {
     if (m_controls.ModalActive()) {
         // A box shown for the worker sits below this call on the stack: end it first, then
         // close again once it has returned.
-        m_controls.SetClosing(true);
+        BeginClosing();
         m_controls.CancelModal();
         event->ignore();
         QTimer::singleShot(0, this, &QWidget::close);
@@ -327,13 +327,19 @@ void CtarnelDlg::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void CtarnelDlg::BeginClosing() {
+    // The session stops first: by the time the controls answer with empty defaults it already
+    // refuses to send, so no operand read as empty reaches the camera.
+    m_session->RequestStop();
+    m_controls.SetClosing(true);
+}
+
 void CtarnelDlg::Shutdown() {
     if (m_shutdownStarted) return;
     m_shutdownStarted = true;
-    m_controls.SetClosing(true);
+    BeginClosing();
     m_controls.StopTimer(0);
     m_controls.StopTimer(1);
-    m_session->RequestStop();
     // The worker may be waiting for a call that only this thread can serve: keep serving events
     // (but no operator input) until it has ended. The timer bounds each wait.
     QTimer wake;

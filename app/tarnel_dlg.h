@@ -88,6 +88,8 @@ private:
     void OnCommandLineEnter();
     void OnAccessCodeEnter();
     void MovePad(int dx, int dy);
+    // Stops the session's traffic, then lets the controls refuse the worker's calls.
+    void BeginClosing();
     // Stops the worker while serving events, then closes the port. Runs once.
     void Shutdown();
 

@@ -1,6 +1,5 @@
 #include "engine/session.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,8 +25,6 @@ std::uint32_t TickMs() {
 }
 
 CSession::CSession(IControls& ui) : m_ui(ui) {
-    // The wake-up pipe lets a posted request or shutdown end the worker's idle wait at once.
-    if (::pipe2(m_wakeFd, O_NONBLOCK | O_CLOEXEC) != 0) m_wakeFd[0] = m_wakeFd[1] = -1;
     m_port.SetCancelFlag(&m_stopping);
 }
 
@@ -35,8 +32,6 @@ CSession::~CSession() {
     RequestStop();
     JoinWorker();
     m_port.Close();
-    for (int fd : m_wakeFd)
-        if (fd >= 0) ::close(fd);
 }
 
 void CSession::SetCommandText(const QString& text) {
@@ -65,10 +60,7 @@ void CSession::PostCode(int code) {
 }
 
 void CSession::Wake() {
-    if (m_wakeFd[1] < 0) return;
-    const char b = 1;
-    // A full pipe already wakes the worker, so a failed write loses nothing.
-    [[maybe_unused]] ssize_t n = ::write(m_wakeFd[1], &b, 1);
+    m_wake.Wake();
 }
 
 int CSession::LogPrint(int type, const char* format, ...) {
@@ -76,9 +68,34 @@ int CSession::LogPrint(int type, const char* format, ...) {
     va_start(ap, format);
     QString text = QString::vasprintf(format, ap);
     va_end(ap);
-    if (text.size() > kMaxLogText) text.truncate(kMaxLogText);
+    if (text.size() > kMaxLogText) {
+        // What follows starts on a line of its own even when a long line is cut.
+        const bool lineEnds = text.endsWith(QLatin1Char('\n'));
+        text.truncate(kMaxLogText);
+        if (lineEnds) text[kMaxLogText - 1] = QLatin1Char('\n');
+    }
     m_ui.Log(type, text);
     return 0;
+}
+
+int CSession::SendCommand(bool echo, int timeoutMs, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    QString text = QString::vasprintf(format, ap);
+    va_end(ap);
+    return m_link.SendCommand(echo, timeoutMs, std::move(text));
+}
+
+void CSession::ShowCommand(const QString& text) {
+    m_ui.SetText(dlg::Main, idc::main::CommandLine, text);
+}
+
+void CSession::LogSentCommand(const QString& text) {
+    LogPrint(LogCommand, "%s\n", text.toUtf8().constData());
+}
+
+void CSession::LogNote(const QString& text) {
+    LogPrint(LogTool, "%s", text.toUtf8().constData());
 }
 
 // ---- worker ------------------------------------------------------------------------------------
@@ -103,14 +120,8 @@ void CSession::JoinWorker() {
 }
 
 void CSession::Pause(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (m_stopping) throw CSerialCancelled();
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= end) return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            end - now, std::chrono::milliseconds(50)));
-    }
+    // RequestStop wakes the pipe, so shutdown ends the pause at once.
+    if (!m_wake.Sleep(ms, [this] { return m_stopping.load(); })) throw CSerialCancelled();
 }
 
 void CSession::WorkerMain() {
@@ -176,11 +187,7 @@ void CSession::LoopPass() {
         const auto since = static_cast<std::int32_t>(TickMs() - lastReplyTime.load());
         timeout = std::clamp(2001 - since, 0, 2001);
     }
-    if (m_port.WaitReadable(m_wakeFd[0], timeout) == CSerialPort::Wait::Woken) {
-        char buf[64];
-        while (::read(m_wakeFd[0], buf, sizeof buf) > 0) {
-        }
-    }
+    if (m_port.WaitReadable(m_wake.ReadFd(), timeout) == CSerialPort::Wait::Woken) m_wake.Drain();
 }
 
 // ---- progress ticker ---------------------------------------------------------------------------

@@ -17,7 +17,10 @@
 #include "engine/controls.h"
 #include "engine/params.h"
 #include "engine/requests.h"
+#include "serial/line_link.h"
+#include "serial/ports.h"
 #include "serial/serial_port.h"
+#include "serial/wake_pipe.h"
 
 namespace tarnel {
 
@@ -36,18 +39,18 @@ struct TokenTable {
 // empty token is not counted.
 void Tokenize(const char* line, TokenTable& table);
 
-class CSession {
+class CSession : private ILinkSink {
 public:
-    static constexpr int kReadLineBuffer = 257;
-    static constexpr int kMaxPorts = 256;
+    static constexpr int kReadLineBuffer = CLineLink::kReadLineBuffer;
 
     explicit CSession(IControls& ui);
-    ~CSession();
+    ~CSession() override;
     CSession(const CSession&) = delete;
     CSession& operator=(const CSession&) = delete;
 
     IControls& Ui() { return m_ui; }
     CSerialPort& Port() { return m_port; }
+    CLineLink& Link() { return m_link; }
     CameraParams params;
 
     // ---- shared members -------------------------------------------------------------------
@@ -77,14 +80,16 @@ public:
     void Wake();
 
     // ---- log console and serial primitives -------------------------------------------------
-    // printf-style; %s takes UTF-8. At most 510 characters are shown. Always returns 0.
+    // printf-style; %s takes UTF-8. At most 510 characters are shown; a text cut there keeps
+    // its closing line break. Always returns 0.
     int LogPrint(int type, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    // Formats one command line, echoes it (edit 1001 and blue log line) when `echo`, then purges
-    // the receive buffer, sets the per-byte time-out and writes it with a CR. -1 when closed.
+    // Formats one command line and sends it through the link (CLineLink::SendCommand): echo in
+    // edit 1001 and a blue log line when `echo`. -1 when the port is closed; raises
+    // CSerialCancelled once shutdown has begun.
     int SendCommand(bool echo, int timeoutMs, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     // One reply line into buf (at least kReadLineBuffer bytes). 0 with the line, 1 on time-out.
-    int ReadLine(char* buf, int& length);
+    int ReadLine(char* buf, int& length) { return m_link.ReadLine(buf, length); }
     // The reply reader: -1 time-out, 0 empty line, else the length. Logs, copies (cut to
     // copySize - 1 characters and terminated) and parses by command name.
     int ReadReply(bool echo, const char* name, char* copy = nullptr, std::size_t copySize = 0);
@@ -105,7 +110,7 @@ public:
     // Joins a worker that has ended (returns at once when none was started).
     void JoinWorker();
 
-    // Sleeps, sliced so that shutdown ends it (throws CSerialCancelled).
+    // Sleeps; shutdown ends it at once (throws CSerialCancelled).
     void Pause(int ms);
 
     // Discovery: probes every port with "gmn", connects to the camera. Worker thread.
@@ -117,9 +122,6 @@ public:
     // Second half of request 49: uploads the camera's defect map after a successful map
     // generation. 0 when done, -1 when it could not run. Worker thread.
     int ReceiveDefectMap();
-    // Test and benchmark hook: every command line written to the port (its bytes, without the
-    // CR) and the per-byte time-out it was sent with.
-    std::function<void(const QByteArray& line, int timeoutMs)> onSend;
 
     // Configuration read-back and camera restart. Worker thread.
     void ReadBackConfiguration();
@@ -135,17 +137,23 @@ public:
     int discoveryPauseMs = 500;
 
 private:
+    // ILinkSink: the link's echo and notes.
+    void ShowCommand(const QString& text) override;
+    void LogSentCommand(const QString& text) override;
+    void LogNote(const QString& text) override;
+
     void WorkerMain();
     void EnterNotFoundState();
     bool RunLinkWatchdog();
 
     IControls& m_ui;
     CSerialPort m_port;
-    std::atomic<int> m_requestSlot{0};
     std::atomic<bool> m_stopping{false};
+    CLineLink m_link{m_port, *this, m_stopping};
+    std::atomic<int> m_requestSlot{0};
     std::atomic<bool> m_workerRunning{false};
     std::thread m_worker;
-    int m_wakeFd[2] = {-1, -1};
+    WakePipe m_wake;  // a posted request, a mode change or shutdown ends the idle wait
 
     mutable std::mutex m_textMutex;
     QString m_commandText;

@@ -19,6 +19,8 @@
 #include <QStylePainter>
 #include <QTabBar>
 
+#include "serial/ports.h"
+
 namespace tarnel::res {
 
 // ---- registry ----------------------------------------------------------------------------------
@@ -208,7 +210,7 @@ int AddSortedRow(QComboBox* box, const QString& text) {
     int row = box->count();
     if (box->property("sorted").toBool()) {
         row = 0;
-        while (row < box->count() && !SortedBefore(text, box->itemText(row))) ++row;
+        while (row < box->count() && !tarnel::SortedBefore(text, box->itemText(row))) ++row;
     }
     box->insertItem(row, text);
     return row;

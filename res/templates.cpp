@@ -70,10 +70,6 @@ PixelRect ToPixels(const ControlTemplate& c) {
     return {DluX(c.x), DluY(c.y), DluX(c.w), DluY(c.h)};
 }
 
-bool SortedBefore(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
-
 const DialogTemplate* FindTemplate(int dlg) {
     switch (dlg) {
         case dlg::About:

@@ -81,10 +81,6 @@ const DialogTemplate* FindTemplate(int dlg);
 // The control `id` of a template, or nullptr.
 const ControlTemplate* FindControl(const DialogTemplate& t, int id);
 
-// Row order of the sorted lists (port and configuration selectors): case-insensitive
-// alphabetical, so "COM10" comes before "COM3".
-bool SortedBefore(const QString& a, const QString& b);
-
 // Page tables, one file each (template_<page>.cpp), so a page's controls are added in one place.
 extern const DialogTemplate kMainPageTemplate;  // 129, CDlg_1st
 extern const DialogTemplate kTriggerTemplate;   // 130, CDlg_2nd

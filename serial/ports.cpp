@@ -3,19 +3,20 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 
-#include "engine/session.h"
-#include "res/templates.h"
-
 namespace tarnel {
+
+bool SortedBefore(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
 
 QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extraDevices) {
     QStringList names;
     for (const QStringList* list : {&systemPorts, &extraDevices})
         for (const QString& name : *list)
-            if (!name.isEmpty() && !names.contains(name) && names.size() < CSession::kMaxPorts)
+            if (!name.isEmpty() && !names.contains(name) && names.size() < kMaxPorts)
                 names.append(name);
     // Names are kept whole: a device path cut to a fixed width could not be opened.
-    std::stable_sort(names.begin(), names.end(), res::SortedBefore);
+    std::stable_sort(names.begin(), names.end(), SortedBefore);
     return names;
 }
 

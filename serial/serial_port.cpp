@@ -110,7 +110,9 @@ CSerialPort::~CSerialPort() {
 
 void CSerialPort::Open(const std::string& name) {
     Close();
-    const std::string path = name.find('/') != std::string::npos ? name : "/dev/" + name;
+    // A name without a leading "/" names a device under /dev (as "pts/3"), never a path relative
+    // to wherever the tool was started.
+    const std::string path = name.starts_with('/') ? name : "/dev/" + name;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;  // absent or not accessible: the caller sees IsOpen() false
 

@@ -41,7 +41,7 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens "/dev/<name>", or `name` itself when it holds a '/'. Closes an open port first.
+    // Opens `name` when it starts with '/', else "/dev/<name>". Closes an open port first.
     // A device that is absent, busy or not accessible leaves the port closed and raises nothing.
     void Open(const std::string& name);
     void Close();

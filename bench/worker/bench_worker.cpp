@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     CSession session(ui);
     // Marks the moment a line has been written to the port: the tool's own share of the latency.
     std::atomic<long long> writtenAt{0};
-    session.onSend = [&](const QByteArray&, int) {
+    session.Link().onSend = [&](const QByteArray&, int) {
         writtenAt = Clock::now().time_since_epoch().count();
     };
     session.SetPorts({QString::fromStdString(cam.DevicePath())});

@@ -20,7 +20,7 @@
 #include "app/tarnel_dlg.h"
 #include "engine/settings.h"
 #include "res/ids.h"
-#include "serial/select_com_ui.h"
+#include "app/select_com.h"
 #include "sim/pty_camera.h"
 
 #include "modal.h"

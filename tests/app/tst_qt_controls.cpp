@@ -18,7 +18,7 @@
 #include "app/log_console.h"
 #include "app/qt_controls.h"
 #include "res/ids.h"
-#include "serial/select_com_ui.h"
+#include "app/select_com.h"
 
 #include "modal.h"
 

@@ -87,7 +87,7 @@ struct Rig {
 
     void Connect() {
         session.Port().Open(camera.DevicePath());
-        session.onSend = [this](const QByteArray& line, int timeoutMs) {
+        session.Link().onSend = [this](const QByteArray& line, int timeoutMs) {
             sentLines << QString::fromUtf8(line);
             sentTimeouts << timeoutMs;
         };

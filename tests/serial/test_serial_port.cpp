@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,8 @@ class TestSerialPort : public QObject {
 
 private slots:
     void openMissingDeviceLeavesPortClosed();
+    void deviceNames_data();
+    void deviceNames();
     void openWhileOpenClosesTheFirst_data();
     void openWhileOpenClosesTheFirst();
     void secondOpenIsRefused_data();
@@ -96,6 +99,27 @@ void TestSerialPort::openMissingDeviceLeavesPortClosed() {
     QCOMPARE(port.Timeout(), 0);
     port.Close();  // closing a closed port is harmless
     QVERIFY(!port.IsOpen());
+}
+
+void TestSerialPort::deviceNames_data() {
+    QTest::addColumn<bool>("underDev");
+    QTest::newRow("absolute path") << false;
+    QTest::newRow("name under /dev") << true;
+}
+
+void TestSerialPort::deviceNames() {
+    QFETCH(bool, underDev);
+    PtyCamera cam;
+    const std::string path = cam.DevicePath();  // "/dev/pts/N"
+    QVERIFY(path.starts_with("/dev/"));
+    // From a folder where the name as a relative path leads nowhere.
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    CSerialPort port;
+    port.Open(underDev ? path.substr(5) : path);
+    QDir::setCurrent(before);
+    QVERIFY(port.IsOpen());
 }
 
 void TestSerialPort::openWhileOpenClosesTheFirst_data() {

@@ -260,9 +260,11 @@ void TestTransmit::overlongCommandIsCut() {
     QCOMPARE(rig.cam.Received()[0], std::string(254, 'b'));
     // The echo holds what the format buffer kept; the operator is told about the cut.
     QCOMPARE(rig.ui.Text(dlg::Main, idc::main::CommandLine), QString(510, 'b'));
+    // The echo line keeps its line break, so the note starts a line of its own.
     const auto log = rig.ui.LogEntries();
     QCOMPARE(log.size(), 2);
     QCOMPARE(log[0].type, 1);
+    QCOMPARE(log[0].text, QString(509, 'b') + "\n");
     QCOMPARE(log[1].type, 0);
     QCOMPARE(log[1].text, QString("Command cut to 254 characters\n"));
 }

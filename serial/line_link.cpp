@@ -1,12 +1,6 @@
-// The two primitives all camera traffic passes through: one command line out, one reply line in.
-#include <QByteArray>
-#include <QString>
-#include <cstdarg>
-#include <cstdint>
-#include <cstring>
+#include "serial/line_link.h"
 
-#include "engine/session.h"
-#include "res/ids.h"
+#include <cstdint>
 
 namespace tarnel {
 
@@ -31,11 +25,8 @@ QByteArray ToLatin1(const QString& text) {
 
 }  // namespace
 
-int CSession::SendCommand(bool echo, int timeoutMs, const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    QString text = QString::vasprintf(format, ap);
-    va_end(ap);
+int CLineLink::SendCommand(bool echo, int timeoutMs, QString text) {
+    if (m_stop.load()) throw CSerialCancelled();
     if (text.size() > kMaxCommandChars) {
         // Do not split a surrogate pair at the cut.
         int cut = kMaxCommandChars;
@@ -43,17 +34,17 @@ int CSession::SendCommand(bool echo, int timeoutMs, const char* format, ...) {
         text.truncate(cut);
     }
 
-    if (echo) Ui().SetText(dlg::Main, idc::main::CommandLine, text);
+    if (echo) m_sink.ShowCommand(text);
     if (!m_port.IsOpen()) {
-        LogPrint(LogTool, "Serial Port is not opend\n");
+        m_sink.LogNote(QStringLiteral("Serial Port is not opend\n"));
         return -1;
     }
-    if (echo) LogPrint(LogCommand, "%s\n", text.toUtf8().constData());
+    if (echo) m_sink.LogSentCommand(text);
 
     QByteArray line = ToLatin1(text);
     if (line.size() > kMaxCommandBytes) {
         // The camera's line buffer holds no more; say so rather than cut silently.
-        LogPrint(LogTool, "Command cut to %d characters\n", kMaxCommandBytes);
+        m_sink.LogNote(QStringLiteral("Command cut to %1 characters\n").arg(kMaxCommandBytes));
         line.truncate(kMaxCommandBytes);
     }
     line.append('\r');
@@ -65,7 +56,7 @@ int CSession::SendCommand(bool echo, int timeoutMs, const char* format, ...) {
     return 0;
 }
 
-int CSession::ReadLine(char* buf, int& length) {
+int CLineLink::ReadLine(char* buf, int& length) {
     int stored = 0;
     for (int i = 0; i < kMaxLineBytes; ++i) {
         std::uint8_t byte = 0;

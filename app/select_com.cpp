@@ -1,4 +1,4 @@
-#include "serial/select_com_ui.h"
+#include "app/select_com.h"
 
 #include <QListWidget>
 #include <QPushButton>

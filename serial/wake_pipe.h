@@ -1,0 +1,45 @@
+// A self-pipe: one thread (or a signal handler) wakes another that waits in poll() or a Qt
+// socket notifier. Both ends are non-blocking, so waking never blocks and a full pipe loses
+// nothing: it already wakes the reader.
+#pragma once
+
+#include <chrono>
+
+namespace tarnel {
+
+class WakePipe {
+public:
+    // Raises std::system_error when the system has no descriptors left.
+    WakePipe();
+    ~WakePipe();
+    WakePipe(const WakePipe&) = delete;
+    WakePipe& operator=(const WakePipe&) = delete;
+
+    // The end to watch for readability.
+    int ReadFd() const { return m_fd[0]; }
+    // Async-signal-safe.
+    void Wake() const noexcept;
+    // Empties the pipe, so the next wait blocks until the next Wake().
+    void Drain() const noexcept;
+    // Waits until woken or `timeoutMs` has passed (-1: no limit); drains. True when woken.
+    bool Wait(int timeoutMs) const;
+
+    // Sleeps `ms` unless `interrupted()` is true, tested at the start and at every wake-up.
+    // True when the whole time has passed, false when interrupted.
+    template <typename Interrupted>
+    bool Sleep(int ms, Interrupted interrupted) const {
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+        for (;;) {
+            if (interrupted()) return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return true;
+            Wait(static_cast<int>(left.count()));
+        }
+    }
+
+private:
+    int m_fd[2] = {-1, -1};
+};
+
+}  // namespace tarnel
