@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "engine/command_io.h"
+#include "engine/gating.h"
 #include "engine/exposure.h"
 #include "engine/numbers.h"
 #include "engine/session.h"
@@ -105,13 +106,12 @@ const SingleCommand* FindSingle(Request request) {
 }
 
 void RunStandard(CSession& s, const SingleCommand& c) {
-    if (c.gated) s.EnableControls(false);
+    const ControlsGate gate(s, c.gated);
     const QString line = c.build(s);
     if (c.replyName)
         Exchange(s, true, c.timeoutMs, line, c.replyName);
     else
         Exchange(s, true, c.timeoutMs, line);
-    if (c.gated) s.EnableControls(true);
 }
 
 // ---- sensor register read-modify-write (requests 14-25) ---------------------------------
@@ -166,7 +166,7 @@ unsigned FieldValue(CSession& s, const RegisterField& f) {
 }
 
 void RunReadModifyWrite(CSession& s, const RegisterField& f) {
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     const unsigned field = FieldValue(s, f);
     s.params.regAddress = f.reg;
     // The reply stores the register into regValue; after a time-out the change applies to the
@@ -176,35 +176,31 @@ void RunReadModifyWrite(CSession& s, const RegisterField& f) {
     const unsigned value = (s.params.regValue.load() & ~mask) | ((field << f.shift) & mask);
     s.params.regValue = value;
     Exchange(s, true, kDefaultTimeoutMs, QString::asprintf("WriteVita25k %d %x", f.reg, value));
-    s.EnableControls(true);
 }
 
 void ReadGainRegisters(CSession& s) {
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     for (int reg : {128, 129, 197, 204, 205}) {
         s.params.regAddress = reg;
         Exchange(s, true, kDefaultTimeoutMs, QString::asprintf("ReadVita25k %d", reg));
     }
-    s.EnableControls(true);
 }
 
 // ---- requests with their own sequence ----------------------------------------------------
 
 void SendTypedCommand(CSession& s) {
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     Exchange(s, true, kDefaultTimeoutMs, s.CommandText(), "");
-    s.EnableControls(true);
 }
 
 void TriggerTestSource(CSession& s) {
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     int source = 0;
     if (s.Ui().IsChecked(dlg::Trigger, idc::trigger::TestCc1))
         source = 1;
     else if (s.Ui().IsChecked(dlg::Trigger, idc::trigger::TestStrobeIn))
         source = 2;
     Exchange(s, true, kDefaultTimeoutMs, QString::asprintf("tite %d", source));
-    s.EnableControls(true);
 }
 
 QString FrequencyText(float f) {
@@ -215,7 +211,7 @@ QString FrequencyText(float f) {
 
 void TriggerTestTiming(CSession& s) {
     using namespace idc::trigger;
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     const int h = ReadInt(s.Ui().Text(dlg::Trigger, TestHighTime));
     s.Ui().SetText(dlg::Trigger, TestHighTimeText, DurationText(h));
     const int p = ReadInt(s.Ui().Text(dlg::Trigger, TestPeriod));
@@ -223,13 +219,12 @@ void TriggerTestTiming(CSession& s) {
     s.Ui().SetText(dlg::Trigger, TestFrequencyText,
                    p == 0 ? QStringLiteral("--- Hz") : FrequencyText(1000000.0f / static_cast<float>(p)));
     Exchange(s, true, kDefaultTimeoutMs, QString::asprintf("titc %d %d", p, h));
-    s.EnableControls(true);
 }
 
 void WriteDefectivePixel(CSession& s) {
     using namespace idc::isp;
     constexpr int kLast = 5119;
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     const int x = ReadInt(s.Ui().Text(dlg::Isp, PixelX));
     const int y = ReadInt(s.Ui().Text(dlg::Isp, LineY));
     // A negative coordinate is as far outside the sensor as a large one: it is refused the same
@@ -245,13 +240,12 @@ void WriteDefectivePixel(CSession& s) {
         s.Ui().SetText(dlg::Isp, LineY, QString::number(y < 0 ? 0 : kLast));
     }
     if (!xOut && !yOut) Exchange(s, true, kDefaultTimeoutMs, QString::asprintf("sud %d %d", x, y));
-    s.EnableControls(true);
 }
 
 // Requests 47 and 48: store correction data in the camera's flash with defect correction
 // switched off meanwhile.
 void StoreToFlash(CSession& s, const char* factoryCommand, const char* userCommand, bool withTicker) {
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     const bool factory = s.factoryMode;
     // The reply to "sdc 0" reports dpc_enable 0 and the parser stores it; remember the state
     // from before so correction is switched back on afterwards.
@@ -274,7 +268,6 @@ void StoreToFlash(CSession& s, const char* factoryCommand, const char* userComma
         SendLine(s, factory, 1000, QString::asprintf("sdc %d", dpc));
         s.ReadReply(true, "sdc");
     }
-    s.EnableControls(true);
 }
 
 // Map generation: 0 generated, -1 no answer, -2 the camera reported an error.
@@ -302,14 +295,13 @@ int GenerateDefectMap(CSession& s) {
 }
 
 void BackupDefectMap(CSession& s) {
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     const bool ok = GenerateDefectMap(s) == 0 && s.ReceiveDefectMap() == 0;
     if (!ok) s.LogPrint(LogTool, "Backup Currupted\n");
-    s.EnableControls(true);
 }
 
 void RestoreFactoryData(CSession& s) {
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     const int set = s.Ui().Selection(dlg::Isp, idc::isp::SetList);
     s.LogPrint(LogTool, "user_space : %d\n", set);
     // Only the two user sets may be overwritten; without a valid choice nothing is sent.
@@ -320,7 +312,6 @@ void RestoreFactoryData(CSession& s) {
         s.ReadReply(false, "rsf", copy, sizeof copy);
         s.StopTicker();
     }
-    s.EnableControls(true);
 }
 
 // Region requests: a long exposure delays the camera's answer by up to two frames.

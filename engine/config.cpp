@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "engine/command_io.h"
+#include "engine/gating.h"
 #include "engine/session.h"
 #include "res/ids.h"
 
@@ -75,7 +76,7 @@ void CSession::RestartCamera() {
 }
 
 void RunConfigurationRequest(CSession& s, Request request) {
-    s.EnableControls(false);
+    const ControlsGate gate(s);
     switch (request) {
         case Request::StoreConfigSet:
             Exchange(s, true, kStoreTimeoutMs, QString::asprintf("sct %d", s.configSet.load()));
@@ -110,7 +111,6 @@ void RunConfigurationRequest(CSession& s, Request request) {
         default:
             break;
     }
-    s.EnableControls(true);
 }
 
 }  // namespace tarnel

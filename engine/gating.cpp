@@ -1,4 +1,6 @@
 // Control gating: the operator controls that a running request disables, kept as data.
+#include "engine/gating.h"
+
 #include "engine/session.h"
 #include "res/ids.h"
 
@@ -81,6 +83,14 @@ void CSession::EnableControls(bool enable) {
             ui.Enable(dlg::Isp, id, enable);
         }
     }
+}
+
+ControlsGate::ControlsGate(CSession& session, bool active) : m_session(session), m_active(active) {
+    if (m_active) m_session.EnableControls(false);
+}
+
+ControlsGate::~ControlsGate() {
+    if (m_active) m_session.EnableControls(true);
 }
 
 }  // namespace tarnel

@@ -471,4 +471,4 @@ void TestCameraSim::camsimProgramServesAPty() {
 }
 
 QTEST_GUILESS_MAIN(TestCameraSim)
-#include "test_camera_sim.moc"
+#include "tst_camera_sim.moc"

@@ -270,4 +270,4 @@ void TestTransmit::overlongCommandIsCut() {
 }
 
 QTEST_GUILESS_MAIN(TestTransmit)
-#include "test_transmit.moc"
+#include "tst_line_link.moc"

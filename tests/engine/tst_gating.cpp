@@ -3,9 +3,11 @@
 // must leave alone.
 #include <QtTest>
 
+#include "engine/gating.h"
 #include "engine/recording_controls.h"
 #include "engine/session.h"
 #include "res/ids.h"
+#include "sim/pty_camera.h"
 
 using namespace tarnel;
 
@@ -102,6 +104,47 @@ private slots:
         for (int page : {dlg::SensorReg, dlg::Fpn, dlg::Blank, dlg::Gamma})
             for (const QString& call : ui.Calls())
                 QVERIFY2(!call.startsWith(QString("Enable %1 ").arg(page)), qPrintable(call));
+    }
+
+    // A gated request gives the controls back on every way out: normally, and when the device
+    // vanishes in the middle of its exchange.
+    void gatedRequestEnablesOnEveryPath_data() {
+        QTest::addColumn<bool>("hangUp");
+        QTest::newRow("answered") << false;
+        QTest::newRow("device gone") << true;
+    }
+    void gatedRequestEnablesOnEveryPath() {
+        QFETCH(bool, hangUp);
+        sim::Knobs knobs;
+        if (hangUp) knobs.hangUpAfterLines = 0;
+        sim::PtyCamera camera(knobs);
+        RecordingControls ui;
+        CSession s(ui);
+        s.Port().Open(camera.DevicePath());
+        QVERIFY(s.Port().IsOpen());
+        bool raised = false;
+        try {
+            s.Execute(Request::SetTriggerMode);
+        } catch (const CSerialException&) {
+            raised = true;
+        }
+        QCOMPARE(raised, hangUp);
+        const QStringList calls = ui.Calls();
+        const QString off = QStringLiteral("Enable 102 1008 0");
+        const QString on = QStringLiteral("Enable 102 1008 1");
+        QCOMPARE(calls.count(off), 1);
+        QCOMPARE(calls.count(on), 1);
+        QVERIFY(calls.indexOf(off) < calls.indexOf(on));
+    }
+
+    void gateCanStandAside() {
+        RecordingControls ui;
+        CSession s(ui);
+        { const ControlsGate gate(s, false); }
+        QVERIFY(ui.Calls().isEmpty());
+        { const ControlsGate gate(s); }
+        QCOMPARE(ui.Calls().first(), QStringLiteral("Enable 102 1008 0"));
+        QVERIFY(ui.Calls().contains(QStringLiteral("Enable 102 1008 1")));
     }
 };
 

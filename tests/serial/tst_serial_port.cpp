@@ -447,4 +447,4 @@ void TestSerialPort::exceptionCarriesSystemMessage() {
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)
-#include "test_serial_port.moc"
+#include "tst_serial_port.moc"
