@@ -321,6 +321,19 @@ private slots:
                                        << QStringList{"!" + W + "1006"};
         QTest::newRow("defect count") << QByteArray("GetDefectPixelCount") << QByteArray("12 7")
                                       << QStringList{I + "1072=12", I + "1073=7", I + "1075=19"};
+        QTest::newRow("defect count with leading zeros")
+            << QByteArray("GetDefectPixelCount") << QByteArray("010 010")
+            << QStringList{I + "1072=10", I + "1073=10", I + "1075=20"};
+        // A count that reads still shows; the total needs both.
+        QTest::newRow("defect count, dark unreadable")
+            << QByteArray("GetDefectPixelCount") << QByteArray("? 7")
+            << QStringList{"!" + I + "1072", I + "1073=7", "!" + I + "1075"};
+        QTest::newRow("defect count, hot unreadable")
+            << QByteArray("GetDefectPixelCount") << QByteArray("12 -")
+            << QStringList{I + "1072=12", "!" + I + "1073", "!" + I + "1075"};
+        QTest::newRow("defect count, three tokens")
+            << QByteArray("GetDefectPixelCount") << QByteArray("12 7 1")
+            << QStringList{"!" + I + "1072", "!" + I + "1073", "!" + I + "1075"};
         QTest::newRow("rr") << QByteArray("rr") << QByteArray("9F60")
                             << QStringList{"lastRegisterRead=40800"};
         QTest::newRow("rr with 0x") << QByteArray("rr") << QByteArray("0x10")
