@@ -57,6 +57,7 @@ QString Field(CSession& s, const QString& name) {
 //   "dlg/id:check=1"       a check mark
 //   "dlg/id:sel=2"         a selection or slider position
 //   "dlg/id:enabled=0"     enabled state
+//   "dlg/id:repaints=1"    number of repaints (id 0: the whole dialog)
 //   "!dlg/id"              the control was never touched
 void Verify(Rig& rig, const QStringList& expectations) {
     for (const QString& e : expectations) {
@@ -84,6 +85,8 @@ void Verify(Rig& rig, const QStringList& expectations) {
             QCOMPARE(c.selection, rhs.toInt());
         else if (what == "enabled")
             QCOMPARE(c.enabled, rhs == "1");
+        else if (what == "repaints")
+            QCOMPARE(c.repaints, rhs.toInt());
         else
             QFAIL(qPrintable("bad expectation " + e));
     }
@@ -274,8 +277,8 @@ private slots:
         row("end x top", "roi_end_x 5119", {"roi_end_x=5119"});
         row("start y top", "roi_start_y 5118", {"roi_start_y=5118", M + "1099=5118"});
         row("end y full height", "roi_end_y 5119",
-            {"roi_end_y=5119", M + "1055=5119", M + "1101=5120", M + "1096=1"});
-        row("end y 0 ignored", "roi_end_y 0", {"!" + M + "1055"});
+            {"roi_end_y=5119", M + "1055=5119", M + "1101=5120", M + "1096=1", M + "0:repaints=1"});
+        row("end y 0 ignored", "roi_end_y 0", {"!" + M + "1055", "!" + M + "0"});
         row("exposure delay", "Exposure_Delay 1500", {"Exposure_Delay=1500", T + "1033=1500", T + "1038=1 msec"});
         row("exposure delay too long", "Exposure_Delay 10000000", {"!" + T + "1033"});
         row("strobe delay usec", "StrobOut_Delay 999", {T + "1035=999", T + "1039=999 usec"});
@@ -315,6 +318,15 @@ private slots:
                                << QStringList{"configSet=2", W + "1008:sel=2"};
         QTest::newRow("gci 5") << QByteArray("gci") << QByteArray("5")
                                << QStringList{"configSet=0", "!" + W + "1008"};
+        QTest::newRow("gci 3") << QByteArray("gci") << QByteArray("3")
+                               << QStringList{"configSet=0", "!" + W + "1008"};
+        // Below 3 is the only test: a negative index is taken as it comes.
+        QTest::newRow("gci -1") << QByteArray("gci") << QByteArray("-1")
+                                << QStringList{"configSet=-1", W + "1008:sel=-1"};
+        QTest::newRow("gci 02") << QByteArray("gci") << QByteArray("02")
+                                << QStringList{"configSet=2", W + "1008:sel=2"};
+        QTest::newRow("gci not a number") << QByteArray("gci") << QByteArray("User")
+                                          << QStringList{"configSet=0", "!" + W + "1008"};
         QTest::newRow("gct") << QByteArray("gct") << QByteArray("Temperature 43.5C")
                              << QStringList{W + "1006=43.5C"};
         QTest::newRow("gct one token") << QByteArray("gct") << QByteArray("43.5C")
@@ -364,6 +376,9 @@ private slots:
         QTest::newRow("128") << 128 << QByteArray("8580")
                              << QStringList{S + "1031=34176", S + "1032=00008580", S + "1046=128",
                                             S + "1044=5", S + "1047:check=1"};
+        // Bit 11 lies just above the black_samples field.
+        QTest::newRow("128 bit 11") << 128 << QByteArray("0D80")
+                                    << QStringList{S + "1046=128", S + "1044=5", S + "1047:check=0"};
         QTest::newRow("129") << 129 << QByteArray("2659")
                              << QStringList{S + "1041:check=1", S + "1042=300",
                                             S + "1043:check=1", S + "1048:check=1"};
