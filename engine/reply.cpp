@@ -115,12 +115,13 @@ int CSession::ReadReply(bool echo, const char* name, char* copy, std::size_t cop
         if (m_tokens.count == 2) {
             const auto a = ReadDecimal(m_tokens.token[0]);
             const auto b = ReadDecimal(m_tokens.token[1]);
-            if (a && b) {
-                m_ui.SetText(dlg::Isp, isp::DarkCount, Num(*a));
-                m_ui.SetText(dlg::Isp, isp::HotCount, Num(*b));
+            if (a) m_ui.SetText(dlg::Isp, isp::DarkCount, Num(*a));
+            if (b) m_ui.SetText(dlg::Isp, isp::HotCount, Num(*b));
+            // The total stays as it was unless both counts read: a sum over a count we could
+            // not read would show a number the camera never reported.
+            if (a && b)
                 m_ui.SetText(dlg::Isp, isp::TotalCount,
                              Num(static_cast<int>(static_cast<long long>(*a) + *b)));
-            }
         }
     } else if (std::strcmp(name, "SaveDMT") == 0 || std::strcmp(name, "rsf") == 0) {
         LogPrint(LogReply, "\n%s\n", line);

@@ -221,7 +221,9 @@ CameraModel::CameraModel() {
 double CameraModel::FrameRate() const {
     auto num = [this](const char* key) {
         auto it = params.find(key);
-        return it == params.end() ? 0.0 : std::atof(it->second.c_str());
+        double v = 0.0;
+        if (it != params.end()) ParseFloat(it->second, v);  // atof would follow the locale
+        return v;
     };
     // Full frame reads out at 53 fps; a region of fewer lines reads out faster.
     double maxFps = 53.0;

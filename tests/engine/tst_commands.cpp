@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "decimal_comma.h"
 #include "engine/recording_controls.h"
 #include "engine/session.h"
 #include "res/ids.h"
@@ -110,6 +111,26 @@ struct Rig {
 
 using Setup = void (*)(Rig&);
 
+// What a control shows after a request, as "dlg/id=text" or "dlg/id:sel=n"; checked by Shows().
+QString ShownText(int dlgId, int id, const QString& text) {
+    return QStringLiteral("%1/%2=%3").arg(dlgId).arg(id).arg(text);
+}
+QString ShownSelection(int dlgId, int id, int index) {
+    return QStringLiteral("%1/%2:sel=%3").arg(dlgId).arg(id).arg(index);
+}
+
+void Shows(RecordingControls& ui, const QString& e) {
+    const QString lhs = e.section('=', 0, 0);
+    const QString rhs = e.section('=', 1);
+    const int dlgId = lhs.section('/', 0, 0).toInt();
+    const int id = lhs.section('/', 1).section(':', 0, 0).toInt();
+    QVERIFY2(ui.Has(dlgId, id), qPrintable(e));
+    if (lhs.endsWith(":sel"))
+        QCOMPARE(ui.Get(dlgId, id).selection, rhs.toInt());
+    else
+        QCOMPARE(ui.Get(dlgId, id).text, rhs);
+}
+
 // The gating markers: the first and the last control of the list.
 const QString kDisable = QStringLiteral("Enable 102 1008 0");
 const QString kEnable = QStringLiteral("Enable 102 1008 1");
@@ -123,6 +144,8 @@ class TestCommands : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::VerifyDecimalCommaLocale(); }
+
     // Every request code: operands in, exact lines out with their time-outs, echo, gating and
     // the progress ticker.
     void requests_data();
@@ -140,6 +163,8 @@ private slots:
     void mapGeneration();
     void configurationReadBack_data();
     void configurationReadBack();
+    void versionLabels_data();
+    void versionLabels();
     void readBackUpdatesRecordAndVersions();
     void restart_data();
     void restart();
@@ -152,11 +177,12 @@ void TestCommands::requests_data() {
     QTest::addColumn<bool>("gated");
     QTest::addColumn<int>("ticker");        // period of the progress ticker, 0 when not started
     QTest::addColumn<QString>("log");       // a text the log must contain
+    QTest::addColumn<QStringList>("shown");  // controls the replies set (ShownText, ShownSelection)
 
     const QStringList readBack = {"500 - GetParameter", "500 - gfv", "500 - gmv", "500 - gbd"};
     auto row = [](const char* name, Request request, Setup setup, QStringList wire, bool gated,
-                  int ticker = 0, QString log = {}) {
-        QTest::newRow(name) << request << setup << wire << gated << ticker << log;
+                  int ticker = 0, QString log = {}, QStringList shown = {}) {
+        QTest::newRow(name) << request << setup << wire << gated << ticker << log << shown;
     };
     using namespace idc;
 
@@ -173,7 +199,8 @@ void TestCommands::requests_data() {
         QStringList{"500 + sci 1", "5000 - rst 1"} + readBack, true, 0, "\nInit. OK\n");
     row("5 load", Request::LoadConfigSet, [](Rig& r) { r.session.configSet = 2; }, QStringList{"500 + lcf 2"} + readBack, true, 0,
         "\nDone\n");
-    row("6 reflash", Request::ReadBack, [](Rig&) {}, QStringList{"500 + gci"} + readBack, true);
+    row("6 reflash", Request::ReadBack, [](Rig& r) { r.camera.WithModel([](sim::CameraModel& m) { m.configSet = 2; }); },
+        QStringList{"500 + gci"} + readBack, true, 0, {}, {ShownSelection(dlg::Main, main::ConfigSelector, 2)});
     row("7 reset", Request::Restart, [](Rig&) {}, QStringList{"5000 - rst 1"} + readBack, true);
     row("7 reset in factory mode echoes", Request::Restart, [](Rig& r) { r.session.factoryMode = true; },
         {"5000 + rst 1", "500 + GetParameter", "500 + gfv", "500 + gmv", "500 + gbd"}, true);
@@ -181,18 +208,33 @@ void TestCommands::requests_data() {
     row("9", Request::SetTriggerMode, [](Rig& r) { r.session.params.TriggerMode = 2; }, {"500 + stm 2"}, true);
     row("10", Request::SetTriggerSource, [](Rig& r) { r.session.params.TriggerSource = 1; }, {"500 + sts 1"}, true);
     row("11", Request::SetTriggerPolarity, [](Rig& r) { r.session.params.TriggerSourcePolarity = 1; }, {"500 + stp 1"}, true);
-    row("12", Request::ReadRegister, [](Rig& r) { r.session.params.regAddress = 204; }, {"500 + ReadVita25k 204"}, true);
+    row("12", Request::ReadRegister, [](Rig& r) { r.session.params.regAddress = 204; r.SetRegister(204, 0x26C9); },
+        {"500 + ReadVita25k 204"}, true, 0, {},
+        {ShownText(dlg::SensorReg, sensor::DataDec, "9929"), ShownText(dlg::SensorReg, sensor::DataHex, "000026C9"),
+         ShownSelection(dlg::SensorReg, sensor::MuxGain, 2)});
     row("13", Request::WriteRegister, [](Rig& r) { r.session.params.regAddress = 205; r.session.params.regValue = 0xC0; },
-        {"500 + WriteVita25k 205 c0"}, true);
+        {"500 + WriteVita25k 205 c0"}, true, 0, {},
+        {ShownText(dlg::SensorReg, sensor::DataDec, "192"), ShownText(dlg::SensorReg, sensor::DataHex, "000000C0"),
+         ShownText(dlg::SensorReg, sensor::DigitalGainFloat, "1.500000")});
     // Register 204: mux 7 in bits 0-4, AFE 79 in bits 5-12.
     row("14 mux gain", Request::SetMuxGain, [](Rig& r) { r.SetRegister(204, 0x9E7); r.session.params.muxGainCode = 17; },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 9f1"}, true);
     row("15 AFE gain", Request::SetAfeGain, [](Rig& r) { r.SetRegister(204, 0x9E7); r.session.params.afeGainCode = 102; },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 cc7"}, true);
-    row("16 update registers", Request::ReadGainRegisters, [](Rig&) {},
+    row("16 update registers", Request::ReadGainRegisters,
+        [](Rig& r) {
+            r.SetRegister(128, 0x8311);
+            r.SetRegister(129, 0x2259);
+            r.SetRegister(197, 0x10C);
+            r.SetRegister(204, 0x9E5);
+            r.SetRegister(205, 0x140);
+        },
         {"500 + ReadVita25k 128", "500 + ReadVita25k 129", "500 + ReadVita25k 197", "500 + ReadVita25k 204",
          "500 + ReadVita25k 205"},
-        true);
+        true, 0, {},
+        {ShownText(dlg::SensorReg, sensor::BlackOffset, "17"), ShownText(dlg::SensorReg, sensor::BlackcalOffset, "300"),
+         ShownText(dlg::SensorReg, sensor::BlackLines, "12"), ShownSelection(dlg::SensorReg, sensor::MuxGain, 1),
+         ShownText(dlg::SensorReg, sensor::DigitalGainFloat, "2.500000"), ShownText(dlg::SensorReg, sensor::DataDec, "320")});
     row("17 gain_lat_comp set", Request::SetGainLatComp,
         [](Rig& r) { r.SetRegister(204, 0x9E7); r.ui.SetCheck(dlg::SensorReg, sensor::GainLatComp, true); },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 29e7"}, true);
@@ -209,6 +251,10 @@ void TestCommands::requests_data() {
     row("21 black_samples clamped to 7", Request::SetBlackSamples,
         [](Rig& r) { r.SetRegister(128, 0x8305); r.ui.SetText(dlg::SensorReg, sensor::BlackSamples, "12"); },
         {"500 + ReadVita25k 128", "500 + WriteVita25k 128 8705"}, true);
+    row("21 black_samples keeps bit 11", Request::SetBlackSamples,
+        [](Rig& r) { r.SetRegister(128, 0x8D05); r.ui.SetText(dlg::SensorReg, sensor::BlackSamples, "2"); },
+        {"500 + ReadVita25k 128", "500 + WriteVita25k 128 8a05"}, true, 0, {},
+        {ShownText(dlg::SensorReg, sensor::BlackSamples, "2")});
     row("22 auto_blackcal_enable", Request::SetAutoBlackcal,
         [](Rig& r) { r.SetRegister(129, 0x2000); r.ui.SetCheck(dlg::SensorReg, sensor::AutoBlackcal, true); },
         {"500 + ReadVita25k 129", "500 + WriteVita25k 129 2001"}, true);
@@ -248,12 +294,22 @@ void TestCommands::requests_data() {
         {"500 + WriteDeviceSerialNumber SN0042"}, true);
     row("34", Request::WriteSensorSerial, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::SensorSerial, "S-77"); },
         {"500 + WriteSensorSerialNumber S-77"}, true);
-    row("35", Request::ReadTemperature, [](Rig&) {}, {"500 + gct"}, false);
+    row("35", Request::ReadTemperature, [](Rig& r) { r.camera.WithModel([](sim::CameraModel& m) { m.temperature = "51.0C"; }); },
+        {"500 + gct"}, false, 0, {}, {ShownText(dlg::Main, main::Temperature, "51.0C")});
     row("36", Request::GenerateGray, [](Rig&) {}, {"11000 + ggd"}, true);
     row("37", Request::PreviewDefects, [](Rig& r) { r.session.params.defectPreviewBits = 5; }, {"500 + pdp 5"}, false);
     row("38", Request::SetDarkThreshold, [](Rig& r) { r.session.params.defect_thr_dark = 40; }, {"500 + sdt 0 40"}, false);
     row("39", Request::SetHotThreshold, [](Rig& r) { r.session.params.defect_thr_hot = 200; }, {"500 + sdt 1 200"}, false);
-    row("40", Request::GetDefectCount, [](Rig&) {}, {"500 + GetDefectPixelCount"}, false);
+    row("40", Request::GetDefectCount,
+        [](Rig& r) {
+            r.camera.WithModel([](sim::CameraModel& m) {
+                m.darkPixels = 120;
+                m.hotPixels = 34;
+            });
+        },
+        {"500 + GetDefectPixelCount"}, false, 0, {},
+        {ShownText(dlg::Isp, isp::DarkCount, "120"), ShownText(dlg::Isp, isp::HotCount, "34"),
+         ShownText(dlg::Isp, isp::TotalCount, "154")});
     row("41", Request::MakeDefectTable, [](Rig&) {}, {"500 + MakeDMT"}, false);
     row("42", Request::SetPrnuLevel, [](Rig& r) { r.session.params.ffc_offset = 128; }, {"500 + sfo 128"}, false);
     row("43", Request::SetPrnuCorrection, [](Rig& r) { r.session.params.ffc_enable = 1; }, {"500 + sfc 1"}, false);
@@ -330,6 +386,7 @@ void TestCommands::requests() {
     QFETCH(bool, gated);
     QFETCH(int, ticker);
     QFETCH(QString, log);
+    QFETCH(QStringList, shown);
 
     Rig rig;
     setup(rig);
@@ -349,6 +406,10 @@ void TestCommands::requests() {
     QCOMPARE(rig.sentTimeouts, timeouts);
     QCOMPARE(rig.Logged(LogCommand), echoed);
     if (!log.isEmpty()) QVERIFY2(rig.ui.LogText().contains(log), qPrintable(rig.ui.LogText()));
+    for (const QString& e : shown) {
+        Shows(rig.ui, e);
+        if (QTest::currentTestFailed()) return;
+    }
 
     const QStringList calls = rig.ui.Calls();
     if (gated) {
@@ -545,6 +606,31 @@ void TestCommands::configurationReadBack() {
     QCOMPARE(rig.Received(), (QStringList{"GetParameter", "gfv", "gmv", "gbd"}));
     QCOMPARE(rig.ui.Get(dlg::MainPage, idc::mainpage::FpgaVersion).text, QString("FPGA 1.07"));
     QCOMPARE(rig.ui.Get(dlg::MainPage, idc::mainpage::McuVersion).text, QString("MCU 2.31"));
+}
+
+void TestCommands::versionLabels_data() {
+    QTest::addColumn<QStringList>("fpgaReply");  // lines answering "gfv"; none: silence
+    QTest::addColumn<QStringList>("mcuReply");
+    QTest::addColumn<QString>("fpga");
+    QTest::addColumn<QString>("mcu");
+    QTest::newRow("both answer") << QStringList{"FPGA 1.07"} << QStringList{"MCU 2.31"} << "FPGA 1.07" << "MCU 2.31";
+    QTest::newRow("empty FPGA line") << QStringList{""} << QStringList{"MCU 2.31"} << "---" << "MCU 2.31";
+    QTest::newRow("empty MCU line") << QStringList{"FPGA 1.07"} << QStringList{""} << "FPGA 1.07" << "---";
+    QTest::newRow("silent FPGA") << QStringList{} << QStringList{"MCU 2.31"} << "---" << "MCU 2.31";
+}
+
+void TestCommands::versionLabels() {
+    QFETCH(QStringList, fpgaReply);
+    QFETCH(QStringList, mcuReply);
+    QFETCH(QString, fpga);
+    QFETCH(QString, mcu);
+    Script script{{"GetParameter", {"debug_mode 0"}}, {"gfv", {}}, {"gmv", {}}, {"gbd", {"B 7"}}};
+    for (const auto& r : fpgaReply) script["gfv"].push_back(r.toStdString());
+    for (const auto& r : mcuReply) script["gmv"].push_back(r.toStdString());
+    Rig rig(script);
+    rig.session.ReadBackConfiguration();
+    QCOMPARE(rig.ui.Get(dlg::MainPage, idc::mainpage::FpgaVersion).text, fpga);
+    QCOMPARE(rig.ui.Get(dlg::MainPage, idc::mainpage::McuVersion).text, mcu);
 }
 
 void TestCommands::readBackUpdatesRecordAndVersions() {

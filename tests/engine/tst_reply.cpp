@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include "decimal_comma.h"
+#include "engine/numbers.h"
 #include "res/ids.h"
 #include "rig.h"
 #include "sim/pty_camera.h"
@@ -55,6 +57,7 @@ QString Field(CSession& s, const QString& name) {
 //   "dlg/id:check=1"       a check mark
 //   "dlg/id:sel=2"         a selection or slider position
 //   "dlg/id:enabled=0"     enabled state
+//   "dlg/id:repaints=1"    number of repaints (id 0: the whole dialog)
 //   "!dlg/id"              the control was never touched
 void Verify(Rig& rig, const QStringList& expectations) {
     for (const QString& e : expectations) {
@@ -82,6 +85,8 @@ void Verify(Rig& rig, const QStringList& expectations) {
             QCOMPARE(c.selection, rhs.toInt());
         else if (what == "enabled")
             QCOMPARE(c.enabled, rhs == "1");
+        else if (what == "repaints")
+            QCOMPARE(c.repaints, rhs.toInt());
         else
             QFAIL(qPrintable("bad expectation " + e));
     }
@@ -103,6 +108,8 @@ class TestReply : public QObject {
     }
 
 private slots:
+    void initTestCase() { VerifyDecimalCommaLocale(); }
+
     void init() {
         sim::Knobs quiet;
         quiet.silent = true;  // the test writes every byte itself
@@ -115,6 +122,65 @@ private slots:
     void cleanup() {
         rig.reset();
         cam.reset();
+    }
+
+    // The readers on their own, including what no reply line can carry (white space other than
+    // the space). Expected "-" means no value.
+    void numberReaders_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("value");
+        auto row = [](const char* reader, const char* text, const char* value) {
+            QTest::addRow("%s \"%s\"", reader, text) << QString(reader) << QByteArray(text) << QString(value);
+        };
+        row("dec", "42", "42");
+        row("dec", " \t\n-42x", "-42");
+        row("dec", "+7", "7");
+        row("dec", "0100", "100");
+        row("dec", "0x10", "0");
+        row("dec", "99999999999", "2147483647");
+        row("dec", "-2147483648", "-2147483648");
+        row("dec", "-99999999999999999999999", "-2147483648");
+        row("dec", "", "-");
+        row("dec", "-", "-");
+        row("dec", "+-1", "-");
+        row("dec", "- 1", "-");
+        row("dec", "x1", "-");
+        row("hex", "9F60", "40800");
+        row("hex", " 0x1f", "31");
+        row("hex", "0X1F", "31");
+        row("hex", "0xg", "0");
+        row("hex", "+ff", "255");
+        row("hex", "-1", "4294967295");
+        row("hex", "123456789", "591751049");  // kept to 32 bits
+        row("hex", "g", "-");
+        row("float", "2.5", "2.5");
+        row("float", " -1.250kHz", "-1.25");
+        row("float", "+.5", "0.5");
+        row("float", "1e3", "1000");
+        row("float", "2,5", "2");
+        row("float", "1e39", "3.40282e+38");
+        row("float", "-1e39", "-3.40282e+38");
+        row("float", "1000000000000000000000000000000000000000.0", "3.40282e+38");
+        row("float", "0.0001e-50", "0");
+        row("float", "1e-99999999999999999999", "0");
+        row("float", "nan", "-");
+        row("float", "inf", "-");
+        row("float", "-Infinity", "-");
+        row("float", "--1", "-");
+        row("float", ".", "-");
+    }
+    void numberReaders() {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, value);
+        auto shown = [](const auto& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+        if (reader == "dec")
+            QCOMPARE(shown(ReadDecimal(text.constData())), value);
+        else if (reader == "hex")
+            QCOMPARE(shown(ReadHex(text.constData())), value);
+        else
+            QCOMPARE(shown(ReadFloat(text.constData())), value);
     }
 
     void tokenizer_data() {
@@ -154,6 +220,9 @@ private slots:
         row("exposure clamped down", "ExposureTime_usec 20000000",
             {"ExposureTime_usec=10000000", T + "1027=10000000", T + "1019:sel=94"});
         row("exposure 1 ms", "ExposureTime_usec 1000", {T + "1019:sel=38"});
+        row("exposure with a leading zero is decimal", "ExposureTime_usec 0100",
+            {"ExposureTime_usec=100", T + "1027=100", T + "1019:sel=20"});
+        row("exposure with a sign", "ExposureTime_usec +2000", {"ExposureTime_usec=2000"});
         row("exposure trailing space", "ExposureTime_usec 500 ", {"ExposureTime_usec=500"});
         row("exposure two spaces ignored", "ExposureTime_usec  500",
             {"ExposureTime_usec=0", "!" + T + "1027"});
@@ -172,18 +241,28 @@ private slots:
             {"TriggerSourcePolarity=1", T + "1018:check=1", T + "1017:check=0"});
         row("black offset out of range", "Vita25kBlackOffset 300", {"Vita25kBlackOffset=0", G + "1049=0"});
         row("black offset", "Vita25kBlackOffset 17", {"Vita25kBlackOffset=17", G + "1049=17"});
+        row("black offset 010 is ten", "Vita25kBlackOffset 010", {"Vita25kBlackOffset=10", G + "1049=10"});
         row("analog gain", "Vita25kAnalogGain 2", {"Vita25kAnalogGain=2", G + "1050:sel=2"});
         row("analog gain out of range", "Vita25kAnalogGain 4", {"Vita25kAnalogGain=0", G + "1050:sel=0"});
         row("digital gain high", "Vita25kDigitalGain 40", {"Vita25kDigitalGain=32", G + "1051=32.0"});
         row("digital gain low", "Vita25kDigitalGain 0.05", {G + "1051=0.1"});
         row("digital gain nan", "Vita25kDigitalGain nan", {"!" + G + "1051"});
+        row("digital gain inf", "Vita25kDigitalGain inf", {"Vita25kDigitalGain=0", "!" + G + "1051"});
+        row("digital gain fraction", "Vita25kDigitalGain 2.5", {"Vita25kDigitalGain=2.5", G + "1051=2.5"});
+        row("digital gain beyond float", "Vita25kDigitalGain 1e39",
+            {"Vita25kDigitalGain=32", G + "1051=32.0"});
+        row("digital gain beyond float, negative", "Vita25kDigitalGain -1e39",
+            {"Vita25kDigitalGain=0.1", G + "1051=0.1"});
         row("dpc on", "dpc_enable 1", {"dpc_enable=1", I + "1079:check=1", M + "1061:check=1"});
         row("dpc 2 is off", "dpc_enable 2", {"dpc_enable=0", I + "1079:check=0", M + "1061:check=0"});
         row("ffc on", "ffc_enable 1", {"ffc_enable=1", I + "1078:check=1", M + "1062:check=1"});
         row("dark 300 ignored", "defect_thr_dark 300", {"defect_thr_dark=0", "!" + I + "1070"});
         row("hot level", "defect_thr_hot 12", {"defect_thr_hot=12", I + "1071=12"});
         row("prnu level", "ffc_offset 255", {"ffc_offset=255", I + "1077=255"});
+        row("prnu level 0x10 is 0", "ffc_offset 0x10", {"ffc_offset=0", I + "1077=0"});
         row("prnu gain", "ffc_gain 1.5", {"ffc_gain=1.5", I + "1080=1.500"});
+        row("prnu gain three decimals", "ffc_gain 1.250", {"ffc_gain=1.25", I + "1080=1.250"});
+        row("prnu gain beyond float ignored", "ffc_gain 1e39", {"ffc_gain=0", "!" + I + "1080"});
         row("prnu gain 2.0 ignored", "ffc_gain 2.0", {"ffc_gain=0", "!" + I + "1080"});
         row("readout roi", "readout_mode 1",
             {"readout_mode=1", M + "1052:check=1", M + "1051:check=0", M + "1103:enabled=1",
@@ -198,8 +277,8 @@ private slots:
         row("end x top", "roi_end_x 5119", {"roi_end_x=5119"});
         row("start y top", "roi_start_y 5118", {"roi_start_y=5118", M + "1099=5118"});
         row("end y full height", "roi_end_y 5119",
-            {"roi_end_y=5119", M + "1055=5119", M + "1101=5120", M + "1096=1"});
-        row("end y 0 ignored", "roi_end_y 0", {"!" + M + "1055"});
+            {"roi_end_y=5119", M + "1055=5119", M + "1101=5120", M + "1096=1", M + "0:repaints=1"});
+        row("end y 0 ignored", "roi_end_y 0", {"!" + M + "1055", "!" + M + "0"});
         row("exposure delay", "Exposure_Delay 1500", {"Exposure_Delay=1500", T + "1033=1500", T + "1038=1 msec"});
         row("exposure delay too long", "Exposure_Delay 10000000", {"!" + T + "1033"});
         row("strobe delay usec", "StrobOut_Delay 999", {T + "1035=999", T + "1039=999 usec"});
@@ -239,12 +318,34 @@ private slots:
                                << QStringList{"configSet=2", W + "1008:sel=2"};
         QTest::newRow("gci 5") << QByteArray("gci") << QByteArray("5")
                                << QStringList{"configSet=0", "!" + W + "1008"};
+        QTest::newRow("gci 3") << QByteArray("gci") << QByteArray("3")
+                               << QStringList{"configSet=0", "!" + W + "1008"};
+        // Below 3 is the only test: a negative index is taken as it comes.
+        QTest::newRow("gci -1") << QByteArray("gci") << QByteArray("-1")
+                                << QStringList{"configSet=-1", W + "1008:sel=-1"};
+        QTest::newRow("gci 02") << QByteArray("gci") << QByteArray("02")
+                                << QStringList{"configSet=2", W + "1008:sel=2"};
+        QTest::newRow("gci not a number") << QByteArray("gci") << QByteArray("User")
+                                          << QStringList{"configSet=0", "!" + W + "1008"};
         QTest::newRow("gct") << QByteArray("gct") << QByteArray("Temperature 43.5C")
                              << QStringList{W + "1006=43.5C"};
         QTest::newRow("gct one token") << QByteArray("gct") << QByteArray("43.5C")
                                        << QStringList{"!" + W + "1006"};
         QTest::newRow("defect count") << QByteArray("GetDefectPixelCount") << QByteArray("12 7")
                                       << QStringList{I + "1072=12", I + "1073=7", I + "1075=19"};
+        QTest::newRow("defect count with leading zeros")
+            << QByteArray("GetDefectPixelCount") << QByteArray("010 010")
+            << QStringList{I + "1072=10", I + "1073=10", I + "1075=20"};
+        // A count that reads still shows; the total needs both.
+        QTest::newRow("defect count, dark unreadable")
+            << QByteArray("GetDefectPixelCount") << QByteArray("? 7")
+            << QStringList{"!" + I + "1072", I + "1073=7", "!" + I + "1075"};
+        QTest::newRow("defect count, hot unreadable")
+            << QByteArray("GetDefectPixelCount") << QByteArray("12 -")
+            << QStringList{I + "1072=12", "!" + I + "1073", "!" + I + "1075"};
+        QTest::newRow("defect count, three tokens")
+            << QByteArray("GetDefectPixelCount") << QByteArray("12 7 1")
+            << QStringList{"!" + I + "1072", "!" + I + "1073", "!" + I + "1075"};
         QTest::newRow("rr") << QByteArray("rr") << QByteArray("9F60")
                             << QStringList{"lastRegisterRead=40800"};
         QTest::newRow("rr with 0x") << QByteArray("rr") << QByteArray("0x10")
@@ -275,6 +376,9 @@ private slots:
         QTest::newRow("128") << 128 << QByteArray("8580")
                              << QStringList{S + "1031=34176", S + "1032=00008580", S + "1046=128",
                                             S + "1044=5", S + "1047:check=1"};
+        // Bit 11 lies just above the black_samples field.
+        QTest::newRow("128 bit 11") << 128 << QByteArray("0D80")
+                                    << QStringList{S + "1046=128", S + "1044=5", S + "1047:check=0"};
         QTest::newRow("129") << 129 << QByteArray("2659")
                              << QStringList{S + "1041:check=1", S + "1042=300",
                                             S + "1043:check=1", S + "1048:check=1"};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "decimal_comma.h"
 #include "engine/recording_controls.h"
 #include "engine/session.h"
 #include "res/ids.h"
@@ -53,6 +54,7 @@ class TestTransmit : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void readLine_data();
     void readLine();
     void readLineTimeoutIsBoundedByT();
@@ -64,6 +66,10 @@ private slots:
     void sendCommandDiscardsStaleBytes();
     void overlongCommandIsCut();
 };
+
+void TestTransmit::initTestCase() {
+    tarnel::test::VerifyDecimalCommaLocale();
+}
 
 void TestTransmit::readLine_data() {
     QTest::addColumn<QByteArray>("sent");
@@ -81,6 +87,8 @@ void TestTransmit::readLine_data() {
                                                             "f\n",
                                                             14)
                                                      << QStringList{"abcdef"};
+    QTest::newRow("printable range is 0x20 to 0x7E")
+        << QByteArray(" a\x1f~\x7f \n") << QStringList{" a~ "};
     QTest::newRow("bare LF") << QByteArray("\n") << QStringList{""};
     QTest::newRow("two lines in one burst")
         << QByteArray("gmn OK\nTemperature 43.5C\n") << QStringList{"gmn OK", "Temperature 43.5C"};
