@@ -15,7 +15,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSocketNotifier>
-#include <QSpinBox>
 #include <QTabBar>
 #include <QThread>
 
@@ -192,7 +191,6 @@ QString QtControls::Text(int dlg, int id) {
         if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
         if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
         if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
-        if (auto* s = qobject_cast<QSpinBox*>(w)) return s->text();
         if (auto* l = qobject_cast<QListWidget*>(w))
             return l->currentItem() ? l->currentItem()->text() : QString();
         return QString();
@@ -243,8 +241,6 @@ void QtControls::Select(int dlg, int id, int index) {
             }
         } else if (auto* s = qobject_cast<QAbstractSlider*>(w)) {
             s->setValue(index);
-        } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
-            s->setValue(index);
         } else if (auto* t = qobject_cast<res::TabControl*>(w)) {
             const QSignalBlocker blockBar(t->Bar());
             if (index >= 0 && index < t->Bar()->count()) t->Bar()->setCurrentIndex(index);
@@ -274,7 +270,6 @@ int QtControls::Selection(int dlg, int id) {
         if (auto* l = qobject_cast<QListWidget*>(w))
             return l->selectedItems().isEmpty() ? -1 : l->currentRow();
         if (auto* s = qobject_cast<QAbstractSlider*>(w)) return s->value();
-        if (auto* s = qobject_cast<QSpinBox*>(w)) return s->value();
         if (auto* t = qobject_cast<res::TabControl*>(w)) return t->Bar()->currentIndex();
         return -1;
     });

@@ -15,6 +15,7 @@
 
 #include "app/log_console.h"
 #include "engine/settings.h"
+#include "pages/page.h"
 #include "serial/ports.h"
 
 namespace tarnel {
@@ -139,7 +140,7 @@ void CtarnelDlg::InitMainWindow() {
 
 void CtarnelDlg::CreatePages() {
     for (int id : kPageOfTab) {
-        QWidget* page = res::BuildPage(*res::FindTemplate(id), Tabs(), &m_registry);
+        QWidget* page = CreatePage(id, *m_session, m_registry, Tabs());
         page->hide();
     }
     // Page 132 (gamma) is part of the product's resources but never created.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,10 +15,10 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
+#include <QToolButton>
 
 #include "serial/ports.h"
 
@@ -65,6 +66,70 @@ void TabControl::paintEvent(QPaintEvent*) {
     opt.shape = m_bar->shape();
     opt.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     p.drawPrimitive(QStyle::PE_FrameTabWidget, opt);
+}
+
+// ---- spin arrows -------------------------------------------------------------------------------
+
+SpinButtons::SpinButtons(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    auto arrow = [this](Qt::ArrowType type, const char* name, int direction) {
+        auto* b = new QToolButton(this);
+        b->setArrowType(type);
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);  // the keys go to the buddy or to the arrows as a whole
+        b->setText(QString::fromLatin1(name));
+        b->setAccessibleName(QString::fromLatin1(name));
+        connect(b, &QToolButton::clicked, this, [this, direction] {
+            if (isEnabled()) emit stepped(direction);
+        });
+        return b;
+    };
+    m_up = arrow(Qt::UpArrow, "Up", +1);
+    m_down = arrow(Qt::DownArrow, "Down", -1);
+}
+
+void SpinButtons::SetBuddy(QWidget* edit) {
+    if (m_buddy) m_buddy->removeEventFilter(this);
+    m_buddy = edit;
+    if (m_buddy) {
+        m_buddy->installEventFilter(this);
+        setFocusPolicy(Qt::NoFocus);
+    } else {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+bool SpinButtons::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_buddy && event->type() == QEvent::KeyPress && isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            emit stepped(key == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SpinButtons::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        emit stepped(event->key() == Qt::Key_Up ? +1 : -1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SpinButtons::resizeEvent(QResizeEvent*) {
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
+
+void SpinButtons::SetName(const QString& name) {
+    setAccessibleName(name);
+    // Each arrow reads as "<spin> up" / "<spin> down" to assistive technology.
+    m_up->setAccessibleName(name.isEmpty() ? QStringLiteral("Up") : name + QStringLiteral(" up"));
+    m_down->setAccessibleName(name.isEmpty() ? QStringLiteral("Down")
+                                             : name + QStringLiteral(" down"));
 }
 
 // ---- controls ----------------------------------------------------------------------------------
@@ -158,12 +223,8 @@ QWidget* NewWidget(const ControlTemplate& c, const QString& text, QWidget* paren
             if (c.style & Ticks) w->setTickPosition(QSlider::TicksBelow);
             return w;
         }
-        case Kind::UpDown: {
-            auto* w = new QSpinBox(parent);
-            w->setRange(0, 100);
-            w->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-            return w;
-        }
+        case Kind::UpDown:
+            return new SpinButtons(parent);
         case Kind::Tab:
             return new TabControl(parent);
     }
@@ -177,7 +238,12 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
     QWidget* w = NewWidget(c, text, parent);
     if (c.id != kNoId) w->setObjectName(QString::number(c.id));
     w->setProperty("ctrlId", c.id);
-    if (c.name) w->setAccessibleName(QString::fromUtf8(c.name));
+    if (c.name) {
+        if (auto* spin = qobject_cast<SpinButtons*>(w))
+            spin->SetName(QString::fromUtf8(c.name));
+        else
+            w->setAccessibleName(QString::fromUtf8(c.name));
+    }
 
     PixelRect r = ToPixels(c);
     // A drop-down list's template height is its open height; closed it is one row high.
@@ -191,19 +257,29 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
 void BuildControls(const DialogTemplate& t, QWidget* dialog, ControlRegistry* registry) {
     if (registry) registry->AddDialog(t.id, dialog);
     dialog->setProperty("dlgId", t.id);
+    QWidget* previous = nullptr;
     for (const ControlTemplate& c : t.controls) {
         QWidget* w = CreateControl(c, dialog);
         if (registry && c.id != kNoId) registry->Add(t.id, c.id, w);
+        if (auto* spin = qobject_cast<SpinButtons*>(w); spin && (c.style & Buddy)) {
+            spin->SetBuddy(previous);
+            // The arrows take the right end of the buddy's rectangle; the edit gives way.
+            if (previous) {
+                const QRect edit = previous->geometry();
+                spin->setGeometry(edit.right() + 1 - spin->width(), edit.y(), spin->width(),
+                                  edit.height());
+                previous->resize(edit.width() - spin->width(), edit.height());
+            }
+        }
+        previous = w;
     }
     dialog->setProperty("tarnelRadioGroup", QVariant());
 }
 
-QWidget* BuildPage(const DialogTemplate& t, QWidget* parent, ControlRegistry* registry) {
-    auto* page = new QWidget(parent);
+void BuildPage(const DialogTemplate& t, QWidget* page, ControlRegistry* registry) {
     page->setObjectName(QString::number(t.id));
     page->resize(DluX(t.w), DluY(t.h));
     BuildControls(t, page, registry);
-    return page;
 }
 
 int AddSortedRow(QComboBox* box, const QString& text) {

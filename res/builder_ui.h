@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QTabBar;
+class QToolButton;
 
 namespace tarnel::res {
 
@@ -52,13 +53,42 @@ private:
     QTabBar* m_bar;
 };
 
+// Spin arrows (an up-down control): two arrow buttons that report a step up or down and hold no
+// value of their own; the page changes the number. Attached to a buddy edit, the Up and Down
+// keys in that edit step them too; without one, the keys step them while they have the focus.
+class SpinButtons : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpinButtons(QWidget* parent = nullptr);
+    void SetBuddy(QWidget* edit);
+    // The accessible name of the arrows as a whole; each arrow is named after it.
+    void SetName(const QString& name);
+    QWidget* Buddy() const { return m_buddy; }
+    QToolButton* UpButton() const { return m_up; }
+    QToolButton* DownButton() const { return m_down; }
+
+signals:
+    // +1 for up (the upper arrow, the Up key), -1 for down.
+    void stepped(int direction);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* m_up;
+    QToolButton* m_down;
+    QPointer<QWidget> m_buddy;
+};
+
 // Creates one control as a child of `parent`, placed and styled from the template row.
 QWidget* CreateControl(const ControlTemplate& c, QWidget* parent);
 // Creates every control of the template inside `dialog`, in table order (which is also the focus
 // order), and registers `dialog` and its controls when `registry` is given.
 void BuildControls(const DialogTemplate& t, QWidget* dialog, ControlRegistry* registry);
-// A child page: a plain widget sized from the template, with its controls.
-QWidget* BuildPage(const DialogTemplate& t, QWidget* parent, ControlRegistry* registry);
+// A child page: `page` named and sized from the template, with its controls.
+void BuildPage(const DialogTemplate& t, QWidget* page, ControlRegistry* registry);
 
 // Inserts `text` where a sorted drop-down list keeps it (case-insensitive; equal texts keep their
 // order of arrival). Returns the row.

@@ -21,7 +21,7 @@ enum class Kind {
     DropList,   // drop-down list; Sorted keeps rows in case-insensitive order
     ListBox,    // list box
     Slider,     // horizontal slider; Ticks draws tick marks
-    UpDown,     // spin arrows (an up-down control)
+    UpDown,     // spin arrows (an up-down control); Buddy attaches them to the edit before them
     Tab,        // tab control: a tab bar on top, pages are its children
 };
 
@@ -42,6 +42,7 @@ enum Style : unsigned {
     NoBorder = 1u << 12,
     Ticks = 1u << 13,
     Pixels = 1u << 14,  // placement is given in pixels, not dialog units
+    Buddy = 1u << 15,   // spin arrows attached to the edit before them in the table
 };
 
 // Controls without an identifier (most labels and group boxes).

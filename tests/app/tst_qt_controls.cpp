@@ -92,7 +92,8 @@ class TestQtControls : public QObject {
 
 private slots:
     void init() {
-        dialog = res::BuildPage(kTemplate, nullptr, &registry);
+        dialog = new QWidget;
+        res::BuildPage(kTemplate, dialog, &registry);
         ui = new QtControls(registry);
         console = new LogConsole(W<QPlainTextEdit>(Log));
         ui->SetConsole(console);

@@ -1,0 +1,56 @@
+#include "pages/page.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace tarnel {
+
+namespace {
+
+bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+CPage::CPage(int dlgId, CSession& session, res::ControlRegistry& registry, QWidget* parent)
+    : QWidget(parent), m_dlg(dlgId), m_session(session), m_registry(registry) {
+    res::BuildPage(*res::FindTemplate(dlgId), this, &registry);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->installEventFilter(this);
+}
+
+QString CPage::Text(int id) const {
+    auto* edit = Control<QLineEdit>(id);
+    return edit ? edit->text() : QString();
+}
+
+void CPage::SetText(int id, const QString& text) const {
+    if (auto* edit = Control<QLineEdit>(id)) edit->setText(text);
+}
+
+bool CPage::eventFilter(QObject* watched, QEvent* event) {
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (!control || control->parentWidget() != this) return QWidget::eventFilter(watched, event);
+    const int id = control->property("ctrlId").toInt();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (IsEnter(key)) {
+            OnEnter(id);
+            return true;
+        }
+        if (key == Qt::Key_Escape) return true;
+    }
+    return OnControlEvent(id, event);
+}
+
+void CPage::keyPressEvent(QKeyEvent* event) {
+    // Enter and Esc on the page itself end here too.
+    if (IsEnter(event->key()) || event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace tarnel

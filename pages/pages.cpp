@@ -1,0 +1,20 @@
+// The page of each page dialog id. Pages whose controls are not built yet are plain CPages
+// holding their dialog table.
+#include "pages/gain_page.h"
+#include "pages/placeholder_pages.h"
+#include "res/ids.h"
+
+namespace tarnel {
+
+CPage* CreatePage(int dlgId, CSession& session, res::ControlRegistry& registry, QWidget* parent) {
+    switch (dlgId) {
+        case dlg::Gain:
+            return new CDlg_3rd(session, registry, parent);
+        case dlg::Blank:
+            return new CDlg_8th(session, registry, parent);
+        default:
+            return new CPage(dlgId, session, registry, parent);
+    }
+}
+
+}  // namespace tarnel
