@@ -444,12 +444,13 @@ void TestCameraSim::unsolicitedLinesAndLineSplitting() {
 }
 
 void TestCameraSim::chatter() {
-    // A device that answers nothing and talks all the time.
+    // A device that answers nothing and talks all the time, from the moment the knob is set.
+    Rig rig;
     Knobs k = FastKnobs();
     k.silent = true;
     k.chatterMs = 2;
     k.chatterLine = "Debug 7";
-    Rig rig(k);
+    rig.cam.SetKnobs(k);
     rig.session->Port().SetTimeouts(1000);
     for (int i = 0; i < 5; ++i) QCOMPARE(rig.Next(), QString("Debug 7"));
     QCOMPARE(rig.Ask("gmn"), QString("Debug 7"));
