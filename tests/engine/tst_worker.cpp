@@ -1,7 +1,8 @@
 // The worker on a real pty against the simulated camera: start-up, the request loop, the link
-// watchdog, unsolicited lines, a vanished device and shutdown.
+// watchdog, unsolicited lines, a device that never stops talking, a vanished device, shutdown.
 #include <QtTest>
 
+#include "engine/command_io.h"
 #include "res/ids.h"
 #include "rig.h"
 #include "sim/pty_camera.h"
@@ -15,7 +16,23 @@ int Count(const std::vector<std::string>& lines, const std::string& what) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), what));
 }
 
+QStringList Lines(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const auto& l : lines) out << QString::fromStdString(l);
+    return out;
+}
+
+// The tool's own messages (type 0), joined: what the operator reads between the camera's lines.
+QString ToolText(const RecordingControls& ui) {
+    QString out;
+    for (const auto& e : ui.LogEntries())
+        if (e.type == LogTool) out += e.text;
+    return out;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(tarnel::Request)
 
 class TestWorker : public QObject {
     Q_OBJECT
@@ -109,6 +126,39 @@ private slots:
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].type, 2);
         QCOMPARE(log[0].text, QString("ExposureTime_usec 12345\n"));
+    }
+
+    // A device that answers nothing and never stops talking: the read-back and the restart end
+    // after a bounded number of lines as a silence would, and the worker serves requests again.
+    void chatteringDeviceDoesNotHoldTheWorker_data() {
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<QStringList>("wire");
+        QTest::addColumn<QString>("log");  // the tool's own messages
+        const QString dots(kMaxReportLines, '.');
+        const QString readBack = "Camera Configurations Update\n" + dots + "\nTimeout\n";
+        QTest::newRow("read-back") << Request::ReadBack
+                                   << QStringList{"gci", "GetParameter", "gfv", "gmv", "gbd"}
+                                   << readBack;
+        QTest::newRow("restart") << Request::Restart
+                                 << QStringList{"rst 1", "GetParameter", "gfv", "gmv", "gbd"}
+                                 << "Now, Restarting\n" + dots + "\nTimeout\n" + readBack;
+    }
+    void chatteringDeviceDoesNotHoldTheWorker() {
+        QFETCH(Request, request);
+        QFETCH(QStringList, wire);
+        QFETCH(QString, log);
+        Connect();
+        sim::Knobs chatter;
+        chatter.silent = true;
+        chatter.chatterMs = 2;
+        cam->SetKnobs(chatter);
+        rig->ui.ClearRecord();
+        rig->session.PostRequest(request);
+        QVERIFY(WaitFor([&] { return Count(cam->Received(), "gbd") == 1; }));
+        rig->session.PostRequest(Request::SetTriggerMode);
+        QVERIFY(WaitFor([&] { return Count(cam->Received(), "stm 0") == 1; }));
+        QCOMPARE(Lines(cam->Received()), wire << "stm 0");
+        QCOMPARE(ToolText(rig->ui), log);
     }
 
     void unpluggedDeviceReturnsToNotFound() {
