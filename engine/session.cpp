@@ -25,6 +25,12 @@ std::uint32_t TickMs() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+int WatchdogWaitMs(std::uint32_t now, std::uint32_t lastReply, int periodMs) {
+    // Signed, so the tick's wrap-around does not matter.
+    const auto since = static_cast<std::int32_t>(now - lastReply);
+    return std::clamp(periodMs + 1 - since, 0, periodMs + 1);
+}
+
 CSession::CSession(IControls& ui) : m_ui(ui) {
     // The wake-up pipe lets a posted request or shutdown end the worker's idle wait at once.
     if (::pipe2(m_wakeFd, O_NONBLOCK | O_CLOEXEC) != 0) m_wakeFd[0] = m_wakeFd[1] = -1;
@@ -147,7 +153,7 @@ void CSession::EnterNotFoundState() {
 }
 
 bool CSession::RunLinkWatchdog() {
-    if (static_cast<std::int32_t>(TickMs() - lastReplyTime.load()) <= 2000) return true;
+    if (WatchdogWaitMs(TickMs(), lastReplyTime.load(), linkWatchdogMs) > 0) return true;
     const bool echo = factoryMode;
     SendCommand(echo, 500, "gct");
     if (ReadReply(echo, "gct") >= 0) return true;
@@ -171,11 +177,8 @@ void CSession::LoopPass() {
         return;
     }
     // Idle: sleep until a byte arrives, a request is posted, or the watchdog is due.
-    int timeout = 1000;
-    if (!factoryMode) {
-        const auto since = static_cast<std::int32_t>(TickMs() - lastReplyTime.load());
-        timeout = std::clamp(2001 - since, 0, 2001);
-    }
+    const int timeout =
+        factoryMode ? 1000 : WatchdogWaitMs(TickMs(), lastReplyTime.load(), linkWatchdogMs);
     if (m_port.WaitReadable(m_wakeFd[0], timeout) == CSerialPort::Wait::Woken) {
         char buf[64];
         while (::read(m_wakeFd[0], buf, sizeof buf) > 0) {

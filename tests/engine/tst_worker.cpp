@@ -1,6 +1,8 @@
 // The worker on a real pty against the simulated camera: start-up, the request loop, the link
 // watchdog, unsolicited lines, a device that never stops talking, a vanished device, shutdown.
 #include <QtTest>
+#include <memory>
+#include <mutex>
 
 #include "engine/command_io.h"
 #include "res/ids.h"
@@ -30,6 +32,24 @@ QString ToolText(const RecordingControls& ui) {
     return out;
 }
 
+// Milliseconds since the last reply at each "gct" the worker sends, taken as the line goes out.
+struct PollRecord {
+    std::mutex mutex;
+    QList<int> sinceReply;
+    void Watch(CSession& s) {
+        s.onSend = [this, &s](const QByteArray& line, int) {
+            if (line != "gct") return;
+            const auto since = static_cast<std::int32_t>(TickMs() - s.lastReplyTime.load());
+            std::lock_guard lock(mutex);
+            sinceReply << since;
+        };
+    }
+    QList<int> Get() {
+        std::lock_guard lock(mutex);
+        return sinceReply;
+    }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(tarnel::Request)
@@ -41,9 +61,12 @@ class TestWorker : public QObject {
     std::unique_ptr<Rig> rig;
 
     // Starts the worker and waits until the camera is connected and the read-back is done.
-    void Connect(const sim::Knobs& knobs = sim::Knobs()) {
+    // `setup` runs on the session before the worker starts.
+    void Connect(const sim::Knobs& knobs = sim::Knobs(),
+                 const std::function<void(CSession&)>& setup = {}) {
         cam = std::make_unique<sim::PtyCamera>(knobs);
         rig = std::make_unique<Rig>();
+        if (setup) setup(rig->session);
         rig->session.SetPorts({QString::fromStdString(cam->DevicePath())});
         rig->session.runFlag = true;
         QVERIFY(rig->session.StartWorker());
@@ -89,11 +112,56 @@ private slots:
         for (const auto& line : rx) QVERIFY(line.rfind("stm", 0) != 0);
     }
 
+    // The threshold itself: more than the period since the last reply, not the period.
+    void watchdogWait_data() {
+        QTest::addColumn<uint>("lastReply");
+        QTest::addColumn<int>("since");  // ms from the last reply to now
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("wait");   // ms until the poll; 0: due now
+        QTest::newRow("just replied") << 1000u << 0 << 200 << 201;
+        QTest::newRow("before the period") << 1000u << 150 << 200 << 51;
+        QTest::newRow("exactly the period: not yet") << 1000u << 200 << 200 << 1;
+        QTest::newRow("one past the period: due") << 1000u << 201 << 200 << 0;
+        QTest::newRow("long silence") << 1000u << 60000 << 200 << 0;
+        QTest::newRow("product period, at it") << 1000u << 2000 << 2000 << 1;
+        QTest::newRow("product period, past it") << 1000u << 2001 << 2000 << 0;
+        QTest::newRow("tick wraps, not yet") << 0xFFFFFF00u << 200 << 200 << 1;
+        QTest::newRow("tick wraps, due") << 0xFFFFFF00u << 201 << 200 << 0;
+        QTest::newRow("reply stamped after now was read") << 1000u << -3 << 200 << 201;
+    }
+    void watchdogWait() {
+        QFETCH(uint, lastReply);
+        QFETCH(int, since);
+        QFETCH(int, period);
+        QFETCH(int, wait);
+        QCOMPARE(WatchdogWaitMs(lastReply + static_cast<std::uint32_t>(since), lastReply, period),
+                 wait);
+    }
+
+    // Passes on the test thread: the idle pass waits until the watchdog is due, and the next
+    // pass polls.
+    void watchdogPollsRightAfterThePeriod() {
+        sim::PtyCamera camera;
+        Rig r;
+        r.session.linkWatchdogMs = 200;
+        r.session.Port().Open(camera.DevicePath());
+        QVERIFY(r.session.Port().IsOpen());
+        r.session.lastReplyTime = TickMs();
+        r.session.LoopPass();
+        QCOMPARE(Lines(camera.Received()), QStringList{});
+        r.session.LoopPass();
+        QCOMPARE(Lines(camera.Received()), QStringList{"gct"});
+    }
+
     void watchdogPollsOnlyOutsideFactoryMode() {
-        Connect();
-        QTest::qWait(4500);
-        const int polls = Count(cam->Received(), "gct");
-        QVERIFY2(polls >= 1 && polls <= 3, qPrintable(QString::number(polls)));
+        auto polls = std::make_shared<PollRecord>();
+        Connect(sim::Knobs(), [polls](CSession& s) {
+            s.linkWatchdogMs = 200;
+            polls->Watch(s);
+        });
+        // Several periods: the camera answers each poll, which starts the next period.
+        QVERIFY(WaitFor([&] { return Count(cam->Received(), "gct") >= 5; }, 5000));
+        for (int since : polls->Get()) QVERIFY2(since > 200, qPrintable(QString::number(since)));
         // The answer refreshes the temperature button, without echo outside factory mode.
         QVERIFY(!rig->ui.Get(dlg::Main, idc::main::Temperature).text.isEmpty());
         QVERIFY(!rig->ui.LogText().contains("gct"));
@@ -102,14 +170,27 @@ private slots:
         rig->session.Wake();
         QTest::qWait(100);
         cam->ClearReceived();
-        QTest::qWait(3000);
+        QTest::qWait(1000);  // five periods
         QCOMPARE(Count(cam->Received(), "gct"), 0);
+    }
+
+    // Lines the camera sends on its own keep the link alive as well as answers do.
+    void unsolicitedLinesPostponeThePoll() {
+        Connect(sim::Knobs(), [](CSession& s) { s.linkWatchdogMs = 500; });
+        sim::Knobs talking;
+        talking.chatterMs = 10;
+        cam->SetKnobs(talking);
+        cam->ClearReceived();
+        QTest::qWait(1500);  // three periods
+        QCOMPARE(Count(cam->Received(), "gct"), 0);
+        cam->SetKnobs(sim::Knobs());
+        QVERIFY(WaitFor([&] { return Count(cam->Received(), "gct") == 1; }));
     }
 
     void silentCameraEndsWithLinkError() {
         sim::Knobs knobs;
         knobs.answerGct = false;
-        Connect(knobs);
+        Connect(knobs, [](CSession& s) { s.linkWatchdogMs = 200; });
         QVERIFY(WaitFor([&] { return rig->ui.quitCount() == 1; }, 5000));
         QCOMPARE(rig->ui.errorBoxes(), QStringList{"Serial Port Link Error - Timeout"});
         QVERIFY(rig->ui.LogText().endsWith("Serial Port Link Error - Timeout\n"));
