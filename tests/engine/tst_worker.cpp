@@ -1,5 +1,6 @@
 // The worker on a real pty against the simulated camera: start-up, the request loop, the link
-// watchdog, unsolicited lines, a device that never stops talking, a vanished device, shutdown.
+// watchdog, unsolicited lines, a device that never stops talking, a vanished device, shutdown;
+// and the progress ticker's text.
 #include <QtTest>
 #include <memory>
 #include <mutex>
@@ -242,6 +243,29 @@ private slots:
         QCOMPARE(ToolText(rig->ui), log);
     }
 
+    // Codes through the running worker: both ends of the range run, codes outside it are
+    // dropped. A request posted after the code has been taken shows where the code's lines end.
+    void requestRange_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("wire");
+        QTest::newRow("first") << Code(kFirstRequest) << QStringList{"gmn"};
+        QTest::newRow("last") << Code(Request::LvdsCtrlAlign) << QStringList{"wr 21 1", "wr 21 0"};
+        QTest::newRow("none") << Code(Request::None) << QStringList{};
+        QTest::newRow("past the last") << Code(kLastRequest) + 1 << QStringList{};
+        QTest::newRow("negative") << -1 << QStringList{};
+    }
+    void requestRange() {
+        QFETCH(int, code);
+        QFETCH(QStringList, wire);
+        Connect();
+        rig->session.SetCommandText("gmn");  // what request 1 sends
+        rig->session.PostCode(code);
+        QVERIFY(WaitFor([&] { return rig->session.PendingRequest() == 0; }));
+        rig->session.PostRequest(Request::SetTriggerMode);
+        QVERIFY(WaitFor([&] { return Count(cam->Received(), "stm 0") == 1; }));
+        QCOMPARE(Lines(cam->Received()), wire << "stm 0");
+    }
+
     void unpluggedDeviceReturnsToNotFound() {
         Connect();
         rig->session.PostRequest(Request::SetTriggerMode);
@@ -274,6 +298,30 @@ private slots:
         rig->session.RequestStop();
         QVERIFY(WaitFor([&] { return !rig->session.WorkerRunning(); }, 5000));
         QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // The progress ticker: a dot per tick, every tenth tick its count; a new ticker counts from
+    // the start again.
+    void progressTickerText_data() {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1 << ".";
+        QTest::newRow("9") << 9 << ".........";
+        QTest::newRow("10") << 10 << ".........10";
+        QTest::newRow("25") << 25 << ".........10.........20.....";
+    }
+    void progressTickerText() {
+        QFETCH(int, ticks);
+        QFETCH(QString, text);
+        Rig r;
+        for (int run = 0; run < 2; ++run) {
+            r.ui.ClearRecord();
+            r.session.StartTicker(500);
+            for (int i = 0; i < ticks; ++i) r.session.OnTickerTick();
+            r.session.StopTicker();
+            QCOMPARE(ToolText(r.ui), text);
+            QCOMPARE(r.ui.LogText(), text);  // all of it the tool's own
+        }
     }
 };
 
