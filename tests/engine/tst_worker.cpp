@@ -28,7 +28,9 @@ QStringList Lines(const std::vector<std::string>& lines) {
 // The tool's own messages (type 0), joined: what the operator reads between the camera's lines.
 QString ToolText(const RecordingControls& ui) {
     QString out;
-    for (const auto& e : ui.LogEntries())
+    // A const copy: iterating a shared list without const would detach it, racing the worker.
+    const auto entries = ui.LogEntries();
+    for (const auto& e : entries)
         if (e.type == LogTool) out += e.text;
     return out;
 }
