@@ -22,4 +22,9 @@ int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line);
 // Requests 2 to 7: the configuration sets, restart and read-back.
 void RunConfigurationRequest(CSession& session, Request request);
 
+// Lines the configuration read-back and the restart take at most. The camera's report has about
+// 30 lines and a restart a handful; a device that talks without end is cut off here, the way a
+// silence ends them.
+constexpr int kMaxReportLines = 300;
+
 }  // namespace tarnel

@@ -35,14 +35,16 @@ void CSession::ReadBackConfiguration() {
 
     char copy[kCopySize] = {};
     const char* ending = "\nTimeout\n";
-    // Every line passes the key/value parser; "debug_mode 0" ends the report.
+    // Every line passes the key/value parser; "debug_mode 0" ends the report, a silence or too
+    // many lines end it as a time-out.
     if (ReadReply(echo, "", copy, sizeof copy) > 0) {
-        for (;;) {
+        for (int lines = 1;; ++lines) {
             if (std::strcmp(copy, "debug_mode 0") == 0) {
                 ending = "\nDone\n";
                 break;
             }
             if (!echo) LogPrint(LogTool, ".");
+            if (lines == kMaxReportLines) break;
             const int r = ReadReply(echo, "", copy, sizeof copy);
             if (r < 0) break;
             if (r == 0) copy[0] = '\0';  // an empty line is one more parameter line
@@ -59,20 +61,19 @@ void CSession::RestartCamera() {
     const bool echo = factoryMode;
     LogPrint(LogTool, "Now, Restarting\n");
     SendLine(*this, echo, kRestartTimeoutMs, QStringLiteral("rst 1"));
+    // A silence or too many lines without "Initialization OK" end it as a time-out.
     char copy[kCopySize];
-    for (;;) {
+    for (int lines = 0; lines < kMaxReportLines; ++lines) {
         copy[0] = '\0';
         const int r = ReadReply(echo, "", copy, sizeof copy);
-        if (r < 0) {
-            LogPrint(LogTool, "\nTimeout\n");
-            return;
-        }
+        if (r < 0) break;
         if (r > 0 && std::strcmp(copy, "Initialization OK") == 0) {
             LogPrint(LogTool, "\nInit. OK\n");
             return;
         }
         if (!echo) LogPrint(LogTool, ".");
     }
+    LogPrint(LogTool, "\nTimeout\n");
 }
 
 void RunConfigurationRequest(CSession& s, Request request) {

@@ -24,6 +24,12 @@ std::uint32_t TickMs() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+int WatchdogWaitMs(std::uint32_t now, std::uint32_t lastReply, int periodMs) {
+    // Signed, so the tick's wrap-around does not matter.
+    const auto since = static_cast<std::int32_t>(now - lastReply);
+    return std::clamp(periodMs + 1 - since, 0, periodMs + 1);
+}
+
 CSession::CSession(IControls& ui) : m_ui(ui) {
     m_port.SetCancelFlag(&m_stopping);
 }
@@ -158,7 +164,7 @@ void CSession::EnterNotFoundState() {
 }
 
 bool CSession::RunLinkWatchdog() {
-    if (static_cast<std::int32_t>(TickMs() - lastReplyTime.load()) <= 2000) return true;
+    if (WatchdogWaitMs(TickMs(), lastReplyTime.load(), linkWatchdogMs) > 0) return true;
     const bool echo = factoryMode;
     SendCommand(echo, 500, "gct");
     if (ReadReply(echo, "gct") >= 0) return true;
@@ -182,11 +188,8 @@ void CSession::LoopPass() {
         return;
     }
     // Idle: sleep until a byte arrives, a request is posted, or the watchdog is due.
-    int timeout = 1000;
-    if (!factoryMode) {
-        const auto since = static_cast<std::int32_t>(TickMs() - lastReplyTime.load());
-        timeout = std::clamp(2001 - since, 0, 2001);
-    }
+    const int timeout =
+        factoryMode ? 1000 : WatchdogWaitMs(TickMs(), lastReplyTime.load(), linkWatchdogMs);
     if (m_port.WaitReadable(m_wake.ReadFd(), timeout) == CSerialPort::Wait::Woken) m_wake.Drain();
 }
 

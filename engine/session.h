@@ -27,6 +27,10 @@ namespace tarnel {
 // Milliseconds of a steady clock, wrapping like a 32-bit tick counter.
 std::uint32_t TickMs();
 
+// Milliseconds from `now` until the link watchdog polls, given the tick of the last reply: it
+// polls once more than `periodMs` have passed, so 0 means due and `periodMs` itself is not.
+int WatchdogWaitMs(std::uint32_t now, std::uint32_t lastReply, int periodMs);
+
 // Token table of the reply tokenizer: fixed storage, so parsing a line allocates nothing.
 struct TokenTable {
     static constexpr int kSlots = 256;
@@ -132,9 +136,11 @@ public:
     void StartTicker(int periodMs);
     void StopTicker();
 
-    // Delays of the start-up and discovery sequence (ms). Fixed in the product; tests may shorten.
+    // Delays of the start-up and discovery sequence, and the silence after which the link
+    // watchdog polls (ms). Fixed in the product; tests may shorten.
     int startPauseMs = 500;
     int discoveryPauseMs = 500;
+    int linkWatchdogMs = 2000;
 
 private:
     // ILinkSink: the link's echo and notes.

@@ -22,6 +22,10 @@ struct Knobs {
     // -1: never.
     int hangUpAfterLines = -1;
     int flashDelayMs = 0;  // time the flash writes and table builds take
+    // A line of its own every chatterMs (0: never), whatever the camera is asked: a device that
+    // never stops talking. Combine with `silent` for one that also answers nothing.
+    int chatterMs = 0;
+    std::string chatterLine = "Debug heartbeat";
 };
 
 // See camera_model.cpp for the command set. All state is plain data the tests may read.

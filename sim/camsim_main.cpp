@@ -26,6 +26,8 @@ void Usage(FILE* out) {
         "  --flash-delay MS    time of flash writes and table builds (default 0)\n"
         "  --garbage TEXT      bytes sent before each reply line\n"
         "  --hangup-after N    answer N lines, then hang up on the next\n"
+        "  --chatter MS        send a line of its own every MS milliseconds, whatever it is asked\n"
+        "  --chatter-line TEXT the line --chatter sends (default \"Debug heartbeat\")\n"
         "  --help              this text\n",
         out);
 }
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
             knobs.garbage = value();
         else if (opt == "--hangup-after")
             knobs.hangUpAfterLines = number();
+        else if (opt == "--chatter")
+            knobs.chatterMs = number();
+        else if (opt == "--chatter-line")
+            knobs.chatterLine = value();
         else if (opt == "--help" || opt == "-h") {
             Usage(stdout);
             return 0;

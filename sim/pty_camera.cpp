@@ -37,6 +37,7 @@ struct PtyCamera::Impl {
     int wake[2] = {-1, -1};
     std::string path;
     std::thread thread;
+    std::thread chatterThread;
 
     mutable std::mutex mutex;  // guards everything down to the model
     mutable std::condition_variable cv;
@@ -144,6 +145,31 @@ struct PtyCamera::Impl {
         }
     }
 
+    // The chatter knob: its own thread, so the lines keep their period while a command is being
+    // answered. Waits on the condition variable, which a knob change and the stop notify.
+    void Chatter() {
+        std::unique_lock lock(mutex);
+        auto next = Clock::now();
+        for (;;) {
+            if (stop || hungUp) return;
+            const int period = knobs.chatterMs;
+            if (period <= 0) {
+                cv.wait(lock);
+                next = Clock::now();
+                continue;
+            }
+            if (Clock::now() < next) {
+                cv.wait_until(lock, next);
+                continue;
+            }
+            const std::string line = knobs.chatterLine + "\n";
+            next = Clock::now() + std::chrono::milliseconds(period);
+            lock.unlock();
+            WriteMaster(line);  // takes the lock itself
+            lock.lock();
+        }
+    }
+
     void Run() {
         std::string pending;
         char buf[512];
@@ -225,6 +251,7 @@ PtyCamera::PtyCamera(const Knobs& knobs) : m_impl(std::make_unique<Impl>()) {
     if (::pipe2(d.wake, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe2");
 
     d.thread = std::thread([&d] { d.Run(); });
+    d.chatterThread = std::thread([&d] { d.Chatter(); });
 }
 
 PtyCamera::~PtyCamera() {
@@ -232,9 +259,11 @@ PtyCamera::~PtyCamera() {
     {
         std::lock_guard lock(d.mutex);
         d.stop = true;
+        d.cv.notify_all();
     }
     if (d.wake[1] >= 0) d.Signal();
     if (d.thread.joinable()) d.thread.join();
+    if (d.chatterThread.joinable()) d.chatterThread.join();
 }
 
 std::string PtyCamera::DevicePath() const {
@@ -285,6 +314,7 @@ bool PtyCamera::IsHungUp() const {
 void PtyCamera::SetKnobs(const Knobs& knobs) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->knobs = knobs;
+    m_impl->cv.notify_all();  // a new chatter period starts at once
 }
 
 Knobs PtyCamera::GetKnobs() const {

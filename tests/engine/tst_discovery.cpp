@@ -1,5 +1,6 @@
 // Discovery against simulated cameras on real ptys: the exact log lines, in order.
 #include <QtTest>
+#include <cerrno>
 
 #include "res/ids.h"
 #include "rig.h"
@@ -59,6 +60,37 @@ private slots:
         QCOMPARE(rig.ui.LogText(), "\"" + port + "\" - " + outcome + "Camera not found\n");
         QCOMPARE(Count(cam.Received(), "gmn"), probes);
         QVERIFY(!rig.session.Port().IsOpen());
+    }
+
+    // A device that raises on its line (its system message), and the search goes on to the
+    // camera behind it.
+    void failingDeviceBeforeTheCamera_data() {
+        QTest::addColumn<bool>("notATerminal");  // else a device that hangs up when asked
+        QTest::addColumn<int>("error");
+        QTest::newRow("not a terminal") << true << ENOTTY;
+        QTest::newRow("hangs up") << false << EIO;
+    }
+    void failingDeviceBeforeTheCamera() {
+        QFETCH(bool, notATerminal);
+        QFETCH(int, error);
+        sim::Knobs hangUp;
+        hangUp.hangUpAfterLines = 0;
+        sim::PtyCamera failing(hangUp);
+        sim::PtyCamera cam;
+        Rig rig;
+        const QString bad = notATerminal ? QString("/dev/null") : Q(failing.DevicePath());
+        rig.session.SetPorts({bad, Q(cam.DevicePath())});
+
+        QVERIFY(rig.session.FindCamera());
+        const int keys = static_cast<int>(sim::CameraModel::ParameterKeys().size());
+        QCOMPARE(rig.ui.LogText(), "\"" + bad + "\" - " + CSerialException(error).what() + "\n\"" +
+                                       Q(cam.DevicePath()) + "\" - VZ-701R-HB\n" +
+                                       "\nCamera Configurations Update\n" + QString(keys, '.') +
+                                       "\nDone\n");
+        QCOMPARE(Count(failing.Received(), "gmn"), notATerminal ? 0 : 1);
+        QVERIFY(rig.session.Port().IsOpen());
+        QCOMPARE(rig.ui.Calls().filter("SelectText 102 1003").last(),
+                 "SelectText 102 1003 " + Q(cam.DevicePath()));
     }
 
     void busyPortCannotBeAccessed() {

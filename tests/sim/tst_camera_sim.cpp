@@ -1,5 +1,5 @@
 // The simulated camera through a pty, as the tool sees it: its answers to every command, both
-// defect-map transfer directions, the knobs, and the tarnel-camsim program.
+// defect-map transfer directions, the knobs (chatter included), and the tarnel-camsim program.
 #include <signal.h>
 
 #include <QElapsedTimer>
@@ -117,7 +117,11 @@ private slots:
     void knobs();
     void hangUpAfterLines();
     void unsolicitedLinesAndLineSplitting();
+    void chatter();
+    void camsimProgramServesAPty_data();
     void camsimProgramServesAPty();
+    void camsimRejectsBadArguments_data();
+    void camsimRejectsBadArguments();
 };
 
 void TestCameraSim::answers_data() {
@@ -439,9 +443,58 @@ void TestCameraSim::unsolicitedLinesAndLineSplitting() {
     QCOMPARE(rig.cam.Received(), (std::vector<std::string>{"gmn", "gct", ""}));
 }
 
+void TestCameraSim::chatter() {
+    // A device that answers nothing and talks all the time, from the moment the knob is set.
+    Rig rig;
+    Knobs k = FastKnobs();
+    k.silent = true;
+    k.chatterMs = 2;
+    k.chatterLine = "Debug 7";
+    rig.cam.SetKnobs(k);
+    rig.session->Port().SetTimeouts(1000);
+    for (int i = 0; i < 5; ++i) QCOMPARE(rig.Next(), QString("Debug 7"));
+    QCOMPARE(rig.Ask("gmn"), QString("Debug 7"));
+    QCOMPARE(rig.cam.Received(), std::vector<std::string>{"gmn"});  // heard, not answered
+
+    // The lines keep coming while an answer is delayed.
+    k.silent = false;
+    k.latencyMs = 300;
+    rig.cam.SetKnobs(k);
+    QCOMPARE(rig.Ask("gmn"), QString("Debug 7"));
+    QString line;
+    while ((line = rig.Next()) == "Debug 7") {
+    }
+    QCOMPARE(line, QString("VZ-701R-HB"));
+
+    // Period 0: quiet again.
+    k = FastKnobs();
+    rig.cam.SetKnobs(k);
+    QTest::qWait(50);  // a line being written as the knob changed
+    rig.session->Port().PurgeReceive();
+    QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));
+    rig.session->Port().SetTimeouts(300);
+    QCOMPARE(rig.Next(), QString("<timeout>"));
+}
+
+void TestCameraSim::camsimProgramServesAPty_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("command");  // "" sends nothing
+    QTest::addColumn<QString>("line");     // the first line read
+    QTest::newRow("model and latency")
+        << QStringList{"--model", "VZ-701R-XX", "--latency", "10"} << "gmn" << "VZ-701R-XX";
+    QTest::newRow("chatter")
+        << QStringList{"--silent", "--chatter", "5", "--chatter-line", "Debug 7"} << ""
+        << "Debug 7";
+    QTest::newRow("chatter, default line")
+        << QStringList{"--silent", "--chatter", "5"} << "" << "Debug heartbeat";
+}
+
 void TestCameraSim::camsimProgramServesAPty() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, command);
+    QFETCH(QString, line);
     QProcess sim;
-    sim.start(CAMSIM_PATH, {"--model", "VZ-701R-XX", "--latency", "10"});
+    sim.start(CAMSIM_PATH, args);
     QVERIFY(sim.waitForStarted(5000));
     QVERIFY(sim.waitForReadyRead(5000));
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
@@ -452,21 +505,35 @@ void TestCameraSim::camsimProgramServesAPty() {
         CSession session(ui);
         session.Port().Open(path.toStdString());
         QVERIFY(session.Port().IsOpen());
-        QCOMPARE(session.SendCommand(false, 1000, "gmn"), 0);
+        session.Port().SetTimeouts(1000);
+        if (!command.isEmpty())
+            QCOMPARE(session.SendCommand(false, 1000, "%s", qPrintable(command)), 0);
         char buf[CSession::kReadLineBuffer];
         int length = 0;
         QCOMPARE(session.ReadLine(buf, length), 0);
-        QCOMPARE(QByteArray(buf), QByteArray("VZ-701R-XX"));
+        QCOMPARE(QString::fromLatin1(buf), line);
     }
 
     ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
+}
 
+void TestCameraSim::camsimRejectsBadArguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("latency not a number") << QStringList{"--latency", "soon"};
+    QTest::newRow("chatter not a number") << QStringList{"--chatter", "often"};
+    QTest::newRow("chatter without a value") << QStringList{"--chatter"};
+    QTest::newRow("chatter line without a value") << QStringList{"--chatter-line"};
+}
+
+void TestCameraSim::camsimRejectsBadArguments() {
+    QFETCH(QStringList, args);
     QProcess bad;
-    bad.start(CAMSIM_PATH, {"--latency", "soon"});
+    bad.start(CAMSIM_PATH, args);
     QVERIFY(bad.waitForFinished(5000));
+    QCOMPARE(bad.exitStatus(), QProcess::NormalExit);
     QCOMPARE(bad.exitCode(), 2);
 }
 
