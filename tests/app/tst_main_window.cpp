@@ -260,6 +260,84 @@ private slots:
         QCOMPARE(w->Control(m::Scan)->geometry(), QRect(92, 11, 60, 23));
     }
 
+    // Where every control that a mode places ends up, and whether it shows, whichever way the
+    // mode was reached: each layout is complete, not an increment of the other.
+    void placementInEachMode_data() {
+        QTest::addColumn<QList<bool>>("modes");  // SetFactoryMode arguments after start-up
+        QTest::addColumn<bool>("revealed");      // access-code field revealed before switching
+        QTest::newRow("normal at start") << QList<bool>{} << false;
+        QTest::newRow("normal again") << QList<bool>{false} << false;
+        QTest::newRow("factory") << QList<bool>{true} << false;
+        QTest::newRow("factory again") << QList<bool>{true, true} << false;
+        QTest::newRow("factory, normal") << QList<bool>{true, false} << false;
+        QTest::newRow("factory, normal, factory") << QList<bool>{true, false, true} << false;
+        QTest::newRow("field revealed, factory") << QList<bool>{true} << true;
+        QTest::newRow("field revealed, factory, normal") << QList<bool>{true, false} << true;
+    }
+    void placementInEachMode() {
+        QFETCH(QList<bool>, modes);
+        QFETCH(bool, revealed);
+        const bool factory = !modes.isEmpty() && modes.last();
+        // Pixels in client coordinates. A height of 0: a drop-down list, one row high.
+        const struct {
+            int id;
+            QRect normal;
+            bool inNormal;
+            QRect factory;
+            bool inFactory;
+        } expected[] = {
+            {m::PortSelector, {11, 12, 75, 0}, true, {11, 12, 75, 0}, true},
+            {m::ConfigSelector, {158, 12, 75, 0}, true, {158, 12, 75, 0}, true},
+            {m::AccessCode, {11, 34, 75, 20}, revealed, {11, 34, 75, 20}, revealed},
+            {m::Tabs, {11, 55, 491, 406}, true, {11, 55, 491, 566}, true},
+            {m::LogConsole, {11, 466, 491, 159}, true, {506, 11, 489, 644}, true},
+            {m::Load, {239, 11, 51, 23}, false, {239, 11, 51, 23}, true},
+            {m::Reflash, {296, 11, 51, 23}, false, {295, 11, 51, 23}, true},
+            {m::Save, {239, 11, 51, 23}, true, {351, 11, 51, 23}, true},
+            {m::Reset, {295, 11, 51, 23}, true, {407, 11, 51, 23}, true},
+            {m::PadUp, {476, 11, 11, 11}, false, {476, 11, 11, 11}, true},
+            {m::PadDown, {476, 28, 11, 11}, false, {476, 28, 11, 11}, true},
+            {m::PadLeft, {467, 20, 11, 11}, false, {467, 20, 11, 11}, true},
+            {m::PadRight, {485, 20, 11, 11}, false, {485, 20, 11, 11}, true},
+        };
+        auto w = MakeWindow();
+        if (revealed) QTest::mouseDClick(w.get(), Qt::LeftButton, {}, QPoint(17, 46));
+        for (bool on : modes) w->SetFactoryMode(on);
+
+        const QSize window = factory ? QSize(1008, 666) : QSize(512, 666);
+        QCOMPARE(w->size(), window);
+        QCOMPARE(w->minimumSize(), window);  // fixed: the operator cannot resize it
+        QCOMPARE(w->maximumSize(), window);
+        for (const auto& e : expected) {
+            QWidget* c = w->Control(e.id);
+            QRect rect = factory ? e.factory : e.normal;
+            if (rect.height() == 0) rect.setHeight(c->sizeHint().height());
+            const bool shown = factory ? e.inFactory : e.inNormal;
+            const auto text = [](QRect r, bool visible) {
+                return QStringLiteral("%1,%2 %3x%4 %5")
+                    .arg(r.x())
+                    .arg(r.y())
+                    .arg(r.width())
+                    .arg(r.height())
+                    .arg(visible ? "shown" : "hidden");
+            };
+            QVERIFY2(c->geometry() == rect && c->isVisible() == shown,
+                     qPrintable(QStringLiteral("control %1 at %2, expected %3")
+                                    .arg(e.id)
+                                    .arg(text(c->geometry(), c->isVisible()), text(rect, shown))));
+        }
+        // The Trigger page's trigger-input test and "Normal Mode" exist in factory mode only
+        // (checked for those of its controls that the page template has).
+        namespace t = idc::trigger;
+        for (int id :
+             {t::NormalMode, t::TestGroup, t::TestCc1, t::TestStrobeIn, t::TestHighTimeLabel,
+              t::TestPeriodLabel, t::FrameRateLabel, t::TestHighTimeText, t::TestFrequencyText,
+              t::TestHighTime, t::TestPeriod, t::FrameRate}) {
+            if (QWidget* c = w->Registry().Find(dlg::Trigger, id))
+                QVERIFY2(c->isHidden() == !factory, qPrintable(QString::number(id)));
+        }
+    }
+
     // The tab selected before a mode switch survives it when it is one of the first four.
     void tabAfterModeSwitch_data() {
         QTest::addColumn<int>("tab");
