@@ -71,7 +71,7 @@ bool CtarnelDlg::InHotSpot(QPoint p) {
 }
 
 CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       m_options(options),
@@ -259,10 +259,21 @@ void CtarnelDlg::ShowAbout() {
     about.exec();
 }
 
+// ---- closing -----------------------------------------------------------------------------------
+
+// QDialog's own done() hides the window without a close event, so it would skip the shutdown.
+void CtarnelDlg::done(int result) {
+    setResult(result);
+    close();
+}
+
+// QDialog rejects on Esc (and the platform's other cancel keys); this window stays open.
+void CtarnelDlg::reject() {}
+
 // ---- events ------------------------------------------------------------------------------------
 
 bool CtarnelDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (IsEnterKey(key)) {
         if (!m_shutdownStarted) {
@@ -272,7 +283,7 @@ bool CtarnelDlg::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (key == Qt::Key_Escape) return true;
-    return QWidget::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void CtarnelDlg::keyPressEvent(QKeyEvent* event) {
@@ -281,6 +292,7 @@ void CtarnelDlg::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Not QDialog's: it presses a default button on Enter and rejects on the cancel keys.
     QWidget::keyPressEvent(event);
 }
 
@@ -291,7 +303,7 @@ void CtarnelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
         field->show();
         field->setFocus();
     }
-    QWidget::mouseDoubleClickEvent(event);
+    QDialog::mouseDoubleClickEvent(event);
 }
 
 void CtarnelDlg::contextMenuEvent(QContextMenuEvent* event) {

@@ -39,7 +39,10 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr, res::ControlRegistry* registry = nullptr);
 };
 
-class CtarnelDlg : public QWidget {
+// A dialog to assistive technology and automation (role and name from the title). Enter and Esc
+// never close it; done() and accept() close it through the close event, so every way out runs the
+// shutdown.
+class CtarnelDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CtarnelDlg(const DlgOptions& options = DlgOptions(), QWidget* parent = nullptr);
@@ -72,6 +75,10 @@ public:
     bool FactoryMode() const { return m_session->factoryMode.load(); }
     void ShowAbout();
     QPoint PadPosition() const { return {m_padX, m_padY}; }
+
+public slots:
+    void done(int result) override;
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
-// The main window offscreen: title, keys, command line, hot spot, access code with both layouts
-// and tab sets, its own buttons, the port selector, the About box, and closing while the worker
-// runs or waits for the operator.
+// The main window offscreen: title, keys, ending it from code, its accessible role and name,
+// command line, hot spot, access code with both layouts and tab sets, its own buttons, the port
+// selector, the About box, and closing while the worker runs or waits for the operator.
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -19,11 +20,10 @@
 #include "app/tarnel_app.h"
 #include "app/tarnel_dlg.h"
 #include "engine/settings.h"
+#include "modal.h"
 #include "res/ids.h"
 #include "serial/select_com_ui.h"
 #include "sim/pty_camera.h"
-
-#include "modal.h"
 
 using namespace tarnel;
 using tarnel::test::OnNextModal;
@@ -114,6 +114,49 @@ private slots:
         // Enter on a focused button is not a click: "Save" posted nothing.
         QCOMPARE(w->Session().PendingRequest(), 0);
         QVERIFY(!w->FactoryMode());
+    }
+
+    // Enter and Esc aside, the ways a dialog is ended from code: reject() leaves the window open,
+    // done() and accept() close it through the shutdown like the close command.
+    void endingFromCode_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("close") << "close" << true;
+        QTest::newRow("accept") << "accept" << true;
+        QTest::newRow("done") << "done" << true;
+        QTest::newRow("reject") << "reject" << false;
+    }
+    void endingFromCode() {
+        QFETCH(QString, call);
+        QFETCH(bool, closes);
+        auto w = MakeWindow();
+        if (call == "close") w->close();
+        if (call == "accept") w->accept();
+        if (call == "done") w->done(QDialog::Rejected);
+        if (call == "reject") w->reject();
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(w->Controls().Closing(), closes);  // the shutdown ran
+    }
+
+    // Screen readers and automation meet the main window as a dialog named by its title, among
+    // the application's top-level windows.
+    void accessibleAsADialog() {
+        auto w = MakeWindow();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.get());
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Dialog);
+        QCOMPARE(a->text(QAccessible::Name), CtarnelDlg::Title());
+        QVERIFY(!a->state().invisible);
+        QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+        QVERIFY(app);
+        int found = 0;
+        for (int i = 0; i < app->childCount(); ++i) {
+            QAccessibleInterface* child = app->child(i);
+            if (child && child->role() == QAccessible::Dialog &&
+                child->text(QAccessible::Name) == CtarnelDlg::Title())
+                ++found;
+        }
+        QCOMPARE(found, 1);
     }
 
     void commandLineEnter_data() {
