@@ -296,6 +296,12 @@ void CtarnelDlg::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void CtarnelDlg::showEvent(QShowEvent* event) {
+    // Not QDialog's, which centres the window at its normal width, so that factory mode widens
+    // it past the right edge of a small screen. The window system places it, as any main window.
+    QWidget::showEvent(event);
+}
+
 void CtarnelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && InHotSpot(event->position().toPoint())) {
         auto* field = Control<QLineEdit>(m::AccessCode);

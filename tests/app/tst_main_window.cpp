@@ -138,6 +138,19 @@ private slots:
         QCOMPARE(w->Controls().Closing(), closes);  // the shutdown ran
     }
 
+    // Showing does not move the window (a dialog would centre itself at its normal width, and
+    // factory mode would then widen it past the screen's right edge).
+    void showingKeepsThePlace() {
+        DlgOptions options;
+        options.startWorker = false;
+        options.systemPorts = false;
+        CtarnelDlg w(options);
+        const QPoint place = w.pos();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.pos(), place);
+    }
+
     // Screen readers and automation meet the main window as a dialog named by its title, among
     // the application's top-level windows.
     void accessibleAsADialog() {
