@@ -16,6 +16,7 @@
 #include "app/log_console.h"
 #include "engine/settings.h"
 #include "pages/page.h"
+#include "res/layouts.h"
 #include "serial/ports.h"
 
 namespace tarnel {
@@ -29,13 +30,18 @@ const char* const kNormalTabs[] = {"Main", "Trigger", "Gain", "ISP"};
 const char* const kFactoryTabs[] = {"Main",         "Trigger", "Gain", "ISP",
                                     "Vita25k Reg.", "FPNC",    "..."};
 
-// The Trigger page's trigger-input test and "Normal Mode": shown in factory mode only.
-constexpr int kTriggerFactoryControls[] = {
-    idc::trigger::NormalMode,     idc::trigger::TestGroup,         idc::trigger::TestCc1,
-    idc::trigger::TestStrobeIn,   idc::trigger::TestHighTimeLabel, idc::trigger::TestPeriodLabel,
-    idc::trigger::FrameRateLabel, idc::trigger::TestHighTimeText,  idc::trigger::TestFrequencyText,
-    idc::trigger::TestHighTime,   idc::trigger::TestPeriod,        idc::trigger::FrameRate,
-};
+// Sizes the window and places, shows or hides each control of the table.
+void ApplyLayout(CtarnelDlg& window, const layout::WindowLayout& l) {
+    window.setFixedSize(l.width, l.height);
+    for (const layout::Placement& p : l.controls) {
+        QWidget* c = window.Control(p.id);
+        if (p.rect.w == 0 && p.rect.h == 0)
+            c->move(p.rect.x, p.rect.y);
+        else
+            c->setGeometry(p.rect.x, p.rect.y, p.rect.w, p.rect.h);
+        if (p.shown != layout::Shown::Keep) c->setVisible(p.shown == layout::Shown::Yes);
+    }
+}
 
 bool IsEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -66,7 +72,7 @@ bool CtarnelDlg::InHotSpot(QPoint p) {
 }
 
 CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       m_options(options),
@@ -129,11 +135,7 @@ void CtarnelDlg::InitMainWindow() {
         res::AddSortedRow(sets, QString::fromLatin1(name));
     sets->setCurrentIndex(0);
 
-    Control(m::PortSelector)->move(11, 12);
-    Control(m::ConfigSelector)->move(158, 12);
-    Control(m::AccessCode)->move(11, 34);
-
-    SetFactoryMode(s.factoryMode);
+    SetFactoryMode(s.factoryMode);  // also places the selectors and the access-code field
     s.EnableControls(false);
     if (m_options.startWorker) s.StartWorker();
 }
@@ -200,18 +202,7 @@ void CtarnelDlg::SetFactoryMode(bool on) {
     QTabBar* bar = tabs->Bar();
     int selected = bar->currentIndex();
 
-    setFixedSize(on ? layout::kFactoryWidth : layout::kNormalWidth, layout::kClientHeight);
-    tabs->resize(layout::kTabWidth, on ? layout::kFactoryTabHeight : layout::kNormalTabHeight);
-    Control(m::LogConsole)->setGeometry(on ? QRect(506, 11, 489, 644) : QRect(11, 466, 491, 159));
-    Control(m::Load)->setVisible(on);
-    Control(m::Reflash)->setVisible(on);
-    if (on) {
-        Control(m::Load)->move(239, 11);
-        Control(m::Reflash)->move(295, 11);
-    }
-    Control(m::Save)->move(on ? 351 : 239, 11);
-    Control(m::Reset)->move(on ? 407 : 295, 11);
-    for (int id : {m::PadUp, m::PadDown, m::PadLeft, m::PadRight}) Control(id)->setVisible(on);
+    ApplyLayout(*this, layout::ForMode(on));
 
     {
         const QSignalBlocker block(bar);
@@ -230,7 +221,7 @@ void CtarnelDlg::SetFactoryMode(bool on) {
         }
     }
 
-    for (int id : kTriggerFactoryControls) m_controls.Show(dlg::Trigger, id, on);
+    for (int id : layout::kTriggerFactoryOnly) m_controls.Show(dlg::Trigger, id, on);
 
     if (selected < 0 || selected > 3) selected = 0;
     {
@@ -269,10 +260,21 @@ void CtarnelDlg::ShowAbout() {
     about.exec();
 }
 
+// ---- closing -----------------------------------------------------------------------------------
+
+// QDialog's own done() hides the window without a close event, so it would skip the shutdown.
+void CtarnelDlg::done(int result) {
+    setResult(result);
+    close();
+}
+
+// QDialog rejects on Esc (and the platform's other cancel keys); this window stays open.
+void CtarnelDlg::reject() {}
+
 // ---- events ------------------------------------------------------------------------------------
 
 bool CtarnelDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (IsEnterKey(key)) {
         if (!m_shutdownStarted) {
@@ -282,7 +284,7 @@ bool CtarnelDlg::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (key == Qt::Key_Escape) return true;
-    return QWidget::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void CtarnelDlg::keyPressEvent(QKeyEvent* event) {
@@ -291,7 +293,14 @@ void CtarnelDlg::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Not QDialog's: it presses a default button on Enter and rejects on the cancel keys.
     QWidget::keyPressEvent(event);
+}
+
+void CtarnelDlg::showEvent(QShowEvent* event) {
+    // Not QDialog's, which centres the window at its normal width, so that factory mode widens
+    // it past the right edge of a small screen. The window system places it, as any main window.
+    QWidget::showEvent(event);
 }
 
 void CtarnelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -301,7 +310,7 @@ void CtarnelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
         field->show();
         field->setFocus();
     }
-    QWidget::mouseDoubleClickEvent(event);
+    QDialog::mouseDoubleClickEvent(event);
 }
 
 void CtarnelDlg::contextMenuEvent(QContextMenuEvent* event) {

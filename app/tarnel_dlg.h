@@ -39,7 +39,10 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr, res::ControlRegistry* registry = nullptr);
 };
 
-class CtarnelDlg : public QWidget {
+// A dialog to assistive technology and automation (role and name from the title). Enter and Esc
+// never close it; done() and accept() close it through the close event, so every way out runs the
+// shutdown.
+class CtarnelDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CtarnelDlg(const DlgOptions& options = DlgOptions(), QWidget* parent = nullptr);
@@ -73,10 +76,15 @@ public:
     void ShowAbout();
     QPoint PadPosition() const { return {m_padX, m_padY}; }
 
+public slots:
+    void done(int result) override;
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

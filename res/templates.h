@@ -90,15 +90,4 @@ extern const DialogTemplate kIspTemplate;       // 133, CDlg_5th
 extern const DialogTemplate kSensorTemplate;    // 136, CDlg_6th
 extern const DialogTemplate kFpnTemplate;       // 137, CDlg_7th
 
-// Window and layout figures of the main window in pixels (client sizes; the outer 528x704 and
-// 1024x704 include an 8-pixel border and a 30-pixel caption).
-namespace layout {
-constexpr int kClientHeight = 666;
-constexpr int kNormalWidth = 512;
-constexpr int kFactoryWidth = 1008;
-constexpr int kTabWidth = 491;
-constexpr int kNormalTabHeight = 406;
-constexpr int kFactoryTabHeight = 566;
-}  // namespace layout
-
 }  // namespace tarnel::res

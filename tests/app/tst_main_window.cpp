@@ -1,6 +1,7 @@
-// The main window offscreen: title, keys, command line, hot spot, access code with both layouts
-// and tab sets, its own buttons, the port selector, the About box, and closing while the worker
-// runs or waits for the operator.
+// The main window offscreen: title, keys, ending it from code, its accessible role and name,
+// command line, hot spot, access code with both layouts and tab sets, its own buttons, the port
+// selector, the About box, and closing while the worker runs or waits for the operator.
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -19,11 +20,10 @@
 #include "app/tarnel_app.h"
 #include "app/tarnel_dlg.h"
 #include "engine/settings.h"
+#include "modal.h"
 #include "res/ids.h"
 #include "app/select_com.h"
 #include "sim/pty_camera.h"
-
-#include "modal.h"
 
 using namespace tarnel;
 using tarnel::test::OnNextModal;
@@ -114,6 +114,62 @@ private slots:
         // Enter on a focused button is not a click: "Save" posted nothing.
         QCOMPARE(w->Session().PendingRequest(), 0);
         QVERIFY(!w->FactoryMode());
+    }
+
+    // Enter and Esc aside, the ways a dialog is ended from code: reject() leaves the window open,
+    // done() and accept() close it through the shutdown like the close command.
+    void endingFromCode_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("close") << "close" << true;
+        QTest::newRow("accept") << "accept" << true;
+        QTest::newRow("done") << "done" << true;
+        QTest::newRow("reject") << "reject" << false;
+    }
+    void endingFromCode() {
+        QFETCH(QString, call);
+        QFETCH(bool, closes);
+        auto w = MakeWindow();
+        if (call == "close") w->close();
+        if (call == "accept") w->accept();
+        if (call == "done") w->done(QDialog::Rejected);
+        if (call == "reject") w->reject();
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(w->Controls().Closing(), closes);  // the shutdown ran
+    }
+
+    // Showing does not move the window (a dialog would centre itself at its normal width, and
+    // factory mode would then widen it past the screen's right edge).
+    void showingKeepsThePlace() {
+        DlgOptions options;
+        options.startWorker = false;
+        options.systemPorts = false;
+        CtarnelDlg w(options);
+        const QPoint place = w.pos();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.pos(), place);
+    }
+
+    // Screen readers and automation meet the main window as a dialog named by its title, among
+    // the application's top-level windows.
+    void accessibleAsADialog() {
+        auto w = MakeWindow();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.get());
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::Dialog);
+        QCOMPARE(a->text(QAccessible::Name), CtarnelDlg::Title());
+        QVERIFY(!a->state().invisible);
+        QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+        QVERIFY(app);
+        int found = 0;
+        for (int i = 0; i < app->childCount(); ++i) {
+            QAccessibleInterface* child = app->child(i);
+            if (child && child->role() == QAccessible::Dialog &&
+                child->text(QAccessible::Name) == CtarnelDlg::Title())
+                ++found;
+        }
+        QCOMPARE(found, 1);
     }
 
     void commandLineEnter_data() {
@@ -258,6 +314,84 @@ private slots:
         QCOMPARE(w->Control(m::CommandLine)->geometry(), QRect(89, 632, 330, 23));
         QCOMPARE(w->Control(m::Temperature)->geometry(), QRect(11, 632, 75, 23));
         QCOMPARE(w->Control(m::Scan)->geometry(), QRect(92, 11, 60, 23));
+    }
+
+    // Where every control that a mode places ends up, and whether it shows, whichever way the
+    // mode was reached: each layout is complete, not an increment of the other.
+    void placementInEachMode_data() {
+        QTest::addColumn<QList<bool>>("modes");  // SetFactoryMode arguments after start-up
+        QTest::addColumn<bool>("revealed");      // access-code field revealed before switching
+        QTest::newRow("normal at start") << QList<bool>{} << false;
+        QTest::newRow("normal again") << QList<bool>{false} << false;
+        QTest::newRow("factory") << QList<bool>{true} << false;
+        QTest::newRow("factory again") << QList<bool>{true, true} << false;
+        QTest::newRow("factory, normal") << QList<bool>{true, false} << false;
+        QTest::newRow("factory, normal, factory") << QList<bool>{true, false, true} << false;
+        QTest::newRow("field revealed, factory") << QList<bool>{true} << true;
+        QTest::newRow("field revealed, factory, normal") << QList<bool>{true, false} << true;
+    }
+    void placementInEachMode() {
+        QFETCH(QList<bool>, modes);
+        QFETCH(bool, revealed);
+        const bool factory = !modes.isEmpty() && modes.last();
+        // Pixels in client coordinates. A height of 0: a drop-down list, one row high.
+        const struct {
+            int id;
+            QRect normal;
+            bool inNormal;
+            QRect factory;
+            bool inFactory;
+        } expected[] = {
+            {m::PortSelector, {11, 12, 75, 0}, true, {11, 12, 75, 0}, true},
+            {m::ConfigSelector, {158, 12, 75, 0}, true, {158, 12, 75, 0}, true},
+            {m::AccessCode, {11, 34, 75, 20}, revealed, {11, 34, 75, 20}, revealed},
+            {m::Tabs, {11, 55, 491, 406}, true, {11, 55, 491, 566}, true},
+            {m::LogConsole, {11, 466, 491, 159}, true, {506, 11, 489, 644}, true},
+            {m::Load, {239, 11, 51, 23}, false, {239, 11, 51, 23}, true},
+            {m::Reflash, {296, 11, 51, 23}, false, {295, 11, 51, 23}, true},
+            {m::Save, {239, 11, 51, 23}, true, {351, 11, 51, 23}, true},
+            {m::Reset, {295, 11, 51, 23}, true, {407, 11, 51, 23}, true},
+            {m::PadUp, {476, 11, 11, 11}, false, {476, 11, 11, 11}, true},
+            {m::PadDown, {476, 28, 11, 11}, false, {476, 28, 11, 11}, true},
+            {m::PadLeft, {467, 20, 11, 11}, false, {467, 20, 11, 11}, true},
+            {m::PadRight, {485, 20, 11, 11}, false, {485, 20, 11, 11}, true},
+        };
+        auto w = MakeWindow();
+        if (revealed) QTest::mouseDClick(w.get(), Qt::LeftButton, {}, QPoint(17, 46));
+        for (bool on : modes) w->SetFactoryMode(on);
+
+        const QSize window = factory ? QSize(1008, 666) : QSize(512, 666);
+        QCOMPARE(w->size(), window);
+        QCOMPARE(w->minimumSize(), window);  // fixed: the operator cannot resize it
+        QCOMPARE(w->maximumSize(), window);
+        for (const auto& e : expected) {
+            QWidget* c = w->Control(e.id);
+            QRect rect = factory ? e.factory : e.normal;
+            if (rect.height() == 0) rect.setHeight(c->sizeHint().height());
+            const bool shown = factory ? e.inFactory : e.inNormal;
+            const auto text = [](QRect r, bool visible) {
+                return QStringLiteral("%1,%2 %3x%4 %5")
+                    .arg(r.x())
+                    .arg(r.y())
+                    .arg(r.width())
+                    .arg(r.height())
+                    .arg(visible ? "shown" : "hidden");
+            };
+            QVERIFY2(c->geometry() == rect && c->isVisible() == shown,
+                     qPrintable(QStringLiteral("control %1 at %2, expected %3")
+                                    .arg(e.id)
+                                    .arg(text(c->geometry(), c->isVisible()), text(rect, shown))));
+        }
+        // The Trigger page's trigger-input test and "Normal Mode" exist in factory mode only
+        // (checked for those of its controls that the page template has).
+        namespace t = idc::trigger;
+        for (int id :
+             {t::NormalMode, t::TestGroup, t::TestCc1, t::TestStrobeIn, t::TestHighTimeLabel,
+              t::TestPeriodLabel, t::FrameRateLabel, t::TestHighTimeText, t::TestFrequencyText,
+              t::TestHighTime, t::TestPeriod, t::FrameRate}) {
+            if (QWidget* c = w->Registry().Find(dlg::Trigger, id))
+                QVERIFY2(c->isHidden() == !factory, qPrintable(QString::number(id)));
+        }
     }
 
     // The tab selected before a mode switch survives it when it is one of the first four.

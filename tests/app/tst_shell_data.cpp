@@ -1,11 +1,13 @@
 // The shell's data without a window: the per-user settings and the access code, the port list,
-// and the dialog templates' geometry.
+// and the dialog templates' geometry and the main window's layout tables.
 #include <QSet>
 #include <QSettings>
 #include <QtTest>
+#include <algorithm>
 
 #include "engine/settings.h"
 #include "res/ids.h"
+#include "res/layouts.h"
 #include "res/templates.h"
 #include "serial/ports.h"
 
@@ -166,6 +168,36 @@ private slots:
             }
         }
         QVERIFY(!res::FindTemplate(101));
+    }
+
+    // A layout table names controls of the main window, each once and inside the window, and both
+    // tables name the same ones: a control that only one mode placed would keep that mode's place
+    // in the other.
+    void layoutTablesAreWellFormed_data() {
+        QTest::addColumn<bool>("factory");
+        QTest::newRow("normal") << false;
+        QTest::newRow("factory") << true;
+    }
+    void layoutTablesAreWellFormed() {
+        QFETCH(bool, factory);
+        namespace layout = res::layout;
+        const layout::WindowLayout& l = layout::ForMode(factory);
+        const layout::WindowLayout& other = layout::ForMode(!factory);
+        const res::DialogTemplate& main = *res::FindTemplate(dlg::Main);
+        QList<int> ids, otherIds;
+        for (const layout::Placement& p : l.controls) {
+            const QString where = QString::number(p.id);
+            QVERIFY2(res::FindControl(main, p.id), qPrintable(where));
+            QVERIFY2(!ids.contains(p.id), qPrintable(where));
+            ids << p.id;
+            QVERIFY2(p.rect.x >= 0 && p.rect.y >= 0 && p.rect.w >= 0 && p.rect.h >= 0 &&
+                         p.rect.x + p.rect.w <= l.width && p.rect.y + p.rect.h <= l.height,
+                     qPrintable(where));
+        }
+        for (const layout::Placement& p : other.controls) otherIds << p.id;
+        std::sort(ids.begin(), ids.end());
+        std::sort(otherIds.begin(), otherIds.end());
+        QCOMPARE(ids, otherIds);
     }
 };
 
