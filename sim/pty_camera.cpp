@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "serial/wake_pipe.h"
+
 namespace tarnel::sim {
 
 namespace {
@@ -34,7 +36,7 @@ constexpr auto kWriteGiveUp = std::chrono::seconds(2);  // nobody reads the line
 struct PtyCamera::Impl {
     std::atomic<int> master{-1};
     int slave = -1;  // kept open so the master never reads EIO when the tool closes its side
-    int wake[2] = {-1, -1};
+    WakePipe wake;  // stop, a hang-up request or a knob change ends the thread's waits
     std::string path;
     std::thread thread;
     std::thread chatterThread;
@@ -57,9 +59,6 @@ struct PtyCamera::Impl {
         const int fd = master.exchange(-1);
         if (fd >= 0) ::close(fd);
         if (slave >= 0) ::close(slave);
-        for (int w : wake) {
-            if (w >= 0) ::close(w);
-        }
     }
 
     bool Interrupted() const {
@@ -67,10 +66,7 @@ struct PtyCamera::Impl {
         return stop || hangUpRequested || hungUp;
     }
 
-    void Signal() const {
-        const char b = 1;
-        [[maybe_unused]] ssize_t n = ::write(wake[1], &b, 1);
-    }
+    void Signal() const { wake.Wake(); }
 
     void CloseMaster() {
         {
@@ -105,15 +101,7 @@ struct PtyCamera::Impl {
 
     // False when stopped or hung up meanwhile.
     bool Sleep(int ms) const {
-        const auto until = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-        for (;;) {
-            if (Interrupted()) return false;
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-            if (left <= 0) return true;
-            pollfd p{wake[0], POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
-        }
+        return wake.Sleep(ms, [this] { return Interrupted(); });
     }
 
     void OnLine(const std::string& line) {
@@ -185,7 +173,7 @@ struct PtyCamera::Impl {
             if (doHangUp) CloseMaster();
 
             const int fd = master.load();
-            pollfd fds[2] = {{wake[0], POLLIN, 0}, {fd, POLLIN, 0}};
+            pollfd fds[2] = {{wake.ReadFd(), POLLIN, 0}, {fd, POLLIN, 0}};
             const nfds_t count = (fd >= 0 && !masterDead) ? 2 : 1;
             const int r = ::poll(fds, count, -1);
             if (r < 0) {
@@ -193,9 +181,7 @@ struct PtyCamera::Impl {
                 return;
             }
             if (fds[0].revents & POLLIN) {
-                char drain[64];
-                while (::read(wake[0], drain, sizeof drain) > 0) {
-                }
+                wake.Drain();
                 continue;
             }
             if (count < 2) continue;
@@ -248,7 +234,6 @@ PtyCamera::PtyCamera(const Knobs& knobs) : m_impl(std::make_unique<Impl>()) {
 
     const int flags = ::fcntl(master, F_GETFL);
     ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
-    if (::pipe2(d.wake, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe2");
 
     d.thread = std::thread([&d] { d.Run(); });
     d.chatterThread = std::thread([&d] { d.Chatter(); });
@@ -261,7 +246,7 @@ PtyCamera::~PtyCamera() {
         d.stop = true;
         d.cv.notify_all();
     }
-    if (d.wake[1] >= 0) d.Signal();
+    d.Signal();
     if (d.thread.joinable()) d.thread.join();
     if (d.chatterThread.joinable()) d.chatterThread.join();
 }

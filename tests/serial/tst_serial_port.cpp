@@ -18,11 +18,13 @@
 
 #include "serial/raw_pty.h"
 #include "serial/serial_port.h"
+#include "serial/wake_pipe.h"
 #include "sim/pty_camera.h"
 
 using tarnel::CSerialCancelled;
 using tarnel::CSerialException;
 using tarnel::CSerialPort;
+using tarnel::WakePipe;
 using tarnel::sim::PtyCamera;
 
 namespace {
@@ -288,20 +290,17 @@ void TestSerialPort::waitReadable() {
     PtyCamera cam;
     CSerialPort port;
     port.Open(cam.DevicePath());
-    int wake[2];
-    QCOMPARE(::pipe(wake), 0);
+    WakePipe wake;
     if (byteWaiting) {
         cam.SendRaw("x");
         QTRY_COMPARE_WITH_TIMEOUT(port.GetStatus(), 1, 2000);
     }
-    if (woken) QCOMPARE(::write(wake[1], "w", 1), ssize_t(1));
+    if (woken) wake.Wake();
 
     QElapsedTimer clock;
     clock.start();
-    const auto result = port.WaitReadable(wake[0], 250);
+    const auto result = port.WaitReadable(wake.ReadFd(), 250);
     const qint64 elapsed = clock.elapsed();
-    ::close(wake[0]);
-    ::close(wake[1]);
     QCOMPARE(int(result), expected);
     if (expected == int(CSerialPort::Wait::Timeout)) {
         QVERIFY(elapsed >= 250);
