@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "decimal_comma.h"
-#include "engine/recording_controls.h"
-#include "engine/session.h"
+#include "rig.h"
 #include "res/ids.h"
 #include "sim/pty_camera.h"
 
@@ -71,42 +70,12 @@ sim::Knobs Quick(bool silent = false) {
 
 // A session connected straight to a simulated camera; no worker: requests run on the test
 // thread. With a script, the camera answers through a Responder.
-struct Rig {
-    RecordingControls ui;
-    sim::PtyCamera camera;
-    std::unique_ptr<Responder> responder;
-    CSession session{ui};
-    QStringList sentLines;
-    QList<int> sentTimeouts;
+struct Rig : test::Rig {
+    std::unique_ptr<Responder> responder;  // ends before the camera it answers for
 
-    explicit Rig(const sim::Knobs& knobs = Quick()) : camera(knobs) { Connect(); }
-    explicit Rig(const Script& script) : camera(Quick(true)) {
-        responder = std::make_unique<Responder>(camera, script);
-        Connect();
-    }
-    ~Rig() { session.Port().Close(); }
-
-    void Connect() {
-        session.Port().Open(camera.DevicePath());
-        session.Link().onSend = [this](const QByteArray& line, int timeoutMs) {
-            sentLines << QString::fromUtf8(line);
-            sentTimeouts << timeoutMs;
-        };
-    }
-    QStringList Received() const {
-        QStringList out;
-        for (const auto& l : camera.Received()) out << QString::fromStdString(l);
-        return out;
-    }
-    void SetRegister(int reg, std::uint32_t value) {
-        camera.WithModel([&](sim::CameraModel& m) { m.registers[reg] = value; });
-    }
-    QStringList Logged(int type) const {
-        QStringList out;
-        for (const auto& e : ui.LogEntries())
-            if (e.type == type) out << e.text;
-        return out;
-    }
+    explicit Rig(const sim::Knobs& knobs = Quick()) : test::Rig(knobs) {}
+    explicit Rig(const Script& script)
+        : test::Rig(Quick(true)), responder(std::make_unique<Responder>(*camera, script)) {}
 };
 
 using Setup = void (*)(Rig&);
@@ -199,7 +168,7 @@ void TestCommands::requests_data() {
         QStringList{"500 + sci 1", "5000 - rst 1"} + readBack, true, 0, "\nInit. OK\n");
     row("5 load", Request::LoadConfigSet, [](Rig& r) { r.session.configSet = 2; }, QStringList{"500 + lcf 2"} + readBack, true, 0,
         "\nDone\n");
-    row("6 reflash", Request::ReadBack, [](Rig& r) { r.camera.WithModel([](sim::CameraModel& m) { m.configSet = 2; }); },
+    row("6 reflash", Request::ReadBack, [](Rig& r) { r.camera->WithModel([](sim::CameraModel& m) { m.configSet = 2; }); },
         QStringList{"500 + gci"} + readBack, true, 0, {}, {ShownSelection(dlg::Main, main::ConfigSelector, 2)});
     row("7 reset", Request::Restart, [](Rig&) {}, QStringList{"5000 - rst 1"} + readBack, true);
     row("7 reset in factory mode echoes", Request::Restart, [](Rig& r) { r.session.factoryMode = true; },
@@ -294,7 +263,7 @@ void TestCommands::requests_data() {
         {"500 + WriteDeviceSerialNumber SN0042"}, true);
     row("34", Request::WriteSensorSerial, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::SensorSerial, "S-77"); },
         {"500 + WriteSensorSerialNumber S-77"}, true);
-    row("35", Request::ReadTemperature, [](Rig& r) { r.camera.WithModel([](sim::CameraModel& m) { m.temperature = "51.0C"; }); },
+    row("35", Request::ReadTemperature, [](Rig& r) { r.camera->WithModel([](sim::CameraModel& m) { m.temperature = "51.0C"; }); },
         {"500 + gct"}, false, 0, {}, {ShownText(dlg::Main, main::Temperature, "51.0C")});
     row("36", Request::GenerateGray, [](Rig&) {}, {"11000 + ggd"}, true);
     row("37", Request::PreviewDefects, [](Rig& r) { r.session.params.defectPreviewBits = 5; }, {"500 + pdp 5"}, false);
@@ -302,7 +271,7 @@ void TestCommands::requests_data() {
     row("39", Request::SetHotThreshold, [](Rig& r) { r.session.params.defect_thr_hot = 200; }, {"500 + sdt 1 200"}, false);
     row("40", Request::GetDefectCount,
         [](Rig& r) {
-            r.camera.WithModel([](sim::CameraModel& m) {
+            r.camera->WithModel([](sim::CameraModel& m) {
                 m.darkPixels = 120;
                 m.hotPixels = 34;
             });
@@ -636,7 +605,7 @@ void TestCommands::versionLabels() {
 void TestCommands::readBackUpdatesRecordAndVersions() {
     // The model's own report: one dot per parameter line, and the record follows it.
     Rig rig;
-    rig.camera.WithModel([](sim::CameraModel& m) { m.params["ExposureTime_usec"] = "4321"; });
+    rig.camera->WithModel([](sim::CameraModel& m) { m.params["ExposureTime_usec"] = "4321"; });
     rig.session.ReadBackConfiguration();
     const int keys = static_cast<int>(sim::CameraModel::ParameterKeys().size());
     QCOMPARE(rig.ui.LogText(), "Camera Configurations Update\n" + QString(keys, '.') + "\nDone\n");
@@ -644,7 +613,7 @@ void TestCommands::readBackUpdatesRecordAndVersions() {
     QVERIFY(!rig.ui.Get(dlg::MainPage, idc::mainpage::FpgaVersion).text.isEmpty());
 
     // A camera that stopped answering: the versions are not known, not the last line read.
-    rig.camera.SetKnobs(Quick(true));
+    rig.camera->SetKnobs(Quick(true));
     rig.ui.ClearRecord();
     rig.session.ReadBackConfiguration();
     QCOMPARE(rig.ui.LogText(), QString("Camera Configurations Update\n\nTimeout\n"));

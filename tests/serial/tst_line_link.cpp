@@ -6,8 +6,7 @@
 #include <memory>
 
 #include "decimal_comma.h"
-#include "engine/recording_controls.h"
-#include "engine/session.h"
+#include "rig.h"
 #include "res/ids.h"
 #include "serial/raw_pty.h"
 #include "sim/pty_camera.h"
@@ -16,21 +15,12 @@ using tarnel::CSession;
 using tarnel::RecordingControls;
 using tarnel::sim::Knobs;
 using tarnel::sim::PtyCamera;
+using tarnel::test::Rig;
 
 using Send = std::function<int(CSession&)>;
 Q_DECLARE_METATYPE(Send)
 
 namespace {
-
-struct Rig {
-    explicit Rig(const Knobs& knobs = Knobs()) : cam(knobs) {
-        session = std::make_unique<CSession>(ui);
-        session->Port().Open(cam.DevicePath());
-    }
-    PtyCamera cam;
-    RecordingControls ui;
-    std::unique_ptr<CSession> session;
-};
 
 QStringList LogLines(const RecordingControls& ui) {
     QStringList out;
@@ -106,10 +96,10 @@ void TestTransmit::readLine_data() {
 void TestTransmit::readLine() {
     QFETCH(QByteArray, sent);
     QFETCH(QStringList, results);
-    Rig rig;
-    CSession& s = *rig.session;
+    Rig rig{Knobs()};
+    CSession& s = rig.session;
     s.Port().SetTimeouts(150);
-    rig.cam.SendRaw(sent.toStdString());
+    rig.camera->SendRaw(sent.toStdString());
 
     for (const QString& expected : results) {
         char buf[CSession::kReadLineBuffer];
@@ -127,7 +117,7 @@ void TestTransmit::readLine() {
         QCOMPARE(QString::fromLatin1(buf), expected);
     }
     // Nothing is left over, and a lost partial line does not leak into the next one.
-    rig.cam.SendRaw("next\n");
+    rig.camera->SendRaw("next\n");
     char buf[CSession::kReadLineBuffer];
     int length = 0;
     QCOMPARE(s.ReadLine(buf, length), 0);
@@ -136,8 +126,8 @@ void TestTransmit::readLine() {
 
 void TestTransmit::readLineTimeoutIsBoundedByT() {
     // The time-out bounds the silence between bytes, not the line: a slow line still arrives.
-    Rig rig;
-    CSession& s = *rig.session;
+    Rig rig{Knobs()};
+    CSession& s = rig.session;
     s.Port().SetTimeouts(300);
     char buf[CSession::kReadLineBuffer];
     int length = 0;
@@ -146,7 +136,7 @@ void TestTransmit::readLineTimeoutIsBoundedByT() {
     std::thread feeder([&rig] {
         for (const char* part : {"ab", "cd", "ef\n"}) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            rig.cam.SendRaw(part);
+            rig.camera->SendRaw(part);
         }
     });
     const int status = s.ReadLine(buf, length);
@@ -198,11 +188,11 @@ void TestTransmit::sendCommandWire() {
     QFETCH(QString, commandEdit);
     QFETCH(QStringList, log);
     Rig rig(Silent());
-    CSession& s = *rig.session;
+    CSession& s = rig.session;
 
     QCOMPARE(send(s), 0);
-    QVERIFY(rig.cam.WaitReceived(1, 3000));
-    const auto received = rig.cam.Received();
+    QVERIFY(rig.camera->WaitReceived(1, 3000));
+    const auto received = rig.camera->Received();
     QCOMPARE(received.size(), std::size_t(1));
     QCOMPARE(Bytes(received[0]), wire);
     QCOMPARE(rig.ui.Text(dlg::Main, idc::main::CommandLine), commandEdit);
@@ -248,9 +238,9 @@ void TestTransmit::sendCommandOnClosedPort() {
 
 void TestTransmit::sendCommandDiscardsStaleBytes() {
     // Bytes that arrived before the command do not pass for its answer.
-    Rig rig;
-    CSession& s = *rig.session;
-    rig.cam.SendUnsolicited("stale line");
+    Rig rig{Knobs()};
+    CSession& s = rig.session;
+    rig.camera->SendUnsolicited("stale line");
     QTRY_VERIFY_WITH_TIMEOUT(s.Port().GetStatus() == 11, 2000);
     QCOMPARE(s.SendCommand(false, 500, "gmn"), 0);
     char buf[CSession::kReadLineBuffer];
@@ -261,11 +251,11 @@ void TestTransmit::sendCommandDiscardsStaleBytes() {
 
 void TestTransmit::overlongCommandIsCut() {
     Rig rig(Silent());
-    CSession& s = *rig.session;
+    CSession& s = rig.session;
     const std::string typed(600, 'b');
     QCOMPARE(s.SendCommand(true, 500, "%s", typed.c_str()), 0);
-    QVERIFY(rig.cam.WaitReceived(1, 3000));
-    QCOMPARE(rig.cam.Received()[0], std::string(254, 'b'));
+    QVERIFY(rig.camera->WaitReceived(1, 3000));
+    QCOMPARE(rig.camera->Received()[0], std::string(254, 'b'));
     // The echo holds what the format buffer kept; the operator is told about the cut.
     QCOMPARE(rig.ui.Text(dlg::Main, idc::main::CommandLine), QString(510, 'b'));
     // The echo line keeps its line break, so the note starts a line of its own.

@@ -8,8 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "engine/recording_controls.h"
-#include "engine/session.h"
+#include "rig.h"
 #include "sim/pty_camera.h"
 
 using tarnel::CSerialException;
@@ -27,25 +26,9 @@ Knobs FastKnobs() {
     return k;
 }
 
-struct Rig {
-    explicit Rig(const Knobs& knobs = FastKnobs()) : cam(knobs) {
-        session = std::make_unique<CSession>(ui);
-        session->Port().Open(cam.DevicePath());
-    }
-    // One exchange the way the tool makes it; "<timeout>" when no line came within T.
-    QString Ask(const QString& command, int timeoutMs = 1000) {
-        session->SendCommand(false, timeoutMs, "%s", command.toLatin1().constData());
-        return Next();
-    }
-    QString Next() {
-        char buf[CSession::kReadLineBuffer];
-        int length = 0;
-        if (session->ReadLine(buf, length) != 0) return QStringLiteral("<timeout>");
-        return QString::fromLatin1(buf, length);
-    }
-    PtyCamera cam;
-    RecordingControls ui;
-    std::unique_ptr<CSession> session;
+// The simulated camera behind a session's port, asked the way the tool asks.
+struct Rig : tarnel::test::Rig {
+    explicit Rig(const Knobs& knobs = FastKnobs()) : tarnel::test::Rig(knobs) {}
 };
 
 int Hex(const QString& s, int from, int digits) {
@@ -217,7 +200,7 @@ void TestCameraSim::answers() {
     for (const QString& step : script) {
         const QString text = step.mid(2);
         if (step.startsWith("> ")) {
-            rig.session->SendCommand(false, 1000, "%s", text.toLatin1().constData());
+            rig.session.SendCommand(false, 1000, "%s", text.toLatin1().constData());
             expectedSent << text;
         } else {
             QCOMPARE(rig.Next(), text);
@@ -226,12 +209,12 @@ void TestCameraSim::answers() {
     // Nothing more: the camera answers in order, so the next line read after a probe written
     // without a purge is the probe's own answer.
     const char probe[] = "gmn\r";
-    rig.session->Port().Write(probe, sizeof probe - 1);
+    rig.session.Port().Write(probe, sizeof probe - 1);
     QCOMPARE(rig.Next(), QString("VZ-701R-HB"));
 
     expectedSent << "gmn";
     QStringList received;
-    for (const auto& line : rig.cam.Received()) received << QString::fromStdString(line);
+    for (const auto& line : rig.camera->Received()) received << QString::fromStdString(line);
     QCOMPARE(received, expectedSent);
 }
 
@@ -285,12 +268,12 @@ void TestCameraSim::mapGenerationTakesItsTimeAndMakesANewMap() {
     Knobs k = FastKnobs();
     k.mdtDelayMs = 400;
     Rig rig(k);
-    const auto before = rig.cam.WithModel([](CameraModel& m) { return m.storedMap; });
+    const auto before = rig.camera->WithModel([](CameraModel& m) { return m.storedMap; });
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(rig.Ask("mdt", 1000), QString("OK"));
     QVERIFY(clock.elapsed() >= 400);
-    const auto after = rig.cam.WithModel([](CameraModel& m) { return m.storedMap; });
+    const auto after = rig.camera->WithModel([](CameraModel& m) { return m.storedMap; });
     QVERIFY(after != before);
     QCOMPARE(QString::fromStdString(after.front()), rig.Ask("tdt"));
 }
@@ -316,7 +299,7 @@ void TestCameraSim::downloadedMapComesBackOnReception() {
     QFETCH(QStringList, answers);
     QFETCH(bool, applied);
     Rig rig;
-    const auto before = rig.cam.WithModel([](CameraModel& m) { return m.storedMap; });
+    const auto before = rig.camera->WithModel([](CameraModel& m) { return m.storedMap; });
 
     QCOMPARE(rig.Ask("rdt", 500), QString("Download Mode"));
     QStringList got;
@@ -325,7 +308,7 @@ void TestCameraSim::downloadedMapComesBackOnReception() {
     QCOMPARE(rig.Ask("adt", 2000), QString(applied ? "Apply Done" : "Apply Error"));
 
     QStringList stored;
-    for (const auto& r : rig.cam.WithModel([](CameraModel& m) { return m.downloadedRecords; }))
+    for (const auto& r : rig.camera->WithModel([](CameraModel& m) { return m.downloadedRecords; }))
         stored << QString::fromStdString(r);
     QCOMPARE(stored, records);
 
@@ -343,7 +326,7 @@ void TestCameraSim::downloadedMapComesBackOnReception() {
 void TestCameraSim::configurationSetsKeepSettings() {
     Rig rig;
     auto exposure = [&rig] {
-        return rig.cam.WithModel([](CameraModel& m) { return m.params["ExposureTime_usec"]; });
+        return rig.camera->WithModel([](CameraModel& m) { return m.params["ExposureTime_usec"]; });
     };
     QCOMPARE(rig.Ask("set 5000"), QString("ExposureTime_usec 5000"));
     QCOMPARE(rig.Ask("sct 2"), QString("StoreConfig 2"));
@@ -359,7 +342,7 @@ void TestCameraSim::configurationSetsKeepSettings() {
     QCOMPARE(rig.Ask("rst 1", 5000), QString("Restarting"));
     while (rig.Next() != "Initialization OK") {
     }
-    QCOMPARE(rig.cam.WithModel([](CameraModel& m) { return m.restarts; }), 1);
+    QCOMPARE(rig.camera->WithModel([](CameraModel& m) { return m.restarts; }), 1);
     QCOMPARE(exposure(), std::string("5000"));
 
     // "rsf n" copies the factory set into user set n.
@@ -374,39 +357,39 @@ void TestCameraSim::knobs() {
 
     Knobs k = FastKnobs();
     k.latencyMs = 300;
-    rig.cam.SetKnobs(k);
+    rig.camera->SetKnobs(k);
     clock.start();
     QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));
     QVERIFY(clock.elapsed() >= 300);
     QCOMPARE(rig.Ask("gmn", 100), QString("<timeout>"));  // later than the time-out allows
-    rig.session->Port().SetTimeouts(1000);
+    rig.session.Port().SetTimeouts(1000);
     QCOMPARE(rig.Next(), QString("VZ-701R-HB"));  // the late answer still comes
 
     k = FastKnobs();
     k.model = "VZ-701R-HC";
-    rig.cam.SetKnobs(k);
+    rig.camera->SetKnobs(k);
     QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HC"));
 
     k = FastKnobs();
     k.answerGct = false;
-    rig.cam.SetKnobs(k);
+    rig.camera->SetKnobs(k);
     QCOMPARE(rig.Ask("gct", 200), QString("<timeout>"));
     QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));
 
     k = FastKnobs();
     k.garbage = std::string("\x00\x81\xfe\x07", 4);
-    rig.cam.SetKnobs(k);
+    rig.camera->SetKnobs(k);
     QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));  // the reader drops what is not text
     k.garbage = "#";
-    rig.cam.SetKnobs(k);
+    rig.camera->SetKnobs(k);
     QCOMPARE(rig.Ask("GetDefectPixelCount"), QString("#12 7"));
 
     k = FastKnobs();
     k.silent = true;
-    rig.cam.SetKnobs(k);
-    rig.cam.ClearReceived();
+    rig.camera->SetKnobs(k);
+    rig.camera->ClearReceived();
     QCOMPARE(rig.Ask("gmn", 200), QString("<timeout>"));
-    QCOMPARE(rig.cam.Received(), std::vector<std::string>{"gmn"});  // heard, not answered
+    QCOMPARE(rig.camera->Received(), std::vector<std::string>{"gmn"});  // heard, not answered
 }
 
 void TestCameraSim::hangUpAfterLines() {
@@ -415,32 +398,32 @@ void TestCameraSim::hangUpAfterLines() {
     Rig rig(k);
     QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));
     QCOMPARE(rig.Ask("gct"), QString("Temperature 43.5C"));
-    rig.session->SendCommand(false, 5000, "gci");
+    rig.session.SendCommand(false, 5000, "gci");
     QElapsedTimer clock;
     clock.start();
     char buf[CSession::kReadLineBuffer];
     int length = 0;
-    QVERIFY_THROWS_EXCEPTION(CSerialException, rig.session->ReadLine(buf, length));
+    QVERIFY_THROWS_EXCEPTION(CSerialException, rig.session.ReadLine(buf, length));
     QVERIFY(clock.elapsed() < 3000);  // the loss is reported, not waited out
-    QTRY_VERIFY_WITH_TIMEOUT(rig.cam.IsHungUp(), 2000);
-    QCOMPARE(rig.cam.Received().size(), std::size_t(3));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.camera->IsHungUp(), 2000);
+    QCOMPARE(rig.camera->Received().size(), std::size_t(3));
 }
 
 void TestCameraSim::unsolicitedLinesAndLineSplitting() {
     Rig rig;
-    rig.session->Port().SetTimeouts(1000);
-    rig.cam.SendUnsolicited("Temperature 51.0C");
+    rig.session.Port().SetTimeouts(1000);
+    rig.camera->SendUnsolicited("Temperature 51.0C");
     QCOMPARE(rig.Next(), QString("Temperature 51.0C"));
 
     // Lines end at CR; an LF after it (a terminal's CR LF) is not a line of its own.
     Knobs k = FastKnobs();
     k.silent = true;
-    rig.cam.SetKnobs(k);
-    rig.cam.ClearReceived();
+    rig.camera->SetKnobs(k);
+    rig.camera->ClearReceived();
     const char raw[] = "gmn\r\ngct\r\r";
-    rig.session->Port().Write(raw, sizeof raw - 1);
-    QVERIFY(rig.cam.WaitReceived(3, 2000));
-    QCOMPARE(rig.cam.Received(), (std::vector<std::string>{"gmn", "gct", ""}));
+    rig.session.Port().Write(raw, sizeof raw - 1);
+    QVERIFY(rig.camera->WaitReceived(3, 2000));
+    QCOMPARE(rig.camera->Received(), (std::vector<std::string>{"gmn", "gct", ""}));
 }
 
 void TestCameraSim::chatter() {
@@ -450,16 +433,16 @@ void TestCameraSim::chatter() {
     k.silent = true;
     k.chatterMs = 2;
     k.chatterLine = "Debug 7";
-    rig.cam.SetKnobs(k);
-    rig.session->Port().SetTimeouts(1000);
+    rig.camera->SetKnobs(k);
+    rig.session.Port().SetTimeouts(1000);
     for (int i = 0; i < 5; ++i) QCOMPARE(rig.Next(), QString("Debug 7"));
     QCOMPARE(rig.Ask("gmn"), QString("Debug 7"));
-    QCOMPARE(rig.cam.Received(), std::vector<std::string>{"gmn"});  // heard, not answered
+    QCOMPARE(rig.camera->Received(), std::vector<std::string>{"gmn"});  // heard, not answered
 
     // The lines keep coming while an answer is delayed.
     k.silent = false;
     k.latencyMs = 300;
-    rig.cam.SetKnobs(k);
+    rig.camera->SetKnobs(k);
     QCOMPARE(rig.Ask("gmn"), QString("Debug 7"));
     QString line;
     while ((line = rig.Next()) == "Debug 7") {
@@ -468,11 +451,11 @@ void TestCameraSim::chatter() {
 
     // Period 0: quiet again.
     k = FastKnobs();
-    rig.cam.SetKnobs(k);
+    rig.camera->SetKnobs(k);
     QTest::qWait(50);  // a line being written as the knob changed
-    rig.session->Port().PurgeReceive();
+    rig.session.Port().PurgeReceive();
     QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));
-    rig.session->Port().SetTimeouts(300);
+    rig.session.Port().SetTimeouts(300);
     QCOMPARE(rig.Next(), QString("<timeout>"));
 }
 
