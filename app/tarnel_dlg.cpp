@@ -165,8 +165,10 @@ void CtarnelDlg::ConnectHandlers() {
     clicked(m::Temperature, [&s] { s.PostRequest(Request::ReadTemperature); });
     clicked(m::Load, [&s] { s.PostRequest(Request::LoadConfigSet); });
     clicked(m::Reflash, [&s] { s.PostRequest(Request::ReadBack); });
-    clicked(m::Save, [&s] { s.PostRequest(s.factoryMode && s.configSet == 0 ? Request::SaveFactoryConfig
-                                                                   : Request::StoreConfigSet); });
+    clicked(m::Save, [&s] {
+        s.PostRequest(s.factoryMode && s.configSet == 0 ? Request::SaveFactoryConfig
+                                                        : Request::StoreConfigSet);
+    });
     clicked(m::Reset, [&s] { s.PostRequest(Request::Restart); });
     clicked(m::PadUp, [this] { MovePad(0, 1); });
     clicked(m::PadDown, [this] { MovePad(0, -1); });

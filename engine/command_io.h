@@ -16,7 +16,8 @@ int SendLine(CSession& session, bool echo, int timeoutMs, const QString& line);
 
 // Sends one line and reads one reply with `replyName` (default: the line's first word), the way
 // almost every request talks to the camera. Returns the reply reader's result.
-int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line, const char* replyName);
+int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line,
+             const char* replyName);
 int Exchange(CSession& session, bool echo, int timeoutMs, const QString& line);
 
 // Requests 2 to 7: the configuration sets, restart and read-back.

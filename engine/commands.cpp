@@ -1,13 +1,12 @@
 // The camera command set: one operation per request code, run on the worker thread.
+#include <QByteArray>
+#include <QString>
 #include <algorithm>
 #include <cstring>
 
-#include <QByteArray>
-#include <QString>
-
 #include "engine/command_io.h"
-#include "engine/gating.h"
 #include "engine/exposure.h"
+#include "engine/gating.h"
 #include "engine/numbers.h"
 #include "engine/session.h"
 #include "res/ids.h"
@@ -32,7 +31,6 @@ namespace {
 
 constexpr int kDefaultTimeoutMs = 500;
 
-
 // ---- single-command requests -------------------------------------------------------------
 // The standard form: gate, send with echo on, read one reply by name, ungate.
 
@@ -46,10 +44,16 @@ struct SingleCommand {
     const char* replyName;  // nullptr: the first word of the line
 };
 
-CameraParams& P(CSession& s) { return s.params; }
+CameraParams& P(CSession& s) {
+    return s.params;
+}
 
-QString Text(CSession& s, int dlgId, int id) { return s.Ui().Text(dlgId, id); }
+QString Text(CSession& s, int dlgId, int id) {
+    return s.Ui().Text(dlgId, id);
+}
 
+// One row per request, as the command set lists them.
+// clang-format off
 const SingleCommand kSingleCommands[] = {
     {Request::SetExposure, [](CSession& s) { return QString::asprintf("set %d", P(s).ExposureTime_usec.load()); }, 500, true, nullptr},
     {Request::SetTriggerMode, [](CSession& s) { return QString::asprintf("stm %d", P(s).TriggerMode.load()); }, 500, true, nullptr},
@@ -98,6 +102,7 @@ const SingleCommand kSingleCommands[] = {
      }, 500, false, nullptr},
     {Request::SaveFpnTables, [](CSession&) { return QStringLiteral("sfl"); }, 500, false, nullptr},
 };
+// clang-format on
 
 const SingleCommand* FindSingle(Request request) {
     for (const auto& c : kSingleCommands)
@@ -138,7 +143,8 @@ const RegisterField kRegisterFields[] = {
     {Request::SetBlackSamples, 128, 8, 3, Source::Edit, idc::sensor::BlackSamples, 7},
     {Request::SetAutoBlackcal, 129, 0, 1, Source::CheckBox, idc::sensor::AutoBlackcal, 0},
     {Request::SetBlackcalOffset, 129, 1, 9, Source::Edit, idc::sensor::BlackcalOffset, 511},
-    {Request::SetBlackcalOffsetDec, 129, 10, 1, Source::CheckBox, idc::sensor::BlackcalOffsetDec, 0},
+    {Request::SetBlackcalOffsetDec, 129, 10, 1, Source::CheckBox, idc::sensor::BlackcalOffsetDec,
+     0},
     {Request::SetNormalMode, 192, 4, 2, Source::NormalMode, 0, 0},
 };
 
@@ -150,9 +156,12 @@ const RegisterField* FindField(Request request) {
 
 unsigned FieldValue(CSession& s, const RegisterField& f) {
     switch (f.source) {
-        case Source::MuxGainCode: return static_cast<unsigned>(s.params.muxGainCode.load());
-        case Source::AfeGainCode: return static_cast<unsigned>(s.params.afeGainCode.load());
-        case Source::CheckBox: return s.Ui().IsChecked(dlg::SensorReg, f.control) ? 1u : 0u;
+        case Source::MuxGainCode:
+            return static_cast<unsigned>(s.params.muxGainCode.load());
+        case Source::AfeGainCode:
+            return static_cast<unsigned>(s.params.afeGainCode.load());
+        case Source::CheckBox:
+            return s.Ui().IsChecked(dlg::SensorReg, f.control) ? 1u : 0u;
         case Source::NormalMode:
             // "Normal Mode" clears both bits; unchecked sets both.
             return s.Ui().IsChecked(dlg::Trigger, idc::trigger::NormalMode) ? 0u : 3u;
@@ -216,8 +225,9 @@ void TriggerTestTiming(CSession& s) {
     s.Ui().SetText(dlg::Trigger, TestHighTimeText, DurationText(h));
     const int p = ReadInt(s.Ui().Text(dlg::Trigger, TestPeriod));
     // A zero period has no frequency; say so instead of dividing by zero.
-    s.Ui().SetText(dlg::Trigger, TestFrequencyText,
-                   p == 0 ? QStringLiteral("--- Hz") : FrequencyText(1000000.0f / static_cast<float>(p)));
+    s.Ui().SetText(
+        dlg::Trigger, TestFrequencyText,
+        p == 0 ? QStringLiteral("--- Hz") : FrequencyText(1000000.0f / static_cast<float>(p)));
     Exchange(s, true, kDefaultTimeoutMs, QString::asprintf("titc %d %d", p, h));
 }
 
@@ -244,7 +254,8 @@ void WriteDefectivePixel(CSession& s) {
 
 // Requests 47 and 48: store correction data in the camera's flash with defect correction
 // switched off meanwhile.
-void StoreToFlash(CSession& s, const char* factoryCommand, const char* userCommand, bool withTicker) {
+void StoreToFlash(CSession& s, const char* factoryCommand, const char* userCommand,
+                  bool withTicker) {
     const ControlsGate gate(s);
     const bool factory = s.factoryMode;
     // The reply to "sdc 0" reports dpc_enable 0 and the parser stores it; remember the state
@@ -324,9 +335,13 @@ int RegionTimeout(CSession& s) {
 void SetRegion(CSession& s, bool horizontal, bool vertical) {
     const int t = RegionTimeout(s);
     if (horizontal)
-        Exchange(s, true, t, QString::asprintf("sha %d %d", s.params.roi_start_x.load(), s.params.roi_end_x.load()));
+        Exchange(
+            s, true, t,
+            QString::asprintf("sha %d %d", s.params.roi_start_x.load(), s.params.roi_end_x.load()));
     if (vertical)
-        Exchange(s, true, t, QString::asprintf("sva %d %d", s.params.roi_start_y.load(), s.params.roi_end_y.load()));
+        Exchange(
+            s, true, t,
+            QString::asprintf("sva %d %d", s.params.roi_start_y.load(), s.params.roi_end_y.load()));
 }
 
 void TwoLines(CSession& s, const char* first, const char* second) {
@@ -340,7 +355,8 @@ void CSession::Execute(Request request) {
     if (const SingleCommand* single = FindSingle(request)) return RunStandard(*this, *single);
     if (const RegisterField* field = FindField(request)) return RunReadModifyWrite(*this, *field);
     switch (request) {
-        case Request::SendTyped: return SendTypedCommand(*this);
+        case Request::SendTyped:
+            return SendTypedCommand(*this);
         case Request::StoreConfigSet:
         case Request::SaveFactoryConfig:
         case Request::SelectConfigSet:
@@ -348,21 +364,36 @@ void CSession::Execute(Request request) {
         case Request::ReadBack:
         case Request::Restart:
             return RunConfigurationRequest(*this, request);
-        case Request::ReadGainRegisters: return ReadGainRegisters(*this);
-        case Request::TriggerTestSource: return TriggerTestSource(*this);
-        case Request::TriggerTestTiming: return TriggerTestTiming(*this);
-        case Request::WriteDefectivePixel: return WriteDefectivePixel(*this);
-        case Request::SaveDefectData: return StoreToFlash(*this, "SaveDMT", "sdf", true);
-        case Request::SavePrnuData: return StoreToFlash(*this, "SaveFFC", "sgf", false);
-        case Request::BackupDefectMap: return BackupDefectMap(*this);
-        case Request::DownloadDefectMap: return;  // the defect-map download is not built yet
-        case Request::RestoreFactoryData: return RestoreFactoryData(*this);
-        case Request::SetFullRegion: return SetRegion(*this, true, true);
-        case Request::SetHorizontalRegion: return SetRegion(*this, true, false);
-        case Request::SetVerticalRegion: return SetRegion(*this, false, true);
-        case Request::LvdsDataAlign: return TwoLines(*this, "wr 20 ffffffff", "wr 20 0");
-        case Request::LvdsCtrlAlign: return TwoLines(*this, "wr 21 1", "wr 21 0");
-        default: return;  // the table above, or not a request code
+        case Request::ReadGainRegisters:
+            return ReadGainRegisters(*this);
+        case Request::TriggerTestSource:
+            return TriggerTestSource(*this);
+        case Request::TriggerTestTiming:
+            return TriggerTestTiming(*this);
+        case Request::WriteDefectivePixel:
+            return WriteDefectivePixel(*this);
+        case Request::SaveDefectData:
+            return StoreToFlash(*this, "SaveDMT", "sdf", true);
+        case Request::SavePrnuData:
+            return StoreToFlash(*this, "SaveFFC", "sgf", false);
+        case Request::BackupDefectMap:
+            return BackupDefectMap(*this);
+        case Request::DownloadDefectMap:
+            return;  // the defect-map download is not built yet
+        case Request::RestoreFactoryData:
+            return RestoreFactoryData(*this);
+        case Request::SetFullRegion:
+            return SetRegion(*this, true, true);
+        case Request::SetHorizontalRegion:
+            return SetRegion(*this, true, false);
+        case Request::SetVerticalRegion:
+            return SetRegion(*this, false, true);
+        case Request::LvdsDataAlign:
+            return TwoLines(*this, "wr 20 ffffffff", "wr 20 0");
+        case Request::LvdsCtrlAlign:
+            return TwoLines(*this, "wr 21 1", "wr 21 0");
+        default:
+            return;  // the table above, or not a request code
     }
 }
 

@@ -1,7 +1,6 @@
 // Configuration read-back, camera restart and the configuration-set requests. Worker thread.
-#include <cstring>
-
 #include <QString>
+#include <cstring>
 
 #include "engine/command_io.h"
 #include "engine/gating.h"

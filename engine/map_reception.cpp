@@ -5,6 +5,8 @@ namespace tarnel {
 
 // Nothing to receive yet: the S-record upload is not built, so a successful generation ends
 // here and counts as done.
-int CSession::ReceiveDefectMap() { return 0; }
+int CSession::ReceiveDefectMap() {
+    return 0;
+}
 
 }  // namespace tarnel

@@ -23,8 +23,12 @@ const char* SkipSpaceAndSign(const char* p, bool& negative) {
     return p;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // For a decimal text [p, end) that from_chars found out of float's range: whether it is too
 // large (rather than too small). Decided by its order of magnitude: the position of the first
@@ -40,7 +44,7 @@ bool IsTooLarge(const char* p, const char* end) {
             if (*p != '0') found = true;
             if (point) --order;  // each fraction digit up to the first non-zero one
         } else if (!point) {
-            ++order;             // each integer digit after the first non-zero one
+            ++order;  // each integer digit after the first non-zero one
         }
     }
     if (p < end && (*p == 'e' || *p == 'E')) {
@@ -64,7 +68,8 @@ std::optional<int> ReadDecimal(const char* s) {
     unsigned long long magnitude = 0;
     const auto r = std::from_chars(p, p + std::strlen(p), magnitude, 10);
     if (r.ptr == p) return std::nullopt;
-    if (r.ec == std::errc::result_out_of_range) magnitude = std::numeric_limits<unsigned long long>::max();
+    if (r.ec == std::errc::result_out_of_range)
+        magnitude = std::numeric_limits<unsigned long long>::max();
     // Saturates: int's range is one larger on the negative side.
     const unsigned long long limit =
         static_cast<unsigned long long>(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
@@ -76,8 +81,7 @@ std::optional<unsigned> ReadHex(const char* s) {
     bool negative = false;
     const char* p = SkipSpaceAndSign(s, negative);
     // "0x" counts as a prefix only when a hex digit follows; otherwise the "0" is the number.
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2]))
-        p += 2;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) p += 2;
     std::uint64_t v = 0;
     const auto r = std::from_chars(p, p + std::strlen(p), v, 16);
     if (r.ptr == p) return std::nullopt;

@@ -45,19 +45,19 @@ struct CameraParams {
     std::atomic<int> StrobOut_Enable{0};
     std::atomic<int> StrobOut_Polarity{0};
 
-    std::atomic<int> lastRegisterRead{0};       // value of the last "rr" reply
-    std::atomic<double> lvdsClockMHz{0.0};      // 204.0 once the FPN page is initialised
-    std::atomic<int> afeGainCode{0};            // register 204 bits 5-12: 79, 51, 54 or 102
-    std::atomic<int> testPattern{0};            // 0, 1, 2 or 7
-    std::atomic<int> defectPreviewBits{0};      // bit 0 dark, bit 1 hot, bit 2 tables
-    std::atomic<int> debugTrigPixel{0};         // 0..639
-    std::atomic<int> debugTrigLine{0};          // 0..5119
-    std::atomic<int> regionStep{10};            // horizontal region granularity
+    std::atomic<int> lastRegisterRead{0};   // value of the last "rr" reply
+    std::atomic<double> lvdsClockMHz{0.0};  // 204.0 once the FPN page is initialised
+    std::atomic<int> afeGainCode{0};        // register 204 bits 5-12: 79, 51, 54 or 102
+    std::atomic<int> testPattern{0};        // 0, 1, 2 or 7
+    std::atomic<int> defectPreviewBits{0};  // bit 0 dark, bit 1 hot, bit 2 tables
+    std::atomic<int> debugTrigPixel{0};     // 0..639
+    std::atomic<int> debugTrigLine{0};      // 0..5119
+    std::atomic<int> regionStep{10};        // horizontal region granularity
 
     // Page members used as operands: the sensor register page and the FPN page.
     std::atomic<int> regAddress{0};
     std::atomic<unsigned> regValue{0};
-    std::atomic<int> muxGainCode{0};            // 7, 5, 9 or 17
+    std::atomic<int> muxGainCode{0};  // 7, 5, 9 or 17
     std::atomic<int> fpnLowExposure{0};
     std::atomic<int> fpnHighExposure{0};
 

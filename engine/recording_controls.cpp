@@ -3,10 +3,14 @@
 namespace tarnel {
 
 namespace {
-QString B(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
+QString B(bool b) {
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
 }  // namespace
 
-void RecordingControls::Record(const QString& call) { m_calls.append(call); }
+void RecordingControls::Record(const QString& call) {
+    m_calls.append(call);
+}
 
 void RecordingControls::Log(int type, const QString& text) {
     std::lock_guard lock(m_mutex);

@@ -11,7 +11,9 @@ namespace tarnel {
 
 namespace {
 
-QString Num(int v) { return QString::number(v); }
+QString Num(int v) {
+    return QString::number(v);
+}
 
 }  // namespace
 
@@ -249,11 +251,10 @@ void CSession::ParseKeyValue(const char* line) {
             radio(dlg::MainPage, mainpage::Normal, mainpage::Roi);
         else
             radio(dlg::MainPage, mainpage::Roi, mainpage::Normal);
-        static constexpr int kRegion[] = {mainpage::FullArea,      mainpage::RoiStartX,
-                                          mainpage::RoiWidth,      mainpage::RoiStartY,
-                                          mainpage::RoiHeight,     mainpage::RoiStartXSpin,
-                                          mainpage::RoiWidthSpin,  mainpage::RoiStartYSpin,
-                                          mainpage::RoiHeightSpin};
+        static constexpr int kRegion[] = {
+            mainpage::FullArea,     mainpage::RoiStartX,     mainpage::RoiWidth,
+            mainpage::RoiStartY,    mainpage::RoiHeight,     mainpage::RoiStartXSpin,
+            mainpage::RoiWidthSpin, mainpage::RoiStartYSpin, mainpage::RoiHeightSpin};
         for (int id : kRegion) ui.Enable(dlg::MainPage, id, v == 1);
     } else if (is("roi_start_x")) {
         const int step = std::max(1, p.regionStep.load());

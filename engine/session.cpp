@@ -200,7 +200,9 @@ void CSession::StartTicker(int periodMs) {
     m_ui.StartTimer(0, periodMs);
 }
 
-void CSession::StopTicker() { m_ui.StopTimer(0); }
+void CSession::StopTicker() {
+    m_ui.StopTimer(0);
+}
 
 void CSession::OnTickerTick() {
     const int n = ++tickerCount;

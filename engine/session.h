@@ -60,9 +60,9 @@ public:
     // ---- shared members -------------------------------------------------------------------
     std::atomic<bool> runFlag{false};
     std::atomic<bool> factoryMode{false};
-    std::atomic<int> configSet{0};              // 0 "Factory", 1 "User 1", 2 "User 2"
+    std::atomic<int> configSet{0};  // 0 "Factory", 1 "User 1", 2 "User 2"
     std::atomic<std::uint32_t> lastReplyTime{0};
-    std::atomic<bool> mapLoaded{false};         // set by a CSV import, required by the download
+    std::atomic<bool> mapLoaded{false};  // set by a CSV import, required by the download
     std::atomic<int> tickerCount{0};
 
     void SetCommandText(const QString& text);

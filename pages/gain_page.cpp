@@ -39,8 +39,8 @@ void CDlg_3rd::ApplyDigitalGain() {
     const auto typed = ReadFloat(Text(g::DigitalGain).toLatin1().constData());
     if (!typed) {
         // No number: nothing to send; the box shows the gain in force again.
-        SetText(g::DigitalGain, QString::asprintf(
-                                    "%.1f", static_cast<double>(Params().Vita25kDigitalGain.load())));
+        SetText(g::DigitalGain,
+                QString::asprintf("%.1f", static_cast<double>(Params().Vita25kDigitalGain.load())));
         return;
     }
     float x = *typed;

@@ -4,16 +4,16 @@
 
 namespace dlg {
 constexpr int About = 100;
-constexpr int Main = 102;      // CtarnelDlg
-constexpr int MainPage = 129;  // CDlg_1st
-constexpr int Trigger = 130;   // CDlg_2nd
-constexpr int Gain = 131;      // CDlg_3rd
-constexpr int Gamma = 132;     // CDlg_4th, constructed but never created
-constexpr int Isp = 133;       // CDlg_5th
-constexpr int SelectCom = 134; // CDlg_Select_Com
-constexpr int SensorReg = 136; // CDlg_6th
-constexpr int Fpn = 137;       // CDlg_7th
-constexpr int Blank = 138;     // CDlg_8th
+constexpr int Main = 102;       // CtarnelDlg
+constexpr int MainPage = 129;   // CDlg_1st
+constexpr int Trigger = 130;    // CDlg_2nd
+constexpr int Gain = 131;       // CDlg_3rd
+constexpr int Gamma = 132;      // CDlg_4th, constructed but never created
+constexpr int Isp = 133;        // CDlg_5th
+constexpr int SelectCom = 134;  // CDlg_Select_Com
+constexpr int SensorReg = 136;  // CDlg_6th
+constexpr int Fpn = 137;        // CDlg_7th
+constexpr int Blank = 138;      // CDlg_8th
 }  // namespace dlg
 
 // String resources.

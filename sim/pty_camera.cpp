@@ -36,7 +36,7 @@ constexpr auto kWriteGiveUp = std::chrono::seconds(2);  // nobody reads the line
 struct PtyCamera::Impl {
     std::atomic<int> master{-1};
     int slave = -1;  // kept open so the master never reads EIO when the tool closes its side
-    WakePipe wake;  // stop, a hang-up request or a knob change ends the thread's waits
+    WakePipe wake;   // stop, a hang-up request or a knob change ends the thread's waits
     std::string path;
     std::thread thread;
     std::thread chatterThread;

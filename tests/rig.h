@@ -19,8 +19,8 @@ struct Rig {
     RecordingControls ui;
     std::unique_ptr<sim::PtyCamera> camera;  // outlives the session, which closes the port
     CSession session{ui};
-    QStringList sentLines;   // every line written, without its CR
-    QList<int> sentTimeouts; // and the per-byte time-out it went with
+    QStringList sentLines;    // every line written, without its CR
+    QList<int> sentTimeouts;  // and the per-byte time-out it went with
 
     Rig() { Quicken(); }
     explicit Rig(const sim::Knobs& knobs) : camera(std::make_unique<sim::PtyCamera>(knobs)) {

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     session.SetPorts({QString::fromStdString(cam.DevicePath())});
     session.runFlag = true;
     session.StartWorker();
-    while (!ui.LogText().contains("\nDone\n")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!ui.LogText().contains("\nDone\n"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // Idle: the worker sleeps in poll(); the only traffic is the watchdog's "gct".
@@ -56,8 +57,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
-    std::printf("idle: %.3f s CPU over %.1f s wall = %.3f %% of one core (tool and simulated camera)\n",
-                cpu, wall, 100.0 * cpu / wall);
+    std::printf(
+        "idle: %.3f s CPU over %.1f s wall = %.3f %% of one core (tool and simulated camera)\n",
+        cpu, wall, 100.0 * cpu / wall);
 
     // Latency: post "gct" (request 35) and wait for the camera to have the whole line.
     std::vector<double> us, written;

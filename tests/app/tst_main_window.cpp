@@ -17,12 +17,12 @@
 #include <memory>
 
 #include "app/log_console.h"
+#include "app/select_com.h"
 #include "app/tarnel_app.h"
 #include "app/tarnel_dlg.h"
 #include "engine/settings.h"
 #include "modal.h"
 #include "res/ids.h"
-#include "app/select_com.h"
 #include "sim/pty_camera.h"
 
 using namespace tarnel;
@@ -52,7 +52,6 @@ QStringList TabTexts(CtarnelDlg& w) {
     for (int i = 0; i < w.Tabs()->Bar()->count(); ++i) texts << w.Tabs()->Bar()->tabText(i);
     return texts;
 }
-
 
 void TypeAccessCode(CtarnelDlg& w, const QString& code) {
     QTest::mouseDClick(&w, Qt::LeftButton, {}, QPoint(17, 46));
@@ -440,14 +439,19 @@ private slots:
         QTest::addColumn<bool>("factory");
         QTest::addColumn<int>("set");
         QTest::addColumn<int>("request");
-        QTest::newRow("Temperature") << int(m::Temperature) << false << 0 << Code(Request::ReadTemperature);
+        QTest::newRow("Temperature")
+            << int(m::Temperature) << false << 0 << Code(Request::ReadTemperature);
         QTest::newRow("Load") << int(m::Load) << true << 0 << Code(Request::LoadConfigSet);
         QTest::newRow("Reflash") << int(m::Reflash) << true << 0 << Code(Request::ReadBack);
         QTest::newRow("Reset") << int(m::Reset) << false << 0 << Code(Request::Restart);
-        QTest::newRow("Save normal Factory") << int(m::Save) << false << 0 << Code(Request::StoreConfigSet);
-        QTest::newRow("Save normal User 1") << int(m::Save) << false << 1 << Code(Request::StoreConfigSet);
-        QTest::newRow("Save factory Factory") << int(m::Save) << true << 0 << Code(Request::SaveFactoryConfig);
-        QTest::newRow("Save factory User 2") << int(m::Save) << true << 2 << Code(Request::StoreConfigSet);
+        QTest::newRow("Save normal Factory")
+            << int(m::Save) << false << 0 << Code(Request::StoreConfigSet);
+        QTest::newRow("Save normal User 1")
+            << int(m::Save) << false << 1 << Code(Request::StoreConfigSet);
+        QTest::newRow("Save factory Factory")
+            << int(m::Save) << true << 0 << Code(Request::SaveFactoryConfig);
+        QTest::newRow("Save factory User 2")
+            << int(m::Save) << true << 2 << Code(Request::StoreConfigSet);
     }
     void buttonsPostTheirRequests() {
         QFETCH(int, button);

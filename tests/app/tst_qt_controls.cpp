@@ -17,14 +17,13 @@
 
 #include "app/log_console.h"
 #include "app/qt_controls.h"
-#include "res/ids.h"
 #include "app/select_com.h"
-
 #include "modal.h"
+#include "res/ids.h"
 
 using namespace tarnel;
-using tarnel::test::OnNextModal;
 using res::Kind;
+using tarnel::test::OnNextModal;
 
 namespace {
 
@@ -61,7 +60,6 @@ const res::ControlTemplate kControls[] = {
     {Log, Kind::RichEdit, nullptr, 130, 5, 60, 100, res::ReadOnly},
 };
 const res::DialogTemplate kTemplate{kDlg, "controls", 200, 180, kControls};
-
 
 // Runs f on another thread while this one serves events; the limit only catches a hang.
 template <typename F>

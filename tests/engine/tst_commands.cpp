@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "decimal_comma.h"
-#include "rig.h"
 #include "res/ids.h"
+#include "rig.h"
 #include "sim/pty_camera.h"
 
 using namespace tarnel;
@@ -24,7 +24,8 @@ using Script = std::map<std::string, std::vector<std::string>>;
 // other line as the camera model does. The pty camera itself stays silent.
 class Responder {
 public:
-    Responder(sim::PtyCamera& camera, Script script) : m_camera(camera), m_script(std::move(script)) {
+    Responder(sim::PtyCamera& camera, Script script)
+        : m_camera(camera), m_script(std::move(script)) {
         m_thread = std::thread([this] { Run(); });
     }
     ~Responder() {
@@ -48,7 +49,8 @@ private:
         } else {
             sim::Knobs knobs;
             knobs.mdtDelayMs = 0;
-            reply = m_camera.WithModel([&](sim::CameraModel& m) { return m.Handle(line, knobs).lines; });
+            reply = m_camera.WithModel(
+                [&](sim::CameraModel& m) { return m.Handle(line, knobs).lines; });
         }
         std::string bytes;
         for (const auto& r : reply) bytes += r + "\n";
@@ -144,8 +146,8 @@ void TestCommands::requests_data() {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QStringList>("wire");  // "T + line": time-out, echo on (+) or off (-), line
     QTest::addColumn<bool>("gated");
-    QTest::addColumn<int>("ticker");        // period of the progress ticker, 0 when not started
-    QTest::addColumn<QString>("log");       // a text the log must contain
+    QTest::addColumn<int>("ticker");         // period of the progress ticker, 0 when not started
+    QTest::addColumn<QString>("log");        // a text the log must contain
     QTest::addColumn<QStringList>("shown");  // controls the replies set (ShownText, ShownSelection)
 
     const QStringList readBack = {"500 - GetParameter", "500 - gfv", "500 - gmv", "500 - gbd"};
@@ -155,40 +157,88 @@ void TestCommands::requests_data() {
     };
     using namespace idc;
 
-    row("1 typed text goes out as typed", Request::SendTyped, [](Rig& r) { r.session.SetCommandText("abc %d 50%s"); },
-        {"500 + abc %d 50%s"}, true);
-    row("2 store set", Request::StoreConfigSet, [](Rig& r) { r.session.configSet = 2; }, {"4000 + sct 2"}, true);
-    row("2 store factory set outside factory mode", Request::StoreConfigSet, [](Rig&) {}, {"4000 + sct 0"}, true);
-    row("3 SaveConfig", Request::SaveFactoryConfig, [](Rig&) {}, {"4000 + SaveConfig"}, true);
-    row("3 SaveConfig refused for a user set", Request::SaveFactoryConfig, [](Rig& r) { r.session.configSet = 1; }, {}, true, 0,
-        "Invalid\n");
-    row("4 set change in factory mode", Request::SelectConfigSet, [](Rig& r) { r.session.factoryMode = true; r.session.configSet = 2; },
+    row(
+        "1 typed text goes out as typed", Request::SendTyped,
+        [](Rig& r) { r.session.SetCommandText("abc %d 50%s"); }, {"500 + abc %d 50%s"}, true);
+    row(
+        "2 store set", Request::StoreConfigSet, [](Rig& r) { r.session.configSet = 2; },
+        {"4000 + sct 2"}, true);
+    row(
+        "2 store factory set outside factory mode", Request::StoreConfigSet, [](Rig&) {},
+        {"4000 + sct 0"}, true);
+    row(
+        "3 SaveConfig", Request::SaveFactoryConfig, [](Rig&) {}, {"4000 + SaveConfig"}, true);
+    row(
+        "3 SaveConfig refused for a user set", Request::SaveFactoryConfig,
+        [](Rig& r) { r.session.configSet = 1; }, {}, true, 0, "Invalid\n");
+    row(
+        "4 set change in factory mode", Request::SelectConfigSet,
+        [](Rig& r) {
+            r.session.factoryMode = true;
+            r.session.configSet = 2;
+        },
         {"500 + sci 2"}, true);
-    row("4 set change restarts and reads back", Request::SelectConfigSet, [](Rig& r) { r.session.configSet = 1; },
+    row(
+        "4 set change restarts and reads back", Request::SelectConfigSet,
+        [](Rig& r) { r.session.configSet = 1; },
         QStringList{"500 + sci 1", "5000 - rst 1"} + readBack, true, 0, "\nInit. OK\n");
-    row("5 load", Request::LoadConfigSet, [](Rig& r) { r.session.configSet = 2; }, QStringList{"500 + lcf 2"} + readBack, true, 0,
-        "\nDone\n");
-    row("6 reflash", Request::ReadBack, [](Rig& r) { r.camera->WithModel([](sim::CameraModel& m) { m.configSet = 2; }); },
-        QStringList{"500 + gci"} + readBack, true, 0, {}, {ShownSelection(dlg::Main, main::ConfigSelector, 2)});
-    row("7 reset", Request::Restart, [](Rig&) {}, QStringList{"5000 - rst 1"} + readBack, true);
-    row("7 reset in factory mode echoes", Request::Restart, [](Rig& r) { r.session.factoryMode = true; },
+    row(
+        "5 load", Request::LoadConfigSet, [](Rig& r) { r.session.configSet = 2; },
+        QStringList{"500 + lcf 2"} + readBack, true, 0, "\nDone\n");
+    row("6 reflash", Request::ReadBack,
+        [](Rig& r) { r.camera->WithModel([](sim::CameraModel& m) { m.configSet = 2; }); },
+        QStringList{"500 + gci"} + readBack, true, 0, {},
+        {ShownSelection(dlg::Main, main::ConfigSelector, 2)});
+    row(
+        "7 reset", Request::Restart, [](Rig&) {}, QStringList{"5000 - rst 1"} + readBack, true);
+    row(
+        "7 reset in factory mode echoes", Request::Restart,
+        [](Rig& r) { r.session.factoryMode = true; },
         {"5000 + rst 1", "500 + GetParameter", "500 + gfv", "500 + gmv", "500 + gbd"}, true);
-    row("8", Request::SetExposure, [](Rig& r) { r.session.params.ExposureTime_usec = 1234; }, {"500 + set 1234"}, true);
-    row("9", Request::SetTriggerMode, [](Rig& r) { r.session.params.TriggerMode = 2; }, {"500 + stm 2"}, true);
-    row("10", Request::SetTriggerSource, [](Rig& r) { r.session.params.TriggerSource = 1; }, {"500 + sts 1"}, true);
-    row("11", Request::SetTriggerPolarity, [](Rig& r) { r.session.params.TriggerSourcePolarity = 1; }, {"500 + stp 1"}, true);
-    row("12", Request::ReadRegister, [](Rig& r) { r.session.params.regAddress = 204; r.SetRegister(204, 0x26C9); },
+    row(
+        "8", Request::SetExposure, [](Rig& r) { r.session.params.ExposureTime_usec = 1234; },
+        {"500 + set 1234"}, true);
+    row(
+        "9", Request::SetTriggerMode, [](Rig& r) { r.session.params.TriggerMode = 2; },
+        {"500 + stm 2"}, true);
+    row(
+        "10", Request::SetTriggerSource, [](Rig& r) { r.session.params.TriggerSource = 1; },
+        {"500 + sts 1"}, true);
+    row(
+        "11", Request::SetTriggerPolarity,
+        [](Rig& r) { r.session.params.TriggerSourcePolarity = 1; }, {"500 + stp 1"}, true);
+    row("12", Request::ReadRegister,
+        [](Rig& r) {
+            r.session.params.regAddress = 204;
+            r.SetRegister(204, 0x26C9);
+        },
         {"500 + ReadVita25k 204"}, true, 0, {},
-        {ShownText(dlg::SensorReg, sensor::DataDec, "9929"), ShownText(dlg::SensorReg, sensor::DataHex, "000026C9"),
+        {ShownText(dlg::SensorReg, sensor::DataDec, "9929"),
+         ShownText(dlg::SensorReg, sensor::DataHex, "000026C9"),
          ShownSelection(dlg::SensorReg, sensor::MuxGain, 2)});
-    row("13", Request::WriteRegister, [](Rig& r) { r.session.params.regAddress = 205; r.session.params.regValue = 0xC0; },
+    row("13", Request::WriteRegister,
+        [](Rig& r) {
+            r.session.params.regAddress = 205;
+            r.session.params.regValue = 0xC0;
+        },
         {"500 + WriteVita25k 205 c0"}, true, 0, {},
-        {ShownText(dlg::SensorReg, sensor::DataDec, "192"), ShownText(dlg::SensorReg, sensor::DataHex, "000000C0"),
+        {ShownText(dlg::SensorReg, sensor::DataDec, "192"),
+         ShownText(dlg::SensorReg, sensor::DataHex, "000000C0"),
          ShownText(dlg::SensorReg, sensor::DigitalGainFloat, "1.500000")});
     // Register 204: mux 7 in bits 0-4, AFE 79 in bits 5-12.
-    row("14 mux gain", Request::SetMuxGain, [](Rig& r) { r.SetRegister(204, 0x9E7); r.session.params.muxGainCode = 17; },
+    row(
+        "14 mux gain", Request::SetMuxGain,
+        [](Rig& r) {
+            r.SetRegister(204, 0x9E7);
+            r.session.params.muxGainCode = 17;
+        },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 9f1"}, true);
-    row("15 AFE gain", Request::SetAfeGain, [](Rig& r) { r.SetRegister(204, 0x9E7); r.session.params.afeGainCode = 102; },
+    row(
+        "15 AFE gain", Request::SetAfeGain,
+        [](Rig& r) {
+            r.SetRegister(204, 0x9E7);
+            r.session.params.afeGainCode = 102;
+        },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 cc7"}, true);
     row("16 update registers", Request::ReadGainRegisters,
         [](Rig& r) {
@@ -198,77 +248,148 @@ void TestCommands::requests_data() {
             r.SetRegister(204, 0x9E5);
             r.SetRegister(205, 0x140);
         },
-        {"500 + ReadVita25k 128", "500 + ReadVita25k 129", "500 + ReadVita25k 197", "500 + ReadVita25k 204",
-         "500 + ReadVita25k 205"},
+        {"500 + ReadVita25k 128", "500 + ReadVita25k 129", "500 + ReadVita25k 197",
+         "500 + ReadVita25k 204", "500 + ReadVita25k 205"},
         true, 0, {},
-        {ShownText(dlg::SensorReg, sensor::BlackOffset, "17"), ShownText(dlg::SensorReg, sensor::BlackcalOffset, "300"),
-         ShownText(dlg::SensorReg, sensor::BlackLines, "12"), ShownSelection(dlg::SensorReg, sensor::MuxGain, 1),
-         ShownText(dlg::SensorReg, sensor::DigitalGainFloat, "2.500000"), ShownText(dlg::SensorReg, sensor::DataDec, "320")});
-    row("17 gain_lat_comp set", Request::SetGainLatComp,
-        [](Rig& r) { r.SetRegister(204, 0x9E7); r.ui.SetCheck(dlg::SensorReg, sensor::GainLatComp, true); },
+        {ShownText(dlg::SensorReg, sensor::BlackOffset, "17"),
+         ShownText(dlg::SensorReg, sensor::BlackcalOffset, "300"),
+         ShownText(dlg::SensorReg, sensor::BlackLines, "12"),
+         ShownSelection(dlg::SensorReg, sensor::MuxGain, 1),
+         ShownText(dlg::SensorReg, sensor::DigitalGainFloat, "2.500000"),
+         ShownText(dlg::SensorReg, sensor::DataDec, "320")});
+    row(
+        "17 gain_lat_comp set", Request::SetGainLatComp,
+        [](Rig& r) {
+            r.SetRegister(204, 0x9E7);
+            r.ui.SetCheck(dlg::SensorReg, sensor::GainLatComp, true);
+        },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 29e7"}, true);
-    row("17 gain_lat_comp cleared", Request::SetGainLatComp, [](Rig& r) { r.SetRegister(204, 0x29E7); },
+    row(
+        "17 gain_lat_comp cleared", Request::SetGainLatComp,
+        [](Rig& r) { r.SetRegister(204, 0x29E7); },
         {"500 + ReadVita25k 204", "500 + WriteVita25k 204 9e7"}, true);
-    row("18 black_lines clamped to 255", Request::SetBlackLines,
-        [](Rig& r) { r.SetRegister(197, 0x104); r.ui.SetText(dlg::SensorReg, sensor::BlackLines, "300"); },
+    row(
+        "18 black_lines clamped to 255", Request::SetBlackLines,
+        [](Rig& r) {
+            r.SetRegister(197, 0x104);
+            r.ui.SetText(dlg::SensorReg, sensor::BlackLines, "300");
+        },
         {"500 + ReadVita25k 197", "500 + WriteVita25k 197 1ff"}, true);
-    row("19 gate_first_line cleared", Request::SetGateFirstLine, [](Rig& r) { r.SetRegister(197, 0x104); },
+    row(
+        "19 gate_first_line cleared", Request::SetGateFirstLine,
+        [](Rig& r) { r.SetRegister(197, 0x104); },
         {"500 + ReadVita25k 197", "500 + WriteVita25k 197 4"}, true);
-    row("20 black_offset", Request::SetRegBlackOffset,
-        [](Rig& r) { r.SetRegister(128, 0x8305); r.ui.SetText(dlg::SensorReg, sensor::BlackOffset, "17"); },
+    row(
+        "20 black_offset", Request::SetRegBlackOffset,
+        [](Rig& r) {
+            r.SetRegister(128, 0x8305);
+            r.ui.SetText(dlg::SensorReg, sensor::BlackOffset, "17");
+        },
         {"500 + ReadVita25k 128", "500 + WriteVita25k 128 8311"}, true);
-    row("21 black_samples clamped to 7", Request::SetBlackSamples,
-        [](Rig& r) { r.SetRegister(128, 0x8305); r.ui.SetText(dlg::SensorReg, sensor::BlackSamples, "12"); },
+    row(
+        "21 black_samples clamped to 7", Request::SetBlackSamples,
+        [](Rig& r) {
+            r.SetRegister(128, 0x8305);
+            r.ui.SetText(dlg::SensorReg, sensor::BlackSamples, "12");
+        },
         {"500 + ReadVita25k 128", "500 + WriteVita25k 128 8705"}, true);
     row("21 black_samples keeps bit 11", Request::SetBlackSamples,
-        [](Rig& r) { r.SetRegister(128, 0x8D05); r.ui.SetText(dlg::SensorReg, sensor::BlackSamples, "2"); },
+        [](Rig& r) {
+            r.SetRegister(128, 0x8D05);
+            r.ui.SetText(dlg::SensorReg, sensor::BlackSamples, "2");
+        },
         {"500 + ReadVita25k 128", "500 + WriteVita25k 128 8a05"}, true, 0, {},
         {ShownText(dlg::SensorReg, sensor::BlackSamples, "2")});
-    row("22 auto_blackcal_enable", Request::SetAutoBlackcal,
-        [](Rig& r) { r.SetRegister(129, 0x2000); r.ui.SetCheck(dlg::SensorReg, sensor::AutoBlackcal, true); },
+    row(
+        "22 auto_blackcal_enable", Request::SetAutoBlackcal,
+        [](Rig& r) {
+            r.SetRegister(129, 0x2000);
+            r.ui.SetCheck(dlg::SensorReg, sensor::AutoBlackcal, true);
+        },
         {"500 + ReadVita25k 129", "500 + WriteVita25k 129 2001"}, true);
-    row("23 blackcal_offset negative becomes 0", Request::SetBlackcalOffset,
-        [](Rig& r) { r.SetRegister(129, 0x20FF); r.ui.SetText(dlg::SensorReg, sensor::BlackcalOffset, "-4"); },
+    row(
+        "23 blackcal_offset negative becomes 0", Request::SetBlackcalOffset,
+        [](Rig& r) {
+            r.SetRegister(129, 0x20FF);
+            r.ui.SetText(dlg::SensorReg, sensor::BlackcalOffset, "-4");
+        },
         {"500 + ReadVita25k 129", "500 + WriteVita25k 129 2001"}, true);
-    row("24 blackcal_offset_dec", Request::SetBlackcalOffsetDec,
-        [](Rig& r) { r.SetRegister(129, 0x2000); r.ui.SetCheck(dlg::SensorReg, sensor::BlackcalOffsetDec, true); },
+    row(
+        "24 blackcal_offset_dec", Request::SetBlackcalOffsetDec,
+        [](Rig& r) {
+            r.SetRegister(129, 0x2000);
+            r.ui.SetCheck(dlg::SensorReg, sensor::BlackcalOffsetDec, true);
+        },
         {"500 + ReadVita25k 129", "500 + WriteVita25k 129 2400"}, true);
-    row("25 Normal Mode clears bits 4-5", Request::SetNormalMode,
-        [](Rig& r) { r.SetRegister(192, 0x31); r.ui.SetCheck(dlg::Trigger, trigger::NormalMode, true); },
+    row(
+        "25 Normal Mode clears bits 4-5", Request::SetNormalMode,
+        [](Rig& r) {
+            r.SetRegister(192, 0x31);
+            r.ui.SetCheck(dlg::Trigger, trigger::NormalMode, true);
+        },
         {"500 + ReadVita25k 192", "500 + WriteVita25k 192 1"}, true);
-    row("25 unchecked sets bits 4-5", Request::SetNormalMode, [](Rig& r) { r.SetRegister(192, 0x1); },
+    row(
+        "25 unchecked sets bits 4-5", Request::SetNormalMode,
+        [](Rig& r) { r.SetRegister(192, 0x1); },
         {"500 + ReadVita25k 192", "500 + WriteVita25k 192 31"}, true);
-    row("26 CC1", Request::TriggerTestSource,
+    row(
+        "26 CC1", Request::TriggerTestSource,
         [](Rig& r) {
             r.ui.SetCheck(dlg::Trigger, trigger::TestCc1, true);
             r.ui.SetCheck(dlg::Trigger, trigger::TestStrobeIn, true);
         },
         {"500 + tite 1"}, true);
-    row("26 Strobe-In", Request::TriggerTestSource, [](Rig& r) { r.ui.SetCheck(dlg::Trigger, trigger::TestStrobeIn, true); },
-        {"500 + tite 2"}, true);
-    row("26 none", Request::TriggerTestSource, [](Rig&) {}, {"500 + tite 0"}, true);
-    row("27 period first", Request::TriggerTestTiming,
+    row(
+        "26 Strobe-In", Request::TriggerTestSource,
+        [](Rig& r) { r.ui.SetCheck(dlg::Trigger, trigger::TestStrobeIn, true); }, {"500 + tite 2"},
+        true);
+    row(
+        "26 none", Request::TriggerTestSource, [](Rig&) {}, {"500 + tite 0"}, true);
+    row(
+        "27 period first", Request::TriggerTestTiming,
         [](Rig& r) {
             r.ui.SetText(dlg::Trigger, trigger::TestHighTime, "500");
             r.ui.SetText(dlg::Trigger, trigger::TestPeriod, "20000");
         },
         {"500 + titc 20000 500"}, true);
-    row("28", Request::SetBlackOffset, [](Rig& r) { r.session.params.Vita25kBlackOffset = 17; }, {"500 + sto 17"}, true);
-    row("29", Request::SetAnalogGain, [](Rig& r) { r.session.params.Vita25kAnalogGain = 3; }, {"500 + sag 3"}, true);
-    row("30", Request::SetDigitalGain, [](Rig& r) { r.session.params.Vita25kDigitalGain = 2.5f; }, {"500 + sdg 2.5"}, true);
-    row("31", Request::SetTestPattern, [](Rig& r) { r.session.params.testPattern = 7; }, {"25000 + ste 7"}, true);
-    row("32 text as typed", Request::WriteModelNumber, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::ModelNumber, "VZ %s 1"); },
+    row(
+        "28", Request::SetBlackOffset, [](Rig& r) { r.session.params.Vita25kBlackOffset = 17; },
+        {"500 + sto 17"}, true);
+    row(
+        "29", Request::SetAnalogGain, [](Rig& r) { r.session.params.Vita25kAnalogGain = 3; },
+        {"500 + sag 3"}, true);
+    row(
+        "30", Request::SetDigitalGain, [](Rig& r) { r.session.params.Vita25kDigitalGain = 2.5f; },
+        {"500 + sdg 2.5"}, true);
+    row(
+        "31", Request::SetTestPattern, [](Rig& r) { r.session.params.testPattern = 7; },
+        {"25000 + ste 7"}, true);
+    row(
+        "32 text as typed", Request::WriteModelNumber,
+        [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::ModelNumber, "VZ %s 1"); },
         {"500 + WriteModelNumber VZ %s 1"}, true);
-    row("33", Request::WriteDeviceSerial, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::DeviceSerial, "SN0042"); },
+    row(
+        "33", Request::WriteDeviceSerial,
+        [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::DeviceSerial, "SN0042"); },
         {"500 + WriteDeviceSerialNumber SN0042"}, true);
-    row("34", Request::WriteSensorSerial, [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::SensorSerial, "S-77"); },
+    row(
+        "34", Request::WriteSensorSerial,
+        [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::SensorSerial, "S-77"); },
         {"500 + WriteSensorSerialNumber S-77"}, true);
-    row("35", Request::ReadTemperature, [](Rig& r) { r.camera->WithModel([](sim::CameraModel& m) { m.temperature = "51.0C"; }); },
+    row("35", Request::ReadTemperature,
+        [](Rig& r) { r.camera->WithModel([](sim::CameraModel& m) { m.temperature = "51.0C"; }); },
         {"500 + gct"}, false, 0, {}, {ShownText(dlg::Main, main::Temperature, "51.0C")});
-    row("36", Request::GenerateGray, [](Rig&) {}, {"11000 + ggd"}, true);
-    row("37", Request::PreviewDefects, [](Rig& r) { r.session.params.defectPreviewBits = 5; }, {"500 + pdp 5"}, false);
-    row("38", Request::SetDarkThreshold, [](Rig& r) { r.session.params.defect_thr_dark = 40; }, {"500 + sdt 0 40"}, false);
-    row("39", Request::SetHotThreshold, [](Rig& r) { r.session.params.defect_thr_hot = 200; }, {"500 + sdt 1 200"}, false);
+    row(
+        "36", Request::GenerateGray, [](Rig&) {}, {"11000 + ggd"}, true);
+    row(
+        "37", Request::PreviewDefects, [](Rig& r) { r.session.params.defectPreviewBits = 5; },
+        {"500 + pdp 5"}, false);
+    row(
+        "38", Request::SetDarkThreshold, [](Rig& r) { r.session.params.defect_thr_dark = 40; },
+        {"500 + sdt 0 40"}, false);
+    row(
+        "39", Request::SetHotThreshold, [](Rig& r) { r.session.params.defect_thr_hot = 200; },
+        {"500 + sdt 1 200"}, false);
     row("40", Request::GetDefectCount,
         [](Rig& r) {
             r.camera->WithModel([](sim::CameraModel& m) {
@@ -279,73 +400,145 @@ void TestCommands::requests_data() {
         {"500 + GetDefectPixelCount"}, false, 0, {},
         {ShownText(dlg::Isp, isp::DarkCount, "120"), ShownText(dlg::Isp, isp::HotCount, "34"),
          ShownText(dlg::Isp, isp::TotalCount, "154")});
-    row("41", Request::MakeDefectTable, [](Rig&) {}, {"500 + MakeDMT"}, false);
-    row("42", Request::SetPrnuLevel, [](Rig& r) { r.session.params.ffc_offset = 128; }, {"500 + sfo 128"}, false);
-    row("43", Request::SetPrnuCorrection, [](Rig& r) { r.session.params.ffc_enable = 1; }, {"500 + sfc 1"}, false);
-    row("44", Request::SetDefectCorrection, [](Rig& r) { r.session.params.dpc_enable = 1; }, {"500 + sdc 1"}, false);
-    row("45", Request::SetDebugTrigger, [](Rig& r) { r.session.params.debugTrigPixel = 639; r.session.params.debugTrigLine = 5119; },
+    row(
+        "41", Request::MakeDefectTable, [](Rig&) {}, {"500 + MakeDMT"}, false);
+    row(
+        "42", Request::SetPrnuLevel, [](Rig& r) { r.session.params.ffc_offset = 128; },
+        {"500 + sfo 128"}, false);
+    row(
+        "43", Request::SetPrnuCorrection, [](Rig& r) { r.session.params.ffc_enable = 1; },
+        {"500 + sfc 1"}, false);
+    row(
+        "44", Request::SetDefectCorrection, [](Rig& r) { r.session.params.dpc_enable = 1; },
+        {"500 + sdc 1"}, false);
+    row(
+        "45", Request::SetDebugTrigger,
+        [](Rig& r) {
+            r.session.params.debugTrigPixel = 639;
+            r.session.params.debugTrigLine = 5119;
+        },
         {"500 + SetTrigPos 639 5119"}, false);
-    row("46", Request::WriteDefectivePixel,
+    row(
+        "46", Request::WriteDefectivePixel,
         [](Rig& r) {
             r.ui.SetText(dlg::Isp, isp::PixelX, "5119");
             r.ui.SetText(dlg::Isp, isp::LineY, "0");
         },
         {"500 + sud 5119 0"}, true);
-    row("47 user set with correction on", Request::SaveDefectData, [](Rig& r) { r.session.params.dpc_enable = 1; },
+    row(
+        "47 user set with correction on", Request::SaveDefectData,
+        [](Rig& r) { r.session.params.dpc_enable = 1; },
         {"1000 - sdc 0", "68000 + sdf", "1000 - sdc 1"}, true);
-    row("47 correction off", Request::SaveDefectData, [](Rig&) {}, {"68000 + sdf"}, true);
-    row("47 factory mode, factory set", Request::SaveDefectData,
-        [](Rig& r) { r.session.factoryMode = true; r.session.params.dpc_enable = 1; },
+    row(
+        "47 correction off", Request::SaveDefectData, [](Rig&) {}, {"68000 + sdf"}, true);
+    row(
+        "47 factory mode, factory set", Request::SaveDefectData,
+        [](Rig& r) {
+            r.session.factoryMode = true;
+            r.session.params.dpc_enable = 1;
+        },
         {"1000 + sdc 0", "68000 + SaveDMT", "1000 + sdc 1"}, true, 500);
-    row("47 factory mode, user set", Request::SaveDefectData, [](Rig& r) { r.session.factoryMode = true; r.session.configSet = 1; },
+    row(
+        "47 factory mode, user set", Request::SaveDefectData,
+        [](Rig& r) {
+            r.session.factoryMode = true;
+            r.session.configSet = 1;
+        },
         {"68000 + sdf"}, true);
-    row("48 user set with correction on", Request::SavePrnuData, [](Rig& r) { r.session.params.dpc_enable = 1; },
+    row(
+        "48 user set with correction on", Request::SavePrnuData,
+        [](Rig& r) { r.session.params.dpc_enable = 1; },
         {"1000 - sdc 0", "68000 + sgf", "1000 - sdc 1"}, true);
-    row("48 factory mode, factory set", Request::SavePrnuData, [](Rig& r) { r.session.factoryMode = true; },
-        {"68000 + SaveFFC"}, true);
-    row("49", Request::BackupDefectMap, [](Rig&) {}, {"100000 - mdt"}, true, 1000, "Please, Wait for about 70 seconds.\n");
-    row("49 factory mode", Request::BackupDefectMap, [](Rig& r) { r.session.factoryMode = true; }, {"100000 + mdt"}, true, 1000);
-    row("50 download not built", Request::DownloadDefectMap, [](Rig&) {}, {}, false);
-    row("51 User 2", Request::RestoreFactoryData, [](Rig& r) { r.ui.Select(dlg::Isp, isp::SetList, 1); }, {"68000 + rsf 2"}, true, 500,
+    row(
+        "48 factory mode, factory set", Request::SavePrnuData,
+        [](Rig& r) { r.session.factoryMode = true; }, {"68000 + SaveFFC"}, true);
+    row(
+        "49", Request::BackupDefectMap, [](Rig&) {}, {"100000 - mdt"}, true, 1000,
+        "Please, Wait for about 70 seconds.\n");
+    row(
+        "49 factory mode", Request::BackupDefectMap, [](Rig& r) { r.session.factoryMode = true; },
+        {"100000 + mdt"}, true, 1000);
+    row(
+        "50 download not built", Request::DownloadDefectMap, [](Rig&) {}, {}, false);
+    row(
+        "51 User 2", Request::RestoreFactoryData,
+        [](Rig& r) { r.ui.Select(dlg::Isp, isp::SetList, 1); }, {"68000 + rsf 2"}, true, 500,
         "user_space : 1\n");
-    row("51 without a chosen set sends nothing", Request::RestoreFactoryData, [](Rig&) {}, {}, true, 0, "user_space : -1\n");
-    row("52", Request::SetPrnuGain, [](Rig& r) { r.session.params.ffc_gain = 1.25f; }, {"500 + sfg 1.250"}, false);
-    row("53", Request::SetReadoutMode, [](Rig& r) { r.session.params.readout_mode = 1; }, {"500 + srm 1"}, false);
+    row(
+        "51 without a chosen set sends nothing", Request::RestoreFactoryData, [](Rig&) {}, {}, true,
+        0, "user_space : -1\n");
+    row(
+        "52", Request::SetPrnuGain, [](Rig& r) { r.session.params.ffc_gain = 1.25f; },
+        {"500 + sfg 1.250"}, false);
+    row(
+        "53", Request::SetReadoutMode, [](Rig& r) { r.session.params.readout_mode = 1; },
+        {"500 + srm 1"}, false);
     auto region = [](Rig& r) {
         r.session.params.roi_start_x = 100;
         r.session.params.roi_end_x = 1099;
         r.session.params.roi_start_y = 20;
         r.session.params.roi_end_y = 519;
     };
-    row("54 exposure 1 s", Request::SetFullRegion,
+    row(
+        "54 exposure 1 s", Request::SetFullRegion,
         [](Rig& r) {
             r.session.params.roi_end_x = 5119;
             r.session.params.roi_end_y = 5119;
             r.session.params.ExposureTime_usec = 1000000;
         },
         {"2000 + sha 0 5119", "2000 + sva 0 5119"}, false);
-    row("54 exposure 100 ms", Request::SetFullRegion, [](Rig& r) { r.session.params.ExposureTime_usec = 100000; },
+    row(
+        "54 exposure 100 ms", Request::SetFullRegion,
+        [](Rig& r) { r.session.params.ExposureTime_usec = 100000; },
         {"500 + sha 0 0", "500 + sva 0 0"}, false);
-    row("54 exposure 300 ms", Request::SetFullRegion, [](Rig& r) { r.session.params.ExposureTime_usec = 300000; },
+    row(
+        "54 exposure 300 ms", Request::SetFullRegion,
+        [](Rig& r) { r.session.params.ExposureTime_usec = 300000; },
         {"600 + sha 0 0", "600 + sva 0 0"}, false);
     row("55", Request::SetHorizontalRegion, region, {"500 + sha 100 1099"}, false);
     row("56", Request::SetVerticalRegion, region, {"500 + sva 20 519"}, false);
-    row("57", Request::SetExposureDelay, [](Rig& r) { r.session.params.Exposure_Delay = 100; }, {"500 + sed 100"}, false);
-    row("58", Request::SetStrobeDelay, [](Rig& r) { r.session.params.StrobOut_Delay = 200; }, {"500 + ssd 200"}, false);
-    row("59", Request::SetStrobeWidth, [](Rig& r) { r.session.params.StrobOut_Width = 300; }, {"500 + ssw 300"}, false);
-    row("60", Request::SetStrobeEnable, [](Rig& r) { r.session.params.StrobOut_Enable = 1; }, {"500 + sse 1"}, false);
-    row("61", Request::SetStrobePolarity, [](Rig& r) { r.session.params.StrobOut_Polarity = 1; }, {"500 + ssp 1"}, false);
-    row("62", Request::MakeFpnTables, [](Rig& r) { r.session.params.fpnLowExposure = 24; r.session.params.fpnHighExposure = 204; },
+    row(
+        "57", Request::SetExposureDelay, [](Rig& r) { r.session.params.Exposure_Delay = 100; },
+        {"500 + sed 100"}, false);
+    row(
+        "58", Request::SetStrobeDelay, [](Rig& r) { r.session.params.StrobOut_Delay = 200; },
+        {"500 + ssd 200"}, false);
+    row(
+        "59", Request::SetStrobeWidth, [](Rig& r) { r.session.params.StrobOut_Width = 300; },
+        {"500 + ssw 300"}, false);
+    row(
+        "60", Request::SetStrobeEnable, [](Rig& r) { r.session.params.StrobOut_Enable = 1; },
+        {"500 + sse 1"}, false);
+    row(
+        "61", Request::SetStrobePolarity, [](Rig& r) { r.session.params.StrobOut_Polarity = 1; },
+        {"500 + ssp 1"}, false);
+    row(
+        "62", Request::MakeFpnTables,
+        [](Rig& r) {
+            r.session.params.fpnLowExposure = 24;
+            r.session.params.fpnHighExposure = 204;
+        },
         {"500 + mfl 24 204"}, false);
-    row("63", Request::SetFpnCorrection, [](Rig& r) { r.session.params.fpnc_enable = 1; }, {"500 + sfe 1"}, false);
-    row("64", Request::SetVerticalDefectLine, [](Rig& r) { r.ui.SetText(dlg::Fpn, fpn::VerticalDefectLine, "-1"); }, {"500 + mflvdl -1"},
+    row(
+        "63", Request::SetFpnCorrection, [](Rig& r) { r.session.params.fpnc_enable = 1; },
+        {"500 + sfe 1"}, false);
+    row(
+        "64", Request::SetVerticalDefectLine,
+        [](Rig& r) { r.ui.SetText(dlg::Fpn, fpn::VerticalDefectLine, "-1"); }, {"500 + mflvdl -1"},
         false);
-    row("65", Request::SaveFpnTables, [](Rig&) {}, {"500 + sfl"}, false);
-    row("66", Request::LvdsDataAlign, [](Rig&) {}, {"500 + wr 20 ffffffff", "500 + wr 20 0"}, false);
-    row("67", Request::LvdsCtrlAlign, [](Rig&) {}, {"500 + wr 21 1", "500 + wr 21 0"}, false);
-    row("0 is no request", Request::None, [](Rig&) {}, {}, false);
-    row("68 is no request", static_cast<Request>(68), [](Rig&) {}, {}, false);
-    row("-1 is no request", static_cast<Request>(-1), [](Rig&) {}, {}, false);
+    row(
+        "65", Request::SaveFpnTables, [](Rig&) {}, {"500 + sfl"}, false);
+    row(
+        "66", Request::LvdsDataAlign, [](Rig&) {}, {"500 + wr 20 ffffffff", "500 + wr 20 0"},
+        false);
+    row(
+        "67", Request::LvdsCtrlAlign, [](Rig&) {}, {"500 + wr 21 1", "500 + wr 21 0"}, false);
+    row(
+        "0 is no request", Request::None, [](Rig&) {}, {}, false);
+    row(
+        "68 is no request", static_cast<Request>(68), [](Rig&) {}, {}, false);
+    row(
+        "-1 is no request", static_cast<Request>(-1), [](Rig&) {}, {}, false);
 }
 
 void TestCommands::requests() {
@@ -382,7 +575,8 @@ void TestCommands::requests() {
 
     const QStringList calls = rig.ui.Calls();
     if (gated) {
-        QCOMPARE(calls.filter(QRegularExpression("^Enable 102 1008 ")), (QStringList{kDisable, kEnable}));
+        QCOMPARE(calls.filter(QRegularExpression("^Enable 102 1008 ")),
+                 (QStringList{kDisable, kEnable}));
         // Disabled before the first line is logged, enabled after the last.
         qsizetype firstLog = -1, lastLog = -1;
         for (qsizetype i = 0; i < calls.size(); ++i) {
@@ -411,12 +605,18 @@ void TestCommands::registerFieldsAreClampedAndWrittenBack_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     using namespace idc::sensor;
-    QTest::newRow("18 above range") << Request::SetBlackLines << BlackLines << "256" << "255";
-    QTest::newRow("18 no number") << Request::SetBlackLines << BlackLines << "abc" << "0";
-    QTest::newRow("20 trailing text") << Request::SetRegBlackOffset << BlackOffset << "17x" << "17";
-    QTest::newRow("21 above range") << Request::SetBlackSamples << BlackSamples << "12" << "7";
-    QTest::newRow("23 negative") << Request::SetBlackcalOffset << BlackcalOffset << "-4" << "0";
-    QTest::newRow("23 top of range") << Request::SetBlackcalOffset << BlackcalOffset << "511" << "511";
+    QTest::newRow("18 above range") << Request::SetBlackLines << BlackLines << "256"
+                                    << "255";
+    QTest::newRow("18 no number") << Request::SetBlackLines << BlackLines << "abc"
+                                  << "0";
+    QTest::newRow("20 trailing text") << Request::SetRegBlackOffset << BlackOffset << "17x"
+                                      << "17";
+    QTest::newRow("21 above range") << Request::SetBlackSamples << BlackSamples << "12"
+                                    << "7";
+    QTest::newRow("23 negative") << Request::SetBlackcalOffset << BlackcalOffset << "-4"
+                                 << "0";
+    QTest::newRow("23 top of range") << Request::SetBlackcalOffset << BlackcalOffset << "511"
+                                     << "511";
 }
 
 void TestCommands::registerFieldsAreClampedAndWrittenBack() {
@@ -447,11 +647,26 @@ void TestCommands::triggerTestLabels_data() {
     QTest::addColumn<QString>("period");
     QTest::addColumn<QString>("highText");
     QTest::addColumn<QString>("frequencyText");
-    QTest::newRow("usec, Hz") << "500" << "20000" << "500 usec" << "50.0 Hz";
-    QTest::newRow("msec, kHz") << "1500" << "400" << "1 msec" << "2.5 kHz";
-    QTest::newRow("sec, MHz") << "2000000" << "1" << "2 sec" << "1.0 MHz";
-    QTest::newRow("limits") << "999999" << "1001" << "999 msec" << "999.0 Hz";
-    QTest::newRow("zero period") << "0" << "0" << "0 usec" << "--- Hz";
+    QTest::newRow("usec, Hz") << "500"
+                              << "20000"
+                              << "500 usec"
+                              << "50.0 Hz";
+    QTest::newRow("msec, kHz") << "1500"
+                               << "400"
+                               << "1 msec"
+                               << "2.5 kHz";
+    QTest::newRow("sec, MHz") << "2000000"
+                              << "1"
+                              << "2 sec"
+                              << "1.0 MHz";
+    QTest::newRow("limits") << "999999"
+                            << "1001"
+                            << "999 msec"
+                            << "999.0 Hz";
+    QTest::newRow("zero period") << "0"
+                                 << "0"
+                                 << "0 usec"
+                                 << "--- Hz";
 }
 
 void TestCommands::triggerTestLabels() {
@@ -477,10 +692,22 @@ void TestCommands::defectivePixelRange_data() {
     QTest::addColumn<QString>("log");
     const QString pixel = "Out of range - Pixel number (0 ~ 5119)\n";
     const QString line = "Out of range - Line number (0 ~ 5119)\n";
-    QTest::newRow("pixel") << "6000" << "10" << "5119" << "10" << pixel;
-    QTest::newRow("line") << "10" << "5120" << "10" << "5119" << line;
-    QTest::newRow("both") << "5120" << "99999" << "5119" << "5119" << pixel + line;
-    QTest::newRow("negative pixel") << "-1" << "10" << "0" << "10" << pixel;
+    QTest::newRow("pixel") << "6000"
+                           << "10"
+                           << "5119"
+                           << "10" << pixel;
+    QTest::newRow("line") << "10"
+                          << "5120"
+                          << "10"
+                          << "5119" << line;
+    QTest::newRow("both") << "5120"
+                          << "99999"
+                          << "5119"
+                          << "5119" << pixel + line;
+    QTest::newRow("negative pixel") << "-1"
+                                    << "10"
+                                    << "0"
+                                    << "10" << pixel;
 }
 
 void TestCommands::defectivePixelRange() {
@@ -524,7 +751,8 @@ void TestCommands::mapGeneration_data() {
     QTest::newRow("error") << false << QStringList{"NG 3"} << head + failed;
     QTest::newRow("ok in lower case") << false << QStringList{"ok"} << head + failed;
     QTest::newRow("empty line") << false << QStringList{""} << head + failed;
-    QTest::newRow("error, factory mode") << true << QStringList{"NG 3"} << "mdt\n" + head + "NG 3\n" + failed;
+    QTest::newRow("error, factory mode")
+        << true << QStringList{"NG 3"} << "mdt\n" + head + "NG 3\n" + failed;
 }
 
 void TestCommands::mapGeneration() {
@@ -548,16 +776,19 @@ void TestCommands::configurationReadBack_data() {
     QTest::addColumn<QString>("log");
     const QString head = "Camera Configurations Update\n";
     QTest::newRow("ends on debug_mode 0")
-        << false << QStringList{"TriggerMode 1", "readout_mode 0", "debug_mode 0"} << head + "..\nDone\n";
-    QTest::newRow("empty line inside") << false << QStringList{"TriggerMode 1", "", "debug_mode 0"}
-                                       << head + "..\nDone\n";
+        << false << QStringList{"TriggerMode 1", "readout_mode 0", "debug_mode 0"}
+        << head + "..\nDone\n";
+    QTest::newRow("empty line inside")
+        << false << QStringList{"TriggerMode 1", "", "debug_mode 0"} << head + "..\nDone\n";
     QTest::newRow("last line not debug_mode 0")
         << false << QStringList{"TriggerMode 1", "debug_mode 1"} << head + "..\nTimeout\n";
     QTest::newRow("empty first line") << false << QStringList{""} << head + "\nTimeout\n";
     QTest::newRow("silence") << false << QStringList{} << head + "\nTimeout\n";
     QTest::newRow("factory mode shows lines, no dots")
         << true << QStringList{"TriggerMode 1", "debug_mode 0"}
-        << head + "GetParameter\nTriggerMode 1\ndebug_mode 0\n\nDone\ngfv\nFPGA 1.07\ngmv\nMCU 2.31\ngbd\nB 7\n";
+        << head +
+               "GetParameter\nTriggerMode 1\ndebug_mode 0\n\nDone\ngfv\nFPGA 1.07\ngmv\nMCU "
+               "2.31\ngbd\nB 7\n";
 }
 
 void TestCommands::configurationReadBack() {
@@ -582,10 +813,15 @@ void TestCommands::versionLabels_data() {
     QTest::addColumn<QStringList>("mcuReply");
     QTest::addColumn<QString>("fpga");
     QTest::addColumn<QString>("mcu");
-    QTest::newRow("both answer") << QStringList{"FPGA 1.07"} << QStringList{"MCU 2.31"} << "FPGA 1.07" << "MCU 2.31";
-    QTest::newRow("empty FPGA line") << QStringList{""} << QStringList{"MCU 2.31"} << "---" << "MCU 2.31";
-    QTest::newRow("empty MCU line") << QStringList{"FPGA 1.07"} << QStringList{""} << "FPGA 1.07" << "---";
-    QTest::newRow("silent FPGA") << QStringList{} << QStringList{"MCU 2.31"} << "---" << "MCU 2.31";
+    QTest::newRow("both answer") << QStringList{"FPGA 1.07"} << QStringList{"MCU 2.31"}
+                                 << "FPGA 1.07"
+                                 << "MCU 2.31";
+    QTest::newRow("empty FPGA line") << QStringList{""} << QStringList{"MCU 2.31"} << "---"
+                                     << "MCU 2.31";
+    QTest::newRow("empty MCU line") << QStringList{"FPGA 1.07"} << QStringList{""} << "FPGA 1.07"
+                                    << "---";
+    QTest::newRow("silent FPGA") << QStringList{} << QStringList{"MCU 2.31"} << "---"
+                                 << "MCU 2.31";
 }
 
 void TestCommands::versionLabels() {
@@ -627,8 +863,9 @@ void TestCommands::restart_data() {
     QTest::addColumn<QString>("log");
     QTest::newRow("Initialization OK") << false << QStringList{"Booting", "", "Initialization OK"}
                                        << "Now, Restarting\n..\nInit. OK\n";
-    QTest::newRow("factory mode") << true << QStringList{"Booting", "Initialization OK"}
-                                  << "Now, Restarting\nrst 1\nBooting\nInitialization OK\n\nInit. OK\n";
+    QTest::newRow("factory mode")
+        << true << QStringList{"Booting", "Initialization OK"}
+        << "Now, Restarting\nrst 1\nBooting\nInitialization OK\n\nInit. OK\n";
     QTest::newRow("silence") << false << QStringList{"Booting"} << "Now, Restarting\n.\nTimeout\n";
 }
 

@@ -11,7 +11,9 @@ using namespace tarnel::test;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 int Count(const std::vector<std::string>& lines, const std::string& what) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), what));
@@ -35,14 +37,24 @@ private slots:
 
     // Ports that do not lead to a camera, one line each, then "Camera not found".
     void noCamera_data() {
-        QTest::addColumn<QString>("model");   // "" for a silent camera, "-" for no device
+        QTest::addColumn<QString>("model");  // "" for a silent camera, "-" for no device
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("probes");
-        QTest::newRow("silent") << "" << "not Found\n" << 5;
-        QTest::newRow("other model") << "VZ-999" << "not Found(VZ-999)\n" << 1;
-        QTest::newRow("letter case") << "vz-701r-hb" << "not Found(vz-701r-hb)\n" << 1;
-        QTest::newRow("empty answers") << "<empty>" << "not Found\n" << 5;
-        QTest::newRow("cannot open") << "-" << "cannot Access\n" << 0;
+        QTest::newRow("silent") << ""
+                                << "not Found\n"
+                                << 5;
+        QTest::newRow("other model") << "VZ-999"
+                                     << "not Found(VZ-999)\n"
+                                     << 1;
+        QTest::newRow("letter case") << "vz-701r-hb"
+                                     << "not Found(vz-701r-hb)\n"
+                                     << 1;
+        QTest::newRow("empty answers") << "<empty>"
+                                       << "not Found\n"
+                                       << 5;
+        QTest::newRow("cannot open") << "-"
+                                     << "cannot Access\n"
+                                     << 0;
     }
     void noCamera() {
         QFETCH(QString, model);
@@ -152,8 +164,8 @@ private slots:
         const bool found = rig.session.FindCamera();
         QCOMPARE(asked, ports);
         QCOMPARE(found, answer >= 0);
-        const QString probes = "\"" + ports[0] + "\" - VZ-701R-HB\n\"" + ports[1] +
-                               "\" - VZ-701R-HB\n";
+        const QString probes =
+            "\"" + ports[0] + "\" - VZ-701R-HB\n\"" + ports[1] + "\" - VZ-701R-HB\n";
         if (answer < 0) {
             QCOMPARE(rig.ui.LogText(), probes + "canceled Serial Port Selections.\n");
             QVERIFY(!rig.session.Port().IsOpen());
@@ -177,8 +189,8 @@ private slots:
         QVERIFY(session.StartWorker());
         QVERIFY(!session.StartWorker());  // one worker at a time
         QVERIFY(WaitFor([&] { return ui.LogText().contains("\nDone\n"); }));
-        QVERIFY(ui.LogText().startsWith("Camera Scan\n\"" + Q(cam.DevicePath()) +
-                                        "\" - VZ-701R-HB\n"));
+        QVERIFY(
+            ui.LogText().startsWith("Camera Scan\n\"" + Q(cam.DevicePath()) + "\" - VZ-701R-HB\n"));
         QVERIFY(session.WorkerRunning());
         session.RequestStop();
         QVERIFY(WaitFor([&] { return !session.WorkerRunning(); }, 1500));

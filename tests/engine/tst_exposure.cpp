@@ -58,7 +58,9 @@ private slots:
     void positionToExposure_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("usec");
-        auto row = [](int position, int usec) { QTest::addRow("position %d", position) << position << usec; };
+        auto row = [](int position, int usec) {
+            QTest::addRow("position %d", position) << position << usec;
+        };
         row(0, 1);
         row(1, 5);
         row(20, 100);

@@ -131,7 +131,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("value");
         auto row = [](const char* reader, const char* text, const char* value) {
-            QTest::addRow("%s \"%s\"", reader, text) << QString(reader) << QByteArray(text) << QString(value);
+            QTest::addRow("%s \"%s\"", reader, text)
+                << QString(reader) << QByteArray(text) << QString(value);
         };
         row("dec", "42", "42");
         row("dec", " \t\n-42x", "-42");
@@ -233,28 +234,38 @@ private slots:
         row("three tokens ignored", "TriggerMode 1 2", {"!" + T + "1012"});
         row("trigger mode 5 is free-run", "TriggerMode 5",
             {"TriggerMode=0", T + "1012:check=1", T + "1013:check=0", T + "1014:check=0"});
-        row("trigger slave", "TriggerMode 2", {"TriggerMode=2", T + "1014:check=1", T + "1012:check=0"});
-        row("negative mode touches no button", "TriggerMode -1", {"TriggerMode=-1", "!" + T + "1012"});
-        row("source external", "TriggerSource 1", {"TriggerSource=1", T + "1016:check=1", T + "1015:check=0"});
+        row("trigger slave", "TriggerMode 2",
+            {"TriggerMode=2", T + "1014:check=1", T + "1012:check=0"});
+        row("negative mode touches no button", "TriggerMode -1",
+            {"TriggerMode=-1", "!" + T + "1012"});
+        row("source external", "TriggerSource 1",
+            {"TriggerSource=1", T + "1016:check=1", T + "1015:check=0"});
         row("source 2 is camera link", "TriggerSource 2", {"TriggerSource=0", T + "1015:check=1"});
         row("polarity 7 is high", "TriggerSourcePolarity 7",
             {"TriggerSourcePolarity=1", T + "1018:check=1", T + "1017:check=0"});
-        row("black offset out of range", "Vita25kBlackOffset 300", {"Vita25kBlackOffset=0", G + "1049=0"});
+        row("black offset out of range", "Vita25kBlackOffset 300",
+            {"Vita25kBlackOffset=0", G + "1049=0"});
         row("black offset", "Vita25kBlackOffset 17", {"Vita25kBlackOffset=17", G + "1049=17"});
-        row("black offset 010 is ten", "Vita25kBlackOffset 010", {"Vita25kBlackOffset=10", G + "1049=10"});
+        row("black offset 010 is ten", "Vita25kBlackOffset 010",
+            {"Vita25kBlackOffset=10", G + "1049=10"});
         row("analog gain", "Vita25kAnalogGain 2", {"Vita25kAnalogGain=2", G + "1050:sel=2"});
-        row("analog gain out of range", "Vita25kAnalogGain 4", {"Vita25kAnalogGain=0", G + "1050:sel=0"});
-        row("digital gain high", "Vita25kDigitalGain 40", {"Vita25kDigitalGain=32", G + "1051=32.0"});
+        row("analog gain out of range", "Vita25kAnalogGain 4",
+            {"Vita25kAnalogGain=0", G + "1050:sel=0"});
+        row("digital gain high", "Vita25kDigitalGain 40",
+            {"Vita25kDigitalGain=32", G + "1051=32.0"});
         row("digital gain low", "Vita25kDigitalGain 0.05", {G + "1051=0.1"});
         row("digital gain nan", "Vita25kDigitalGain nan", {"!" + G + "1051"});
-        row("digital gain inf", "Vita25kDigitalGain inf", {"Vita25kDigitalGain=0", "!" + G + "1051"});
-        row("digital gain fraction", "Vita25kDigitalGain 2.5", {"Vita25kDigitalGain=2.5", G + "1051=2.5"});
+        row("digital gain inf", "Vita25kDigitalGain inf",
+            {"Vita25kDigitalGain=0", "!" + G + "1051"});
+        row("digital gain fraction", "Vita25kDigitalGain 2.5",
+            {"Vita25kDigitalGain=2.5", G + "1051=2.5"});
         row("digital gain beyond float", "Vita25kDigitalGain 1e39",
             {"Vita25kDigitalGain=32", G + "1051=32.0"});
         row("digital gain beyond float, negative", "Vita25kDigitalGain -1e39",
             {"Vita25kDigitalGain=0.1", G + "1051=0.1"});
         row("dpc on", "dpc_enable 1", {"dpc_enable=1", I + "1079:check=1", M + "1061:check=1"});
-        row("dpc 2 is off", "dpc_enable 2", {"dpc_enable=0", I + "1079:check=0", M + "1061:check=0"});
+        row("dpc 2 is off", "dpc_enable 2",
+            {"dpc_enable=0", I + "1079:check=0", M + "1061:check=0"});
         row("ffc on", "ffc_enable 1", {"ffc_enable=1", I + "1078:check=1", M + "1062:check=1"});
         row("dark 300 ignored", "defect_thr_dark 300", {"defect_thr_dark=0", "!" + I + "1070"});
         row("hot level", "defect_thr_hot 12", {"defect_thr_hot=12", I + "1071=12"});
@@ -279,7 +290,8 @@ private slots:
         row("end y full height", "roi_end_y 5119",
             {"roi_end_y=5119", M + "1055=5119", M + "1101=5120", M + "1096=1", M + "0:repaints=1"});
         row("end y 0 ignored", "roi_end_y 0", {"!" + M + "1055", "!" + M + "0"});
-        row("exposure delay", "Exposure_Delay 1500", {"Exposure_Delay=1500", T + "1033=1500", T + "1038=1 msec"});
+        row("exposure delay", "Exposure_Delay 1500",
+            {"Exposure_Delay=1500", T + "1033=1500", T + "1038=1 msec"});
         row("exposure delay too long", "Exposure_Delay 10000000", {"!" + T + "1033"});
         row("strobe delay usec", "StrobOut_Delay 999", {T + "1035=999", T + "1039=999 usec"});
         row("strobe width sec", "StrobOut_Width 2000000", {T + "1037=2000000", T + "1040=2 sec"});
@@ -329,8 +341,8 @@ private slots:
                                           << QStringList{"configSet=0", "!" + W + "1008"};
         QTest::newRow("gct") << QByteArray("gct") << QByteArray("Temperature 43.5C")
                              << QStringList{W + "1006=43.5C"};
-        QTest::newRow("gct one token") << QByteArray("gct") << QByteArray("43.5C")
-                                       << QStringList{"!" + W + "1006"};
+        QTest::newRow("gct one token")
+            << QByteArray("gct") << QByteArray("43.5C") << QStringList{"!" + W + "1006"};
         QTest::newRow("defect count") << QByteArray("GetDefectPixelCount") << QByteArray("12 7")
                                       << QStringList{I + "1072=12", I + "1073=7", I + "1075=19"};
         QTest::newRow("defect count with leading zeros")
@@ -348,8 +360,8 @@ private slots:
             << QStringList{"!" + I + "1072", "!" + I + "1073", "!" + I + "1075"};
         QTest::newRow("rr") << QByteArray("rr") << QByteArray("9F60")
                             << QStringList{"lastRegisterRead=40800"};
-        QTest::newRow("rr with 0x") << QByteArray("rr") << QByteArray("0x10")
-                                    << QStringList{"lastRegisterRead=16"};
+        QTest::newRow("rr with 0x")
+            << QByteArray("rr") << QByteArray("0x10") << QStringList{"lastRegisterRead=16"};
         QTest::newRow("named reply still parses keys")
             << QByteArray("stm") << QByteArray("TriggerMode 1") << QStringList{"TriggerMode=1"};
     }
@@ -377,11 +389,12 @@ private slots:
                              << QStringList{S + "1031=34176", S + "1032=00008580", S + "1046=128",
                                             S + "1044=5", S + "1047:check=1"};
         // Bit 11 lies just above the black_samples field.
-        QTest::newRow("128 bit 11") << 128 << QByteArray("0D80")
-                                    << QStringList{S + "1046=128", S + "1044=5", S + "1047:check=0"};
+        QTest::newRow("128 bit 11")
+            << 128 << QByteArray("0D80")
+            << QStringList{S + "1046=128", S + "1044=5", S + "1047:check=0"};
         QTest::newRow("129") << 129 << QByteArray("2659")
-                             << QStringList{S + "1041:check=1", S + "1042=300",
-                                            S + "1043:check=1", S + "1048:check=1"};
+                             << QStringList{S + "1041:check=1", S + "1042=300", S + "1043:check=1",
+                                            S + "1048:check=1"};
         QTest::newRow("197") << 197 << QByteArray("1ff")
                              << QStringList{S + "1039=255", S + "1040:check=1"};
         QTest::newRow("204") << 204 << QByteArray("26C9")
@@ -391,9 +404,9 @@ private slots:
         QTest::newRow("205") << 205 << QByteArray("1180")
                              << QStringList{"regValue=384", S + "1031=4480", S + "1037=3.000000",
                                             S + "1038=0x180"};
-        QTest::newRow("other register") << 192 << QByteArray("30")
-                                        << QStringList{"regValue=48", S + "1032=00000030",
-                                                       "!" + S + "1046"};
+        QTest::newRow("other register")
+            << 192 << QByteArray("30")
+            << QStringList{"regValue=48", S + "1032=00000030", "!" + S + "1046"};
         QTest::newRow("not hex") << 128 << QByteArray("zz") << QStringList{"!" + S + "1031"};
     }
     void registerDisplay() {

@@ -104,7 +104,8 @@ private slots:
         sim::Knobs slow;
         slow.latencyMs = 300;
         cam->SetKnobs(slow);
-        rig->session.PostRequest(Request::ReadTemperature);  // keeps the worker busy for the latency
+        rig->session.PostRequest(
+            Request::ReadTemperature);  // keeps the worker busy for the latency
         QVERIFY(WaitFor([&] { return Count(cam->Received(), "gct") == 1; }));
         rig->session.PostRequest(Request::SetTriggerMode);
         rig->session.PostRequest(Request::SetTriggerSource);
@@ -120,7 +121,7 @@ private slots:
         QTest::addColumn<uint>("lastReply");
         QTest::addColumn<int>("since");  // ms from the last reply to now
         QTest::addColumn<int>("period");
-        QTest::addColumn<int>("wait");   // ms until the poll; 0: due now
+        QTest::addColumn<int>("wait");  // ms until the poll; 0: due now
         QTest::newRow("just replied") << 1000u << 0 << 200 << 201;
         QTest::newRow("before the period") << 1000u << 150 << 200 << 51;
         QTest::newRow("exactly the period: not yet") << 1000u << 200 << 200 << 1;
@@ -220,9 +221,9 @@ private slots:
         QTest::addColumn<QString>("log");  // the tool's own messages
         const QString dots(kMaxReportLines, '.');
         const QString readBack = "Camera Configurations Update\n" + dots + "\nTimeout\n";
-        QTest::newRow("read-back") << Request::ReadBack
-                                   << QStringList{"gci", "GetParameter", "gfv", "gmv", "gbd"}
-                                   << readBack;
+        QTest::newRow("read-back")
+            << Request::ReadBack << QStringList{"gci", "GetParameter", "gfv", "gmv", "gbd"}
+            << readBack;
         QTest::newRow("restart") << Request::Restart
                                  << QStringList{"rst 1", "GetParameter", "gfv", "gmv", "gbd"}
                                  << "Now, Restarting\n" + dots + "\nTimeout\n" + readBack;

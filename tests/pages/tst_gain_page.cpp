@@ -127,7 +127,8 @@ private slots:
         QTest::addColumn<int>("key");
         for (int id : {idc::gain::BlackOffset, idc::gain::DigitalGain, idc::gain::AnalogGain}) {
             QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape);
-            if (id == idc::gain::AnalogGain) QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
+            if (id == idc::gain::AnalogGain)
+                QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
         }
     }
     void keysNeverLeaveThePage() {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "decimal_comma.h"
-#include "rig.h"
 #include "res/ids.h"
+#include "rig.h"
 #include "serial/raw_pty.h"
 #include "sim/pty_camera.h"
 

@@ -464,12 +464,14 @@ void TestCameraSim::camsimProgramServesAPty_data() {
     QTest::addColumn<QString>("command");  // "" sends nothing
     QTest::addColumn<QString>("line");     // the first line read
     QTest::newRow("model and latency")
-        << QStringList{"--model", "VZ-701R-XX", "--latency", "10"} << "gmn" << "VZ-701R-XX";
-    QTest::newRow("chatter")
-        << QStringList{"--silent", "--chatter", "5", "--chatter-line", "Debug 7"} << ""
-        << "Debug 7";
-    QTest::newRow("chatter, default line")
-        << QStringList{"--silent", "--chatter", "5"} << "" << "Debug heartbeat";
+        << QStringList{"--model", "VZ-701R-XX", "--latency", "10"} << "gmn"
+        << "VZ-701R-XX";
+    QTest::newRow("chatter") << QStringList{"--silent", "--chatter", "5", "--chatter-line",
+                                            "Debug 7"}
+                             << ""
+                             << "Debug 7";
+    QTest::newRow("chatter, default line") << QStringList{"--silent", "--chatter", "5"} << ""
+                                           << "Debug heartbeat";
 }
 
 void TestCameraSim::camsimProgramServesAPty() {
