@@ -1,0 +1,85 @@
+// The per-user settings: the log setting written when missing, and the access code kept only as
+// a hash.
+#include <QSettings>
+#include <QtTest>
+
+#include "engine/settings.h"
+
+using namespace tarnel;
+
+namespace {
+QSettings Profile() {
+    return QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel"));
+}
+}  // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Profile().clear(); }
+
+    void logSettingWrittenWhenMissingOrEmpty_data() {
+        QTest::addColumn<QVariant>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("missing") << QVariant() << "100";
+        QTest::newRow("empty") << QVariant(QString()) << "100";
+        QTest::newRow("set") << QVariant(QString("7")) << "7";
+        QTest::newRow("not a number") << QVariant(QString("many")) << "many";
+    }
+    void logSettingWrittenWhenMissingOrEmpty() {
+        QFETCH(QVariant, before);
+        QFETCH(QString, after);
+        if (before.isValid()) Profile().setValue("Setting/max_log_files", before);
+        EnsureLogSetting();
+        QSettings settings = Profile();
+        QCOMPARE(settings.value("Setting/max_log_files").toString(), after);
+        QCOMPARE(settings.childGroups(), QStringList{"Setting"});
+    }
+
+    void accessCode_data() {
+        QTest::addColumn<QString>("stored");  // code whose hash is stored; empty: none yet
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("built-in") << ""
+                                  << "8526" << true;
+        QTest::newRow("built-in, wrong") << ""
+                                         << "8525" << false;
+        QTest::newRow("built-in, prefix") << ""
+                                          << "852" << false;
+        QTest::newRow("built-in, blank after") << ""
+                                               << "8526 " << false;
+        QTest::newRow("built-in, empty") << ""
+                                         << "" << false;
+        QTest::newRow("changed") << "Open Sesame"
+                                 << "Open Sesame" << true;
+        QTest::newRow("changed, case") << "Open Sesame"
+                                       << "open sesame" << false;
+        QTest::newRow("changed, old code") << "Open Sesame"
+                                           << "8526" << false;
+        QTest::newRow("unicode") << "Zugang\u00e4"
+                                 << "Zugang\u00e4" << true;
+    }
+    void accessCode() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        if (!stored.isEmpty()) SetAccessCode(stored);
+        QCOMPARE(CheckAccessCode(typed), accepted);
+        // Only a hash is ever stored.
+        const QString value = Profile().value("Setting/access_code_sha256").toString();
+        QCOMPARE(value.size(), 64);
+        QCOMPARE(value, AccessCodeHash(stored.isEmpty() ? QString("8526") : stored));
+    }
+
+    void accessCodeHashIsSha256Hex() {
+        QCOMPARE(AccessCodeHash("abc"),
+                 QString("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        // An administrator may paste the hash in capitals.
+        Profile().setValue("Setting/access_code_sha256", AccessCodeHash("abc").toUpper());
+        QVERIFY(CheckAccessCode("abc"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
