@@ -35,9 +35,9 @@ int EditOf(Field field) {
 }
 
 // Enabled exactly while the readout mode is ROI.
-constexpr int kRegionControls[] = {m::RoiStartX,     m::RoiWidth,     m::RoiStartXSpin,
-                                   m::RoiWidthSpin,  m::RoiStartY,    m::RoiStartYSpin,
-                                   m::RoiHeight,     m::RoiHeightSpin, m::FullArea};
+constexpr int kRegionControls[] = {m::RoiStartX,    m::RoiWidth,      m::RoiStartXSpin,
+                                   m::RoiWidthSpin, m::RoiStartY,     m::RoiStartYSpin,
+                                   m::RoiHeight,    m::RoiHeightSpin, m::FullArea};
 
 // A rectangle whose right and bottom edges lie outside it, outlined with the painter's pen and
 // filled with its brush.
@@ -66,11 +66,12 @@ CDlg_1st::CDlg_1st(CSession& session, res::ControlRegistry& registry, QWidget* p
         Ui().SetCheck(dlg::Isp, idc::isp::DpcCorrection, ticked);
         Post(Request::SetDefectCorrection);
     });
-    connect(Control<QAbstractButton>(m::Prnu), &QAbstractButton::clicked, this, [this](bool ticked) {
-        Params().ffc_enable = ticked ? 1 : 0;
-        Ui().SetCheck(dlg::Isp, idc::isp::PrnuCorrection, ticked);
-        Post(Request::SetPrnuCorrection);
-    });
+    connect(Control<QAbstractButton>(m::Prnu), &QAbstractButton::clicked, this,
+            [this](bool ticked) {
+                Params().ffc_enable = ticked ? 1 : 0;
+                Ui().SetCheck(dlg::Isp, idc::isp::PrnuCorrection, ticked);
+                Post(Request::SetPrnuCorrection);
+            });
 
     // The full sensor until the read-back says otherwise; the mode itself comes with it.
     SetChecked(m::Normal, true);

@@ -36,9 +36,9 @@ struct Named {
     int id;
     const char* name;
 };
-constexpr Named kRegionTexts[] = {{m::RoiStartX, "start x"},    {m::RoiWidth, "width"},
-                                  {m::RoiEndXLabel, "end x"},   {m::RoiStartY, "start y"},
-                                  {m::RoiHeight, "height"},     {m::RoiEndYLabel, "end y"}};
+constexpr Named kRegionTexts[] = {{m::RoiStartX, "start x"},  {m::RoiWidth, "width"},
+                                  {m::RoiEndXLabel, "end x"}, {m::RoiStartY, "start y"},
+                                  {m::RoiHeight, "height"},   {m::RoiEndYLabel, "end y"}};
 
 QString Describe(const std::vector<std::pair<int, QString>>& texts) {
     QStringList parts;
@@ -185,8 +185,8 @@ private slots:
         QTest::newRow("width 1234 rounded down")
             << Roi{100, 199, 0, 5119} << Field::Width << 1234 << Roi{100, 1329, 0, 5119}
             << "width 1230, end x 1329";
-        QTest::newRow("width 5120 from 0")
-            << left1000 << Field::Width << 5120 << Roi{0, 5119, 0, 5119} << "width 5120, end x 5119";
+        QTest::newRow("width 5120 from 0") << left1000 << Field::Width << 5120
+                                           << Roi{0, 5119, 0, 5119} << "width 5120, end x 5119";
         QTest::newRow("width 9999 limited, then fitted")
             << Roi{100, 199, 0, 5119} << Field::Width << 9999 << Roi{100, 5119, 0, 5119}
             << "width 5020, end x 5119";
@@ -295,16 +295,20 @@ private slots:
         // Edges on the centre cross move outward; next to it they stay.
         QTest::newRow("left 2560 -> 287 drawn at 286")
             << Roi{2560, 5119, 0, 5119} << region::Edges{286, 18, 415, 274};
-        QTest::newRow("left 288 stays") << Roi{2580, 5119, 0, 5119} << region::Edges{288, 18, 415, 274};
+        QTest::newRow("left 288 stays")
+            << Roi{2580, 5119, 0, 5119} << region::Edges{288, 18, 415, 274};
         QTest::newRow("right 288 drawn at 289")
             << Roi{0, 2569, 0, 5119} << region::Edges{159, 18, 289, 274};
-        QTest::newRow("right 287 stays") << Roi{0, 2550, 0, 5119} << region::Edges{159, 18, 287, 274};
+        QTest::newRow("right 287 stays")
+            << Roi{0, 2550, 0, 5119} << region::Edges{159, 18, 287, 274};
         QTest::newRow("top 146 drawn at 145")
             << Roi{0, 5119, 2560, 5119} << region::Edges{159, 145, 415, 274};
-        QTest::newRow("top 147 stays") << Roi{0, 5119, 2580, 5119} << region::Edges{159, 147, 415, 274};
+        QTest::newRow("top 147 stays")
+            << Roi{0, 5119, 2580, 5119} << region::Edges{159, 147, 415, 274};
         QTest::newRow("bottom 147 drawn at 148")
             << Roi{0, 5119, 0, 2569} << region::Edges{159, 18, 415, 148};
-        QTest::newRow("bottom 146 stays") << Roi{0, 5119, 0, 2550} << region::Edges{159, 18, 415, 146};
+        QTest::newRow("bottom 146 stays")
+            << Roi{0, 5119, 0, 2550} << region::Edges{159, 18, 415, 146};
     }
     void previewEdges() {
         QFETCH(Roi, roi);
@@ -399,19 +403,25 @@ private slots:
         QTest::addColumn<int>("request");
         QTest::addColumn<QString>("shown");
         const int h = Code(Request::SetHorizontalRegion), v = Code(Request::SetVerticalRegion);
-        QTest::newRow("start x") << m::RoiStartX << "100" << Roi{100, 5119, 0, 5119} << h
-                                 << "start x 100, width 5020, end x 5119, start y 0, height 5120, end y 5119";
+        QTest::newRow("start x")
+            << m::RoiStartX << "100" << Roi{100, 5119, 0, 5119} << h
+            << "start x 100, width 5020, end x 5119, start y 0, height 5120, end y 5119";
         QTest::newRow("start x no number") << m::RoiStartX << "abc" << kFull << h << kFullShown;
-        QTest::newRow("width") << m::RoiWidth << "7" << Roi{0, 9, 0, 5119} << h
-                               << "start x 0, width 10, end x 9, start y 0, height 5120, end y 5119";
-        QTest::newRow("empty width") << m::RoiWidth << "" << Roi{0, 9, 0, 5119} << h
-                                     << "start x 0, width 10, end x 9, start y 0, height 5120, end y 5119";
-        QTest::newRow("start y") << m::RoiStartY << "5119" << Roi{0, 5119, 5118, 5119} << v
-                                 << "start x 0, width 5120, end x 5119, start y 5118, height 2, end y 5119";
-        QTest::newRow("height") << m::RoiHeight << "1" << Roi{0, 5119, 0, 1} << v
-                                << "start x 0, width 5120, end x 5119, start y 0, height 2, end y 1";
-        QTest::newRow("height with trailing text") << m::RoiHeight << "300px" << Roi{0, 5119, 0, 299} << v
-                                << "start x 0, width 5120, end x 5119, start y 0, height 300, end y 299";
+        QTest::newRow("width")
+            << m::RoiWidth << "7" << Roi{0, 9, 0, 5119} << h
+            << "start x 0, width 10, end x 9, start y 0, height 5120, end y 5119";
+        QTest::newRow("empty width")
+            << m::RoiWidth << "" << Roi{0, 9, 0, 5119} << h
+            << "start x 0, width 10, end x 9, start y 0, height 5120, end y 5119";
+        QTest::newRow("start y")
+            << m::RoiStartY << "5119" << Roi{0, 5119, 5118, 5119} << v
+            << "start x 0, width 5120, end x 5119, start y 5118, height 2, end y 5119";
+        QTest::newRow("height")
+            << m::RoiHeight << "1" << Roi{0, 5119, 0, 1} << v
+            << "start x 0, width 5120, end x 5119, start y 0, height 2, end y 1";
+        QTest::newRow("height with trailing text")
+            << m::RoiHeight << "300px" << Roi{0, 5119, 0, 299} << v
+            << "start x 0, width 5120, end x 5119, start y 0, height 300, end y 299";
     }
     void enterInARegionEdit() {
         QFETCH(int, edit);
@@ -437,14 +447,18 @@ private slots:
         const int h = Code(Request::SetHorizontalRegion), v = Code(Request::SetVerticalRegion);
         QTest::newRow("start x up") << m::RoiStartXSpin << "100" << true << false << "101" << h;
         QTest::newRow("start x Up key") << m::RoiStartXSpin << "100" << true << true << "101" << h;
-        QTest::newRow("start x Down key") << m::RoiStartXSpin << "100" << false << true << "99" << h;
+        QTest::newRow("start x Down key")
+            << m::RoiStartXSpin << "100" << false << true << "99" << h;
         QTest::newRow("start x down at 0") << m::RoiStartXSpin << "0" << false << false << "0" << h;
-        QTest::newRow("width up at 5120") << m::RoiWidthSpin << "5120" << true << false << "5120" << h;
+        QTest::newRow("width up at 5120")
+            << m::RoiWidthSpin << "5120" << true << false << "5120" << h;
         QTest::newRow("width down") << m::RoiWidthSpin << "5120" << false << false << "5110" << h;
         QTest::newRow("width down at 10") << m::RoiWidthSpin << "10" << false << true << "10" << h;
-        QTest::newRow("start y up at 5118") << m::RoiStartYSpin << "5118" << true << false << "5118" << v;
+        QTest::newRow("start y up at 5118")
+            << m::RoiStartYSpin << "5118" << true << false << "5118" << v;
         QTest::newRow("start y down") << m::RoiStartYSpin << "7" << false << false << "6" << v;
-        QTest::newRow("height up at 5120") << m::RoiHeightSpin << "5120" << true << true << "5120" << v;
+        QTest::newRow("height up at 5120")
+            << m::RoiHeightSpin << "5120" << true << true << "5120" << v;
         QTest::newRow("height down at 2, raised again")
             << m::RoiHeightSpin << "2" << false << false << "2" << v;
     }
@@ -567,7 +581,8 @@ private slots:
         QTest::addColumn<int>("request");
         QTest::newRow("defective pixels")
             << m::Dpc << idc::isp::DpcCorrection << Code(Request::SetDefectCorrection);
-        QTest::newRow("PRNU") << m::Prnu << idc::isp::PrnuCorrection << Code(Request::SetPrnuCorrection);
+        QTest::newRow("PRNU") << m::Prnu << idc::isp::PrnuCorrection
+                              << Code(Request::SetPrnuCorrection);
     }
     void correctionBoxes() {
         QFETCH(int, box);
@@ -586,8 +601,8 @@ private slots:
             QCOMPARE(rig.session.TakeRequest(), request);
         }
         // The twin of the other box is left alone.
-        const int other = twin == idc::isp::DpcCorrection ? idc::isp::PrnuCorrection
-                                                          : idc::isp::DpcCorrection;
+        const int other =
+            twin == idc::isp::DpcCorrection ? idc::isp::PrnuCorrection : idc::isp::DpcCorrection;
         QVERIFY(!rig.ui.Has(dlg::Isp, other));
     }
 
@@ -676,6 +691,12 @@ private slots:
             for (int j = i + 1; j < controls.size(); ++j)
                 QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
                          qPrintable(TextOf(controls[i]) + " / " + TextOf(controls[j])));
+        // A control that reaches into a group box stays inside its frame.
+        for (auto* group : rig.page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+            for (QWidget* w : controls)
+                if (w->geometry().intersects(group->geometry()))
+                    QVERIFY2(group->geometry().contains(w->geometry()),
+                             qPrintable(group->title() + " / " + TextOf(w)));
     }
 
     void accessibleNames() {
