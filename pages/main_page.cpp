@@ -76,12 +76,7 @@ CDlg_1st::CDlg_1st(CSession& session, res::ControlRegistry& registry, QWidget* p
     // The full sensor until the read-back says otherwise; the mode itself comes with it.
     SetChecked(m::Normal, true);
     StoreRoi(region::Roi{});
-    ShowText(m::RoiStartX, QString::number(0));
-    ShowText(m::RoiEndXLabel, QString::number(region::kLast));
-    ShowText(m::RoiWidth, QString::number(region::kSensorSize));
-    ShowText(m::RoiStartY, QString::number(0));
-    ShowText(m::RoiEndYLabel, QString::number(region::kLast));
-    ShowText(m::RoiHeight, QString::number(region::kSensorSize));
+    ShowWholeSensor();
 }
 
 void CDlg_1st::OnEnter(int id) {
@@ -122,13 +117,17 @@ void CDlg_1st::OnSpin(Field field, int direction) {
 void CDlg_1st::OnFullArea() {
     StoreRoi(region::Roi{});
     update();
+    ShowWholeSensor();
+    Post(Request::SetFullRegion);
+}
+
+void CDlg_1st::ShowWholeSensor() const {
     ShowText(m::RoiStartX, QString::number(0));
     ShowText(m::RoiEndXLabel, QString::number(region::kLast));
     ShowText(m::RoiStartY, QString::number(0));
     ShowText(m::RoiEndYLabel, QString::number(region::kLast));
     ShowText(m::RoiWidth, QString::number(region::kSensorSize));
     ShowText(m::RoiHeight, QString::number(region::kSensorSize));
-    Post(Request::SetFullRegion);
 }
 
 void CDlg_1st::OnPatternClicked(int id, bool ticked) {

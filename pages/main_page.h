@@ -28,6 +28,8 @@ private:
     void OnSpin(region::Field field, int direction);
     void OnFullArea();
     void OnPatternClicked(int id, bool ticked);
+    // The texts of the region controls for the whole sensor.
+    void ShowWholeSensor() const;
     void ShowText(int id, const QString& text) const;
     void SetChecked(int id, bool checked) const;
     region::Roi RecordRoi() const;
