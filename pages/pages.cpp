@@ -1,6 +1,7 @@
 // The page of each page dialog id. Pages whose controls are not built yet are plain CPages
 // holding their dialog table.
 #include "pages/gain_page.h"
+#include "pages/main_page.h"
 #include "pages/placeholder_pages.h"
 #include "res/ids.h"
 
@@ -8,6 +9,8 @@ namespace tarnel {
 
 CPage* CreatePage(int dlgId, CSession& session, res::ControlRegistry& registry, QWidget* parent) {
     switch (dlgId) {
+        case dlg::MainPage:
+            return new CDlg_1st(session, registry, parent);
         case dlg::Gain:
             return new CDlg_3rd(session, registry, parent);
         case dlg::Blank:
