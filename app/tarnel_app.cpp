@@ -91,10 +91,7 @@ CtarnelApp::CtarnelApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("Brenlow Corporation"));
     setApplicationName(QStringLiteral("tarnel"));
     setWindowIcon(res::AppIcon());
-    // The layout is made for the 8-point dialog font.
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
+    res::UseDialogFont();
 }
 
 int CtarnelApp::Run(const AppOptions& options) {

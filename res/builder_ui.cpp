@@ -1,5 +1,6 @@
 #include "res/builder_ui.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -280,6 +281,12 @@ void BuildPage(const DialogTemplate& t, QWidget* page, ControlRegistry* registry
     page->setObjectName(QString::number(t.id));
     page->resize(DluX(t.w), DluY(t.h));
     BuildControls(t, page, registry);
+}
+
+void UseDialogFont() {
+    QFont f = QApplication::font();
+    f.setPointSize(8);
+    QApplication::setFont(f);
 }
 
 int AddSortedRow(QComboBox* box, const QString& text) {

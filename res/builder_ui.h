@@ -94,6 +94,9 @@ void BuildPage(const DialogTemplate& t, QWidget* page, ControlRegistry* registry
 // order of arrival). Returns the row.
 int AddSortedRow(QComboBox* box, const QString& text);
 
+// Sets the application's font to the 8-point dialog font the layouts are made for.
+void UseDialogFont();
+
 // The application icon (resource 128), drawn at the usual sizes.
 QIcon AppIcon();
 

@@ -80,6 +80,7 @@ constexpr int RoiStartYSpin = 1100;
 constexpr int RoiHeight = 1101;
 constexpr int RoiHeightSpin = 1102;
 constexpr int FullArea = 1103;
+constexpr int SpareLabel = 1057;  // kept from the product's resources; nothing shows or reads it
 }  // namespace mainpage
 
 // CDlg_2nd, "Trigger" tab.

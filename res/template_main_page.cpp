@@ -7,9 +7,6 @@ namespace tarnel::res {
 namespace {
 namespace m = idc::mainpage;
 
-// A label kept from the product's resources; nothing shows or reads it.
-constexpr int kSpareLabel = 1057;
-
 // Rows: {id, Kind, "text", x, y, w, h, style, accessible name}, in creation order (also the
 // focus order). The empty middle of the page, between the groups on the left and the region
 // column on the right, is where the page draws its region preview. The radio buttons, check
@@ -48,7 +45,7 @@ constexpr ControlTemplate kControls[] = {
     {m::RoiWidthSpin, Kind::UpDown, nullptr, 217, 171, 12, 14, Buddy | Disabled, "Width spin"},
     {m::RoiEndXLabel, Kind::Label, "5120", 253, 171, 24, 14, AlignCenter},
     {m::FullArea, Kind::Button, "Full Area", 279, 171, 38, 14, Disabled},
-    {kSpareLabel, Kind::Label, "---", 301, 319, 24, 14, AlignCenter | Hidden},
+    {m::SpareLabel, Kind::Label, "---", 301, 319, 24, 14, AlignCenter | Hidden},
 };
 }  // namespace
 

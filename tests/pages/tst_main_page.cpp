@@ -18,6 +18,7 @@
 #include "decimal_comma.h"
 #include "engine/recording_controls.h"
 #include "pages/main_page.h"
+#include "res/layouts.h"
 
 using namespace tarnel;
 using region::Field;
@@ -128,16 +129,20 @@ QString TextOf(QWidget* w) {
 
 }  // namespace
 
+// The tab control's width, which holds the page.
+int TabWidth() {
+    for (const res::layout::Placement& p : res::layout::kNormal.controls)
+        if (p.id == idc::main::Tabs) return p.rect.w;
+    return 0;
+}
+
 class TestMainPage : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
         test::VerifyDecimalCommaLocale();
-        // The application object's font, which the layout is made for.
-        QFont f = QApplication::font();
-        f.setPointSize(8);
-        QApplication::setFont(f);
+        res::UseDialogFont();  // as the application object does
     }
 
     // ---- region rules ---------------------------------------------------------------------
@@ -685,7 +690,7 @@ private slots:
         for (QWidget* w : rig.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (w->isHidden()) continue;
             QVERIFY2(!w->geometry().intersects(preview), qPrintable(w->objectName()));
-            QVERIFY2(w->geometry().right() < res::layout::kTabWidth, qPrintable(w->objectName()));
+            QVERIFY2(w->geometry().right() < TabWidth(), qPrintable(w->objectName()));
         }
         for (int i = 0; i < controls.size(); ++i)
             for (int j = i + 1; j < controls.size(); ++j)
