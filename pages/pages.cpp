@@ -2,12 +2,15 @@
 // holding their dialog table.
 #include "pages/gain_page.h"
 #include "pages/placeholder_pages.h"
+#include "pages/trigger_page.h"
 #include "res/ids.h"
 
 namespace tarnel {
 
 CPage* CreatePage(int dlgId, CSession& session, res::ControlRegistry& registry, QWidget* parent) {
     switch (dlgId) {
+        case dlg::Trigger:
+            return new CDlg_2nd(session, registry, parent);
         case dlg::Gain:
             return new CDlg_3rd(session, registry, parent);
         case dlg::Blank:

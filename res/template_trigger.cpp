@@ -4,7 +4,86 @@
 
 namespace tarnel::res {
 
-// Rows are added with the page: {id, Kind, "text", x, y, w, h, style}, in creation order.
-const DialogTemplate kTriggerTemplate{dlg::Trigger, nullptr, 332, 340, {}};
+namespace {
+namespace t = idc::trigger;
+
+// Frames and fixed texts that no code addresses; they keep their resource ids all the same.
+constexpr int kModeGroup = 1059;
+constexpr int kSourceGroup = 1060;
+constexpr int kPolarityGroup = 1061;
+constexpr int kStrobeGroup = 1070;
+constexpr int kExposureGroup = 1062;
+constexpr int kScale1us = 1020;
+constexpr int kScale100us = 1021;
+constexpr int kScale1ms = 1022;
+constexpr int kScale100ms = 1023;
+constexpr int kScale1s = 1024;
+constexpr int kScale10s = 1025;
+constexpr int kDelayGroup = 1066;
+constexpr int kExposureDelayLabel = 1032;
+constexpr int kStrobeDelayLabel = 1034;
+constexpr int kStrobeWidthLabel = 1036;
+
+// Rows: {id, Kind, "text", x, y, w, h, style, accessible name}, in creation order.
+// Widths grown beyond the original layout, so that the texts fit the 8-point font on Linux
+// (wider than the Windows dialog font), only where nothing stands beside the control: the
+// radio buttons and "Enable" (to their group's frame), "Normal Mode", "Strobe-In", the scale
+// texts and the right-aligned duration and frequency texts. Labels that cannot grow take a
+// smaller font from the page.
+constexpr ControlTemplate kControls[] = {
+    {kModeGroup, Kind::Group, "Trigger Mode", 7, 6, 84, 59},
+    {t::FreeRun, Kind::Radio, "Free-Run", 17, 23, 72, 10, GroupStart},
+    {t::TrigMaster, Kind::Radio, "Trigger / Master", 17, 36, 72, 10},
+    {t::TrigSlave, Kind::Radio, "Trigger / Slave", 17, 49, 72, 10},
+    {t::NormalMode, Kind::Check, "Normal Mode", 18, 70, 66, 10, Hidden},
+    {kSourceGroup, Kind::Group, "Trigger Source", 95, 6, 70, 59},
+    {t::CameraLink, Kind::Radio, "Camera link", 106, 36, 58, 10, GroupStart},
+    {t::External, Kind::Radio, "External", 106, 49, 58, 10},
+    {kPolarityGroup, Kind::Group, "Trigger Polarity", 169, 6, 70, 59},
+    {t::ActiveLow, Kind::Radio, "Active-Low", 179, 36, 58, 10, GroupStart},
+    {t::ActiveHigh, Kind::Radio, "Active-High", 179, 49, 58, 10},
+    {kStrobeGroup, Kind::Group, "Strobe-Out", 243, 6, 71, 59},
+    {t::StrobeEnable, Kind::Check, "Enable", 253, 23, 58, 10},
+    {t::StrobeActiveLow, Kind::Radio, "Active-Low", 253, 36, 58, 10, GroupStart},
+    {t::StrobeActiveHigh, Kind::Radio, "Active-High", 253, 49, 58, 10},
+    {kExposureGroup, Kind::Group, "Exposure Time (1 usec ~ 10 sec )", 7, 83, 308, 76},
+    {t::ExposureSlider, Kind::Slider, nullptr, 12, 96, 298, 18, Ticks, "Exposure Time"},
+    {kScale1us, Kind::Label, "1us", 15, 118, 28, 8},
+    {kScale100us, Kind::Label, "100us", 71, 118, 28, 8},
+    {kScale1ms, Kind::Label, "1ms", 128, 118, 28, 8},
+    {kScale100ms, Kind::Label, "100ms", 185, 118, 28, 8},
+    {kScale1s, Kind::Label, "1s", 244, 118, 28, 8},
+    {kScale10s, Kind::Label, "10s", 285, 118, 21, 8, AlignRight},
+    {t::ExposureUnit, Kind::Label, "msec", 191, 136, 60, 13, AlignRight},
+    {t::ExposureEdit, Kind::Edit, nullptr, 255, 136, 48, 14, AlignRight, "Exposure Time"},
+    {t::ExposureSpin, Kind::UpDown, nullptr, 295, 135, 12, 14, Buddy, "Exposure Time"},
+    {kDelayGroup, Kind::Group, "Delay Functions ( 1 usec ~ 10 usec )", 7, 175, 308, 56},
+    {kExposureDelayLabel, Kind::Label, "Exposure Delay", 18, 191, 57, 13},
+    {t::ExposureDelay, Kind::Edit, nullptr, 78, 190, 40, 14, AlignRight, "Exposure Delay"},
+    {t::ExposureDelayText, Kind::Label, "999 msec", 121, 191, 40, 13, AlignRight},
+    {kStrobeDelayLabel, Kind::Label, "Strobe-Out Delay", 163, 191, 57, 13},
+    {t::StrobeDelay, Kind::Edit, nullptr, 224, 190, 40, 14, AlignRight, "Strobe-Out Delay"},
+    {t::StrobeDelayText, Kind::Label, "999 msec", 267, 191, 40, 13, AlignRight},
+    {kStrobeWidthLabel, Kind::Label, "Strobe-Out Width", 163, 208, 57, 13},
+    {t::StrobeWidth, Kind::Edit, nullptr, 224, 208, 40, 14, AlignRight, "Strobe-Out Width"},
+    {t::StrobeWidthText, Kind::Label, "999 msec", 267, 209, 40, 13, AlignRight},
+    // Factory mode only: the main window shows them.
+    {t::TestGroup, Kind::Group, "Trigger Input Test", 7, 236, 308, 47, Hidden},
+    {t::TestCc1, Kind::Check, "CC1", 18, 250, 29, 10, Hidden},
+    {t::TestHighTimeLabel, Kind::Label, "Trigger High Time", 73, 250, 56, 8, Hidden},
+    {t::TestHighTime, Kind::Edit, nullptr, 133, 247, 40, 14, AlignRight | Hidden,
+     "Trigger High Time"},
+    {t::TestHighTimeText, Kind::Label, "999 msec", 175, 250, 40, 8, AlignRight | Hidden},
+    {t::TestStrobeIn, Kind::Check, "Strobe-In", 18, 267, 52, 10, Hidden},
+    {t::TestPeriodLabel, Kind::Label, "Trigger Period", 73, 267, 56, 8, Hidden},
+    {t::TestPeriod, Kind::Edit, nullptr, 133, 264, 40, 14, AlignRight | Hidden, "Trigger Period"},
+    {t::TestFrequencyText, Kind::Label, "999 MHz", 175, 267, 40, 8, AlignRight | Hidden},
+    {t::FrameRateLabel, Kind::Label, "Frame Rate", 224, 267, 39, 8, Hidden},
+    {t::FrameRate, Kind::Edit, nullptr, 267, 264, 40, 14, AlignRight | ReadOnly | Hidden,
+     "Frame Rate"},
+};
+}  // namespace
+
+const DialogTemplate kTriggerTemplate{dlg::Trigger, nullptr, 332, 340, kControls};
 
 }  // namespace tarnel::res
