@@ -25,7 +25,7 @@ namespace t = idc::trigger;
 
 QString ExposureUnitText(const QString& boxText) {
     const int u = ReadInt(boxText);
-    // Single precision, as the camera's own tools show it: 12345 reads "12.35 msec".
+    // Divided in single precision, which decides the last digit: 10025 reads "10.02 msec".
     const float f = static_cast<float>(u);
     if (u < 1000) return QString::asprintf("%d usec", u);
     if (u < 10000) return QString::asprintf("%5.3f msec", static_cast<double>(f / 1000.0f));

@@ -45,8 +45,6 @@ public:
     static constexpr int kScaleMarkTop = 206;
     static constexpr int kScaleMarkBottom = 209;
 
-    int ExposureStep() const { return m_step; }
-
 protected:
     void OnEnter(int id) override;
     bool OnControlEvent(int id, QEvent* event) override;

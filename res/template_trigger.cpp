@@ -25,11 +25,11 @@ constexpr int kStrobeDelayLabel = 1034;
 constexpr int kStrobeWidthLabel = 1036;
 
 // Rows: {id, Kind, "text", x, y, w, h, style, accessible name}, in creation order.
-// Widths grown beyond the original layout, so that the texts fit the 8-point font on Linux
-// (wider than the Windows dialog font), only where nothing stands beside the control: the
-// radio buttons and "Enable" (to their group's frame), "Normal Mode", "Strobe-In", the scale
-// texts and the right-aligned duration and frequency texts. Labels that cannot grow take a
-// smaller font from the page.
+// The layout was drawn for a narrower dialog font than Linux's 8-point sans. Where a text would
+// not fit and nothing stands beside the control, the control is wider: the radio buttons and
+// "Enable" (up to their group's frame), "Normal Mode", "Strobe-In", the scale texts and the
+// right-aligned duration and frequency texts. The field labels of the delay and test rows
+// cannot grow; the page gives them a smaller font.
 constexpr ControlTemplate kControls[] = {
     {kModeGroup, Kind::Group, "Trigger Mode", 7, 6, 84, 59},
     {t::FreeRun, Kind::Radio, "Free-Run", 17, 23, 72, 10, GroupStart},
@@ -60,24 +60,24 @@ constexpr ControlTemplate kControls[] = {
     {kDelayGroup, Kind::Group, "Delay Functions ( 1 usec ~ 10 usec )", 7, 175, 308, 56},
     {kExposureDelayLabel, Kind::Label, "Exposure Delay", 18, 191, 57, 13},
     {t::ExposureDelay, Kind::Edit, nullptr, 78, 190, 40, 14, AlignRight, "Exposure Delay"},
-    {t::ExposureDelayText, Kind::Label, "999 msec", 121, 191, 40, 13, AlignRight},
+    {t::ExposureDelayText, Kind::Label, "999 msec", 121, 191, 37, 13, AlignRight},
     {kStrobeDelayLabel, Kind::Label, "Strobe-Out Delay", 163, 191, 57, 13},
     {t::StrobeDelay, Kind::Edit, nullptr, 224, 190, 40, 14, AlignRight, "Strobe-Out Delay"},
-    {t::StrobeDelayText, Kind::Label, "999 msec", 267, 191, 40, 13, AlignRight},
+    {t::StrobeDelayText, Kind::Label, "999 msec", 267, 191, 37, 13, AlignRight},
     {kStrobeWidthLabel, Kind::Label, "Strobe-Out Width", 163, 208, 57, 13},
     {t::StrobeWidth, Kind::Edit, nullptr, 224, 208, 40, 14, AlignRight, "Strobe-Out Width"},
-    {t::StrobeWidthText, Kind::Label, "999 msec", 267, 209, 40, 13, AlignRight},
+    {t::StrobeWidthText, Kind::Label, "999 msec", 267, 209, 37, 13, AlignRight},
     // Factory mode only: the main window shows them.
     {t::TestGroup, Kind::Group, "Trigger Input Test", 7, 236, 308, 47, Hidden},
     {t::TestCc1, Kind::Check, "CC1", 18, 250, 29, 10, Hidden},
     {t::TestHighTimeLabel, Kind::Label, "Trigger High Time", 73, 250, 56, 8, Hidden},
     {t::TestHighTime, Kind::Edit, nullptr, 133, 247, 40, 14, AlignRight | Hidden,
      "Trigger High Time"},
-    {t::TestHighTimeText, Kind::Label, "999 msec", 175, 250, 40, 8, AlignRight | Hidden},
+    {t::TestHighTimeText, Kind::Label, "999 msec", 175, 250, 37, 8, AlignRight | Hidden},
     {t::TestStrobeIn, Kind::Check, "Strobe-In", 18, 267, 52, 10, Hidden},
     {t::TestPeriodLabel, Kind::Label, "Trigger Period", 73, 267, 56, 8, Hidden},
     {t::TestPeriod, Kind::Edit, nullptr, 133, 264, 40, 14, AlignRight | Hidden, "Trigger Period"},
-    {t::TestFrequencyText, Kind::Label, "999 MHz", 175, 267, 40, 8, AlignRight | Hidden},
+    {t::TestFrequencyText, Kind::Label, "999 MHz", 175, 267, 37, 8, AlignRight | Hidden},
     {t::FrameRateLabel, Kind::Label, "Frame Rate", 224, 267, 39, 8, Hidden},
     {t::FrameRate, Kind::Edit, nullptr, 267, 264, 40, 14, AlignRight | ReadOnly | Hidden,
      "Frame Rate"},

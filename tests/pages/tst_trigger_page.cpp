@@ -460,18 +460,18 @@ private slots:
         clickAt(0);
         QTest::keyClick(box, Qt::Key_Down);
         QCOMPARE(rig.Exposure(), 11445);
-        QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(rig.Exposure(), 10445);
-        // A selection does not count; its start is the caret: "10" selected leaves 3 characters.
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(rig.Exposure(), 12445);
+        // A selection does not count; its start is the caret: "12" selected leaves 3 characters.
         box->setSelection(0, 2);
         QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
         QTest::keyClick(box, Qt::Key_Up);
-        QCOMPARE(rig.Exposure(), 10545);
+        QCOMPARE(rig.Exposure(), 12545);
         // Only the left button chooses.
         box->setCursorPosition(5);
         QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(2, box->height() / 2));
         QTest::keyClick(box, Qt::Key_Up);
-        QCOMPARE(rig.Exposure(), 10645);
+        QCOMPARE(rig.Exposure(), 12645);
     }
 
     void sliderKeysPostOnRelease_data() {
