@@ -3,6 +3,7 @@
 #include "pages/gain_page.h"
 #include "pages/main_page.h"
 #include "pages/placeholder_pages.h"
+#include "pages/trigger_page.h"
 #include "res/ids.h"
 
 namespace tarnel {
@@ -11,6 +12,8 @@ CPage* CreatePage(int dlgId, CSession& session, res::ControlRegistry& registry, 
     switch (dlgId) {
         case dlg::MainPage:
             return new CDlg_1st(session, registry, parent);
+        case dlg::Trigger:
+            return new CDlg_2nd(session, registry, parent);
         case dlg::Gain:
             return new CDlg_3rd(session, registry, parent);
         case dlg::Blank:

@@ -117,6 +117,22 @@ constexpr int TestPeriodLabel = 1065;
 constexpr int FrameRateLabel = 1067;
 constexpr int TestHighTimeText = 1068;
 constexpr int TestFrequencyText = 1069;
+// Frames and fixed texts: no code writes them, the page's layout and font rules name them.
+constexpr int Scale1us = 1020;
+constexpr int Scale100us = 1021;
+constexpr int Scale1ms = 1022;
+constexpr int Scale100ms = 1023;
+constexpr int Scale1s = 1024;
+constexpr int Scale10s = 1025;
+constexpr int ExposureDelayLabel = 1032;
+constexpr int StrobeDelayLabel = 1034;
+constexpr int StrobeWidthLabel = 1036;
+constexpr int ModeGroup = 1059;
+constexpr int SourceGroup = 1060;
+constexpr int PolarityGroup = 1061;
+constexpr int ExposureGroup = 1062;
+constexpr int DelayGroup = 1066;
+constexpr int StrobeGroup = 1070;
 }  // namespace trigger
 
 // CDlg_3rd, "Gain" tab.
