@@ -31,7 +31,9 @@ void CPage::SetText(int id, const QString& text) const {
 
 bool CPage::eventFilter(QObject* watched, QEvent* event) {
     auto* control = qobject_cast<QWidget*>(watched);
-    if (!control || control->parentWidget() != this) return QWidget::eventFilter(watched, event);
+    // A disabled control takes no input; Qt drops it after the filters, so the page must too.
+    if (!control || control->parentWidget() != this || !control->isEnabled())
+        return QWidget::eventFilter(watched, event);
     const int id = control->property("ctrlId").toInt();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -195,9 +195,8 @@ void CDlg_2nd::OnEnter(int id) {
 }
 
 bool CDlg_2nd::OnControlEvent(int id, QEvent* event) {
+    // (The page passes no event of a disabled control here: gated off, it takes no input.)
     if (id != t::ExposureSlider && id != t::ExposureEdit) return false;
-    // A control gated off while a request runs takes no input.
-    if (!Control(id)->isEnabled()) return false;
     if (id == t::ExposureSlider) {
         if (event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);

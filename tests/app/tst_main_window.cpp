@@ -381,15 +381,12 @@ private slots:
                                     .arg(e.id)
                                     .arg(text(c->geometry(), c->isVisible()), text(rect, shown))));
         }
-        // The Trigger page's trigger-input test and "Normal Mode" exist in factory mode only
-        // (checked for those of its controls that the page template has).
-        namespace t = idc::trigger;
-        for (int id :
-             {t::NormalMode, t::TestGroup, t::TestCc1, t::TestStrobeIn, t::TestHighTimeLabel,
-              t::TestPeriodLabel, t::FrameRateLabel, t::TestHighTimeText, t::TestFrequencyText,
-              t::TestHighTime, t::TestPeriod, t::FrameRate}) {
-            if (QWidget* c = w->Registry().Find(dlg::Trigger, id))
-                QVERIFY2(c->isHidden() == !factory, qPrintable(QString::number(id)));
+        // The Trigger page's trigger-input test and "Normal Mode" exist in factory mode only.
+        // Literal ids: the list the window applies is what is checked here.
+        for (int id : {1046, 1063, 1047, 1048, 1064, 1065, 1067, 1068, 1069, 1029, 1030, 1031}) {
+            QWidget* c = w->Registry().Find(dlg::Trigger, id);
+            QVERIFY2(c, qPrintable(QString::number(id)));
+            QVERIFY2(c->isHidden() == !factory, qPrintable(QString::number(id)));
         }
     }
 

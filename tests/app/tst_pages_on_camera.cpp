@@ -1,0 +1,273 @@
+// The pages on the whole window against the simulated camera: what the operator does on a page
+// reaches the camera as exact lines, and a read-back shows every value of the camera's report
+// on its control.
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+
+#include "app/tarnel_dlg.h"
+#include "engine/exposure.h"
+#include "res/ids.h"
+#include "sim/pty_camera.h"
+
+using namespace tarnel;
+
+namespace {
+
+struct Connected {
+    sim::PtyCamera camera;
+    std::unique_ptr<CtarnelDlg> window;
+
+    Connected() {
+        DlgOptions options;
+        options.startWorker = false;
+        options.systemPorts = false;
+        options.extraPorts = {QString::fromStdString(camera.DevicePath())};
+        window = std::make_unique<CtarnelDlg>(options);
+        window->Session().startPauseMs = 0;
+        window->Session().discoveryPauseMs = 0;
+        window->show();
+        window->Session().runFlag = true;
+        window->Session().StartWorker();
+    }
+    bool WaitDone(int count) {
+        return QTest::qWaitFor(
+            [&] { return Log().count(QStringLiteral("\nDone\n")) >= count && Idle(); }, 15000);
+    }
+    // Connected, and the worker serves requests: what is posted before its loop starts is
+    // dropped, so a temperature request is posted until one goes out.
+    bool WaitServing() {
+        if (!WaitDone(1)) return false;
+        return QTest::qWaitFor(
+            [&] {
+                if (camera.Received().size() > 0 && camera.Received().back() == "gct")
+                    return Idle();
+                window->Session().PostRequest(Request::ReadTemperature);
+                return false;
+            },
+            15000);
+    }
+    QString Log() const { return window->Console().View()->toPlainText(); }
+    // A request has ended once the gating has enabled the controls again, down to the pages'.
+    bool Idle() const {
+        for (auto [dlgId, id] : {std::pair{int(dlg::Main), idc::main::ConfigSelector},
+                                 {dlg::Main, idc::main::Tabs},
+                                 {dlg::Main, idc::main::CommandLine},
+                                 {dlg::Trigger, idc::trigger::ExposureSpin},
+                                 {dlg::Gain, idc::gain::DigitalGain}})
+            if (!W(dlgId, id)->isEnabled()) return false;
+        return window->Session().PendingRequest() == 0;
+    }
+    QWidget* W(int dlg, int id) const { return window->Registry().Find(dlg, id); }
+    template <typename T>
+    T* W(int dlg, int id) const {
+        return qobject_cast<T*>(W(dlg, id));
+    }
+    QString TextOf(int dlg, int id) const {
+        QWidget* w = W(dlg, id);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+        if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return b->isChecked() ? "checked" : "clear";
+        if (auto* s = qobject_cast<QAbstractSlider*>(w)) return QString::number(s->value());
+        return QStringLiteral("<none>");
+    }
+    void ShowTab(int index) { window->Tabs()->Bar()->setCurrentIndex(index); }
+    void Type(int dlg, int id, const QString& text) {
+        auto* edit = W<QLineEdit>(dlg, id);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    void Click(int dlg, int id) {
+        auto* b = W<QAbstractButton>(dlg, id);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+    QStringList Received() const {
+        QStringList out;
+        for (const auto& l : camera.Received()) out << QString::fromStdString(l);
+        return out;
+    }
+};
+
+using Action = std::function<void(Connected&)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestPagesOnCamera : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel")).clear();
+    }
+
+    // Every value of the report lands on its control, at connection and after "Reflash".
+    void readBackShowsTheReport() {
+        Connected c;
+        QVERIFY(c.WaitServing());
+        const std::map<std::string, std::string> report = {
+            {"ExposureTime_usec", "12500"},
+            {"TriggerMode", "2"},
+            {"TriggerSource", "1"},
+            {"TriggerSourcePolarity", "0"},
+            {"Vita25kBlackOffset", "17"},
+            {"Vita25kAnalogGain", "2"},
+            {"Vita25kDigitalGain", "2.5"},
+            {"dpc_enable", "0"},
+            {"ffc_enable", "1"},
+            {"readout_mode", "1"},
+            {"roi_start_x", "100"},
+            {"roi_end_x", "1099"},
+            {"roi_start_y", "20"},
+            {"roi_end_y", "519"},
+            {"Exposure_Delay", "100"},
+            {"StrobOut_Delay", "2000"},
+            {"StrobOut_Width", "3000000"},
+            {"StrobOut_Enable", "1"},
+            {"StrobOut_Polarity", "0"},
+        };
+        c.camera.WithModel([&](sim::CameraModel& m) {
+            for (const auto& [key, value] : report) m.params[key] = value;
+        });
+        // "Reflash" is a factory-mode button.
+        QTest::mouseDClick(c.window.get(), Qt::LeftButton, {}, QPoint(17, 46));
+        auto* code = c.W<QLineEdit>(dlg::Main, idc::main::AccessCode);
+        QTest::keyClicks(code, "8526");
+        QTest::keyClick(code, Qt::Key_Return);
+        QVERIFY(c.window->FactoryMode());
+        QTest::mouseClick(c.W<QPushButton>(dlg::Main, idc::main::Reflash), Qt::LeftButton);
+        QVERIFY(c.WaitDone(2));
+
+        namespace t = idc::trigger;
+        namespace g = idc::gain;
+        namespace mp = idc::mainpage;
+        const QList<std::tuple<int, int, QString>> shown = {
+            {dlg::Trigger, t::ExposureEdit, "12500"},
+            {dlg::Trigger, t::ExposureSlider, QString::number(ExposureToSliderPos(12500))},
+            {dlg::Trigger, t::ExposureUnit, "12.50 msec"},
+            {dlg::Trigger, t::FreeRun, "clear"},
+            {dlg::Trigger, t::TrigSlave, "checked"},
+            {dlg::Trigger, t::External, "checked"},
+            {dlg::Trigger, t::CameraLink, "clear"},
+            {dlg::Trigger, t::ActiveLow, "checked"},
+            {dlg::Trigger, t::ActiveHigh, "clear"},
+            {dlg::Trigger, t::ExposureDelay, "100"},
+            {dlg::Trigger, t::ExposureDelayText, "100 usec"},
+            {dlg::Trigger, t::StrobeDelay, "2000"},
+            {dlg::Trigger, t::StrobeDelayText, "2 msec"},
+            {dlg::Trigger, t::StrobeWidth, "3000000"},
+            {dlg::Trigger, t::StrobeWidthText, "3 sec"},
+            {dlg::Trigger, t::StrobeEnable, "checked"},
+            {dlg::Trigger, t::StrobeActiveLow, "checked"},
+            {dlg::Trigger, t::StrobeActiveHigh, "clear"},
+            {dlg::Gain, g::BlackOffset, "17"},
+            {dlg::Gain, g::AnalogGain, "1.94x"},
+            {dlg::Gain, g::DigitalGain, "2.5"},
+            {dlg::MainPage, mp::Normal, "clear"},
+            {dlg::MainPage, mp::Roi, "checked"},
+            {dlg::MainPage, mp::RoiStartX, "100"},
+            {dlg::MainPage, mp::RoiEndXLabel, "1099"},
+            {dlg::MainPage, mp::RoiWidth, "1000"},
+            {dlg::MainPage, mp::RoiStartY, "20"},
+            {dlg::MainPage, mp::RoiEndYLabel, "519"},
+            {dlg::MainPage, mp::RoiHeight, "500"},
+            {dlg::MainPage, mp::Dpc, "clear"},
+            {dlg::MainPage, mp::Prnu, "checked"},
+        };
+        for (const auto& [dlgId, id, text] : shown)
+            QVERIFY2(c.TextOf(dlgId, id) == text,
+                     qPrintable(QString("%1/%2 shows \"%3\", expected \"%4\"")
+                                    .arg(dlgId)
+                                    .arg(id)
+                                    .arg(c.TextOf(dlgId, id), text)));
+        // In ROI mode the region can be edited.
+        QVERIFY(c.W(dlg::MainPage, mp::RoiStartX)->isEnabled());
+        QVERIFY(c.W(dlg::MainPage, mp::FullArea)->isEnabled());
+        QVERIFY(c.TextOf(dlg::MainPage, mp::FpgaVersion) != "---");
+        QVERIFY(c.TextOf(dlg::MainPage, mp::McuVersion) != "---");
+    }
+
+    // What the operator does on each page reaches the camera as exact lines.
+    void pageActionsReachTheCamera_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QStringList>("lines");
+        namespace t = idc::trigger;
+        namespace g = idc::gain;
+        namespace mp = idc::mainpage;
+        QTest::newRow("Main: ROI")
+            << 0 << Action([](Connected& c) { c.Click(dlg::MainPage, mp::Roi); })
+            << QStringList{"srm 1"};
+        QTest::newRow("Main: Pattern #3")
+            << 0 << Action([](Connected& c) { c.Click(dlg::MainPage, mp::Pattern3); })
+            << QStringList{"ste 7"};
+        QTest::newRow("Main: PRNU correction")
+            << 0 << Action([](Connected& c) { c.Click(dlg::MainPage, mp::Prnu); })
+            << QStringList{"sfc 1"};
+        QTest::newRow("Trigger: Master")
+            << 1 << Action([](Connected& c) { c.Click(dlg::Trigger, t::TrigMaster); })
+            << QStringList{"stm 1"};
+        QTest::newRow("Trigger: exposure typed")
+            << 1 << Action([](Connected& c) { c.Type(dlg::Trigger, t::ExposureEdit, "1234"); })
+            << QStringList{"set 1234"};
+        QTest::newRow("Trigger: strobe delay")
+            << 1 << Action([](Connected& c) { c.Type(dlg::Trigger, t::StrobeDelay, "2500"); })
+            << QStringList{"ssd 2500"};
+        QTest::newRow("Gain: black offset above range")
+            << 2 << Action([](Connected& c) { c.Type(dlg::Gain, g::BlackOffset, "300"); })
+            << QStringList{"sto 255"};
+        QTest::newRow("Gain: digital gain")
+            << 2 << Action([](Connected& c) { c.Type(dlg::Gain, g::DigitalGain, "1.26"); })
+            << QStringList{"sdg 1.3"};
+        QTest::newRow("Gain: analog gain") << 2 << Action([](Connected& c) {
+            auto* list = c.W<QComboBox>(dlg::Gain, g::AnalogGain);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Down);
+        }) << QStringList{"sag 1"};
+    }
+    void pageActionsReachTheCamera() {
+        QFETCH(int, tab);
+        QFETCH(Action, action);
+        QFETCH(QStringList, lines);
+        Connected c;
+        QVERIFY(c.WaitServing());
+        c.ShowTab(tab);
+        QTest::qWait(20);
+        c.camera.ClearReceived();
+        action(c);
+        // The worker's calls to the controls run on this thread: keep serving events.
+        QVERIFY(
+            QTest::qWaitFor([&] { return c.Received().size() >= lines.size() && c.Idle(); }, 5000));
+        QTest::qWait(100);  // nothing more follows
+        QStringList received = c.Received();
+        received.removeAll(QStringLiteral("gct"));  // the link watchdog may poll meanwhile
+        QCOMPARE(received, lines);
+    }
+
+    // What a page sends changes the camera: a read-back then shows it.
+    void changesSurviveAReadBack() {
+        Connected c;
+        QVERIFY(c.WaitServing());
+        c.ShowTab(2);
+        c.Type(dlg::Gain, idc::gain::BlackOffset, "42");
+        QVERIFY(QTest::qWaitFor([&] { return c.Received().contains("sto 42") && c.Idle(); }, 5000));
+        c.W<QLineEdit>(dlg::Gain, idc::gain::BlackOffset)->clear();
+        c.window->Session().PostRequest(Request::ReadBack);
+        QVERIFY(c.WaitDone(2));
+        QCOMPARE(c.TextOf(dlg::Gain, idc::gain::BlackOffset), QString("42"));
+    }
+};
+
+QTEST_MAIN(TestPagesOnCamera)
+#include "tst_pages_on_camera.moc"
