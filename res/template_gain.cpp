@@ -10,7 +10,8 @@ namespace g = idc::gain;
 // Rows: {id, Kind, "text", x, y, w, h, style, accessible name}, in creation order.
 constexpr ControlTemplate kControls[] = {
     {kNoId, Kind::Group, "Black Offset (0 ~ 255)", 7, 7, 98, 32},
-    {kNoId, Kind::Label, "Black Offset", 12, 22, 43, 8},
+    // Wider than drawn (43) so the text is whole in our font; the edit starts at 60.
+    {kNoId, Kind::Label, "Black Offset", 12, 22, 47, 8},
     {g::BlackOffset, Kind::Edit, nullptr, 60, 19, 40, 14, AlignRight, "Black Offset"},
     {kNoId, Kind::Group, "Analog Gain", 7, 42, 98, 32},
     {g::AnalogGain, Kind::DropList, nullptr, 29, 54, 48, 30, Sorted | VScroll, "Analog Gain"},

@@ -1,6 +1,8 @@
 // The main window offscreen: title, keys, ending it from code, its accessible role and name,
 // command line, hot spot, access code with both layouts and tab sets, its own buttons, the port
 // selector, the About box, and closing while the worker runs or waits for the operator.
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
@@ -24,6 +26,7 @@
 #include "modal.h"
 #include "res/ids.h"
 #include "sim/pty_camera.h"
+#include "text_fit.h"
 
 using namespace tarnel;
 using tarnel::test::OnNextModal;
@@ -67,6 +70,8 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { res::UseDialogFont(); }  // as the application object does
+
     void init() {
         QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel")).clear();
     }
@@ -390,6 +395,37 @@ private slots:
         }
     }
 
+    // No text is cut on the window or any page, in either mode; every edit, list, slider and
+    // spin has a name for assistive technology.
+    void textsFitAndControlsAreNamed_data() {
+        QTest::addColumn<bool>("factory");
+        QTest::newRow("normal") << false;
+        QTest::newRow("factory") << true;
+    }
+    void textsFitAndControlsAreNamed() {
+        QFETCH(bool, factory);
+        auto w = MakeWindow();
+        w->SetFactoryMode(factory);
+        QList<QWidget*> dialogs{w.get()};
+        for (int page : CtarnelDlg::kPageOfTab) dialogs << w->Page(page);
+        int checked = 0;
+        QStringList problems;
+        for (QWidget* d : dialogs) {
+            problems << test::Misfits(d, &checked);
+            for (QWidget* c : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const bool needsName =
+                    qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) ||
+                    qobject_cast<QAbstractSlider*>(c) || qobject_cast<QAbstractItemView*>(c) ||
+                    qobject_cast<QPlainTextEdit*>(c) || qobject_cast<res::SpinButtons*>(c);
+                if (needsName && c->accessibleName().isEmpty())
+                    problems << QStringLiteral("%1/%2 has no accessible name")
+                                    .arg(d->objectName(), c->objectName());
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        QVERIFY2(checked > 50, qPrintable(QString::number(checked)));  // the pages were there
+    }
+
     // The tab selected before a mode switch survives it when it is one of the first four.
     void tabAfterModeSwitch_data() {
         QTest::addColumn<int>("tab");
@@ -681,10 +717,18 @@ private slots:
         const QByteArray dir = qgetenv("TARNEL_SCREENSHOTS");
         if (dir.isEmpty()) QSKIP("TARNEL_SCREENSHOTS not set");
         auto w = MakeWindow({"COM3", "COM10"});
-        QVERIFY(w->grab().save(QString::fromLocal8Bit(dir) + "/normal.png"));
-        TypeAccessCode(*w, "8526");
-        w->Tabs()->Bar()->setCurrentIndex(4);
-        QVERIFY(w->grab().save(QString::fromLocal8Bit(dir) + "/factory.png"));
+        w->Session().EnableControls(true);  // as after a connection
+        for (const bool factory : {false, true}) {
+            if (factory) TypeAccessCode(*w, "8526");
+            for (int tab = 0; tab < w->Tabs()->Bar()->count(); ++tab) {
+                w->Tabs()->Bar()->setCurrentIndex(tab);
+                const QString name =
+                    QStringLiteral("%1/%2-%3.png")
+                        .arg(QString::fromLocal8Bit(dir), factory ? "factory" : "normal")
+                        .arg(tab);
+                QVERIFY(w->grab().save(name));
+            }
+        }
     }
 };
 

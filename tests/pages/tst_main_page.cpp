@@ -19,6 +19,7 @@
 #include "engine/recording_controls.h"
 #include "pages/main_page.h"
 #include "res/layouts.h"
+#include "text_fit.h"
 
 using namespace tarnel;
 using region::Field;
@@ -112,14 +113,6 @@ struct PageRig {
 
 const char* const kFullShown =
     "start x 0, width 5120, end x 5119, start y 0, height 5120, end y 5119";
-
-// The direct children of the page that show a text of their own.
-QList<QWidget*> TextControls(QWidget* page) {
-    QList<QWidget*> out;
-    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) out << w;
-    return out;
-}
 
 QString TextOf(QWidget* w) {
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
@@ -656,28 +649,10 @@ private slots:
     void textsFitTheirControls() {
         PageRig rig;
         int checked = 0;
-        QStringList misfits;
-        for (QWidget* w : TextControls(rig.page)) {
-            const QString text = TextOf(w);
-            QStyle* style = w->style();
-            int need = w->fontMetrics().horizontalAdvance(text);
-            if (qobject_cast<QCheckBox*>(w))
-                need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
-                        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
-            else if (qobject_cast<QRadioButton*>(w))
-                need += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
-                        style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
-            else if (qobject_cast<QPushButton*>(w))
-                need += 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
-            if (need > w->width())
-                misfits << QStringLiteral("\"%1\" needs %2 pixels, has %3")
-                               .arg(text)
-                               .arg(need)
-                               .arg(w->width());
-            ++checked;
-        }
+        const QStringList misfits = test::Misfits(rig.page, &checked);
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
-        QCOMPARE(checked, 17);  // every label, button, check box and radio button of the page
+        // Every shown label, button, check box, radio button and group box of the page.
+        QCOMPARE(checked, 18);
     }
 
     void controlsKeepClearOfEachOtherAndThePreview() {

@@ -20,8 +20,11 @@
 #include "engine/exposure.h"
 #include "engine/recording_controls.h"
 #include "pages/trigger_page.h"
+#include "text_fit.h"
 
 using namespace tarnel;
+using test::Fit;
+using test::TextFit;
 namespace t = idc::trigger;
 
 namespace {
@@ -87,38 +90,6 @@ QList<int> BlackColumns(const QImage& image, int row) {
     for (int x = 0; x < image.width(); ++x)
         if (image.pixelColor(x, row) == Qt::black) xs.append(x);
     return xs;
-}
-
-// The room a control's text takes (and has): text plus indicator for check and radio boxes.
-struct Fit {
-    QString text;
-    int needed;
-    int available;
-};
-std::optional<Fit> TextFit(QWidget* w) {
-    const QFontMetrics fm = w->fontMetrics();
-    QStyle* style = w->style();
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return Fit{l->text(), fm.horizontalAdvance(l->text()), l->contentsRect().width()};
-    if (auto* c = qobject_cast<QCheckBox*>(w))
-        return Fit{c->text(),
-                   fm.horizontalAdvance(c->text()) + style->pixelMetric(QStyle::PM_IndicatorWidth) +
-                       style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
-                   c->width()};
-    if (auto* r = qobject_cast<QRadioButton*>(w))
-        return Fit{r->text(),
-                   fm.horizontalAdvance(r->text()) +
-                       style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
-                       style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing),
-                   r->width()};
-    if (auto* b = qobject_cast<QPushButton*>(w))
-        return Fit{
-            b->text(),
-            fm.horizontalAdvance(b->text()) + 2 * style->pixelMetric(QStyle::PM_ButtonMargin),
-            b->width()};
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        return Fit{g->title(), fm.horizontalAdvance(g->title()), g->width()};
-    return std::nullopt;
 }
 
 // Counts the key presses that get past the page to the window below it.
