@@ -45,13 +45,19 @@ struct PlainButton {
     Request request;
 };
 constexpr PlainButton kPlainButtons[] = {
-    {i::GenerateGray, Request::GenerateGray},     {i::GetDefectCount, Request::GetDefectCount},
+    {i::GenerateGray, Request::GenerateGray},       {i::GetDefectCount, Request::GetDefectCount},
     {i::WriteDefect, Request::WriteDefectivePixel}, {i::SaveDefectFlash, Request::SaveDefectData},
-    {i::BackupToCsv, Request::BackupDefectMap},   {i::SavePrnuFlash, Request::SavePrnuData},
+    {i::BackupToCsv, Request::BackupDefectMap},     {i::SavePrnuFlash, Request::SavePrnuData},
     {i::Restore, Request::RestoreFactoryData},
 };
 
 constexpr int kMaxPixel = 5119;
+
+// Linux's 8-point font is wider than the dialog font the layout was drawn for; these texts have
+// no room left to grow into.
+constexpr int kSmallFontControls[] = {i::PrnuLevelLabel, i::PrnuGainLabel, i::DarkLevelLabel,
+                                      i::HotLevelLabel,  i::Restore,       i::PreviewDark,
+                                      i::PreviewHot,     i::PreviewTables};
 
 QString GainText(float gain) {
     return QString::asprintf("%.3f", static_cast<double>(gain));
@@ -65,11 +71,18 @@ CDlg_5th::CDlg_5th(CSession& session, res::ControlRegistry& registry, QWidget* p
         return QFileDialog::getOpenFileName(this, QString(), QStringLiteral("*.csv"),
                                             QStringLiteral("csv file (*.csv);;All Files (*)"));
     };
+    for (int id : kSmallFontControls) {
+        QWidget* w = Control(id);
+        QFont f = w->font();
+        f.setPointSizeF(f.pointSizeF() - 1.0);
+        w->setFont(f);
+    }
     for (int id : {i::PointGroup, i::MapGroup})
         Control<QGroupBox>(id)->setAlignment(Qt::AlignHCenter);
 
     auto* sets = Control<QComboBox>(i::SetList);
-    for (const char* text : {"User 1", "User 2"}) res::AddSortedRow(sets, QString::fromLatin1(text));
+    for (const char* text : {"User 1", "User 2"})
+        res::AddSortedRow(sets, QString::fromLatin1(text));
     sets->setCurrentIndex(0);
 
     connect(Control<res::SpinButtons>(i::PrnuGainSpin), &res::SpinButtons::stepped, this,

@@ -23,8 +23,8 @@ public:
     std::function<int(const QString& csvPath, const QString& binaryPath, int& entries,
                       const defectmap::Log& log)>
         importCsv = defectmap::ImportCsv;
-    std::function<int(const QString& binaryPath, const QString& srecPath,
-                      const QString& headerText, bool verbose, const defectmap::Log& log)>
+    std::function<int(const QString& binaryPath, const QString& srecPath, const QString& headerText,
+                      bool verbose, const defectmap::Log& log)>
         exportSRecords = defectmap::ExportSRecords;
 
 protected:
