@@ -371,6 +371,7 @@ private slots:
         QTest::newRow("down from 1.999") << "1.999" << false << "1.998";
         QTest::newRow("down from 1.001") << "1.001" << false << "1.000";
         QTest::newRow("down from 1.000 stays") << "1.000" << false << "1.000";
+        QTest::newRow("down from 1.0009 stays") << "1.0009" << false << "1.001";
         QTest::newRow("up from 1.000") << "1.000" << true << "1.001";
         // An untaken text steps as it stands: no range applies here.
         QTest::newRow("up from 0.5") << "0.5" << true << "0.501";
