@@ -1,6 +1,7 @@
 // The page of each page dialog id. Pages whose controls are not built yet are plain CPages
 // holding their dialog table.
 #include "pages/gain_page.h"
+#include "pages/isp_page.h"
 #include "pages/main_page.h"
 #include "pages/placeholder_pages.h"
 #include "pages/trigger_page.h"
@@ -16,6 +17,8 @@ CPage* CreatePage(int dlgId, CSession& session, res::ControlRegistry& registry, 
             return new CDlg_2nd(session, registry, parent);
         case dlg::Gain:
             return new CDlg_3rd(session, registry, parent);
+        case dlg::Isp:
+            return new CDlg_5th(session, registry, parent);
         case dlg::Blank:
             return new CDlg_8th(session, registry, parent);
         default:

@@ -178,6 +178,19 @@ constexpr int Download = 1090;
 constexpr int SavePrnuFlash = 1091;
 constexpr int SetList = 1092;
 constexpr int Restore = 1093;
+// Frames and fixed texts: no code writes them, the page's layout and font rules name them.
+constexpr int PrnuGroup = 1200;
+constexpr int PrnuLevelLabel = 1201;
+constexpr int PrnuGainLabel = 1202;
+constexpr int DefectGroup = 1203;
+constexpr int PointGroup = 1204;
+constexpr int PixelXLabel = 1205;
+constexpr int CommaLabel = 1206;
+constexpr int LineYLabel = 1207;
+constexpr int MapGroup = 1208;
+constexpr int LevelGroup = 1209;
+constexpr int DarkLevelLabel = 1210;
+constexpr int HotLevelLabel = 1211;
 }  // namespace isp
 
 // CDlg_6th, "Vita25k Reg." tab.
