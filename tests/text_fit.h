@@ -1,6 +1,7 @@
-// Whether a control's text fits the control in the font it is drawn with: the text plus the
-// indicator of a check or radio box, or a button's frame. A text wider than its control is
-// cut on screen.
+// Whether a control's text fits the control in the font it is drawn with: each line of the text
+// plus the indicator of a check or radio box, or a button's frame. A word-wrapped label needs
+// its widest word and the height of the wrapped text. A text larger than its control is cut on
+// screen.
 #pragma once
 
 #include <QCheckBox>
@@ -8,8 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QStyle>
+#include <algorithm>
 #include <optional>
 
 namespace tarnel::test {
@@ -18,36 +21,64 @@ struct Fit {
     QString text;
     int needed;
     int available;
+    int neededHeight = 0;
+    int availableHeight = 0;
 };
+
+inline int WidestLine(const QFontMetrics& fm, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+inline int LinesHeight(const QFontMetrics& fm, const QString& text) {
+    return fm.boundingRect(QRect(0, 0, 10000, 10000), 0, text).height();
+}
 
 // The room a control's text takes and has; nothing for controls without a text of their own.
 inline std::optional<Fit> TextFit(QWidget* w) {
     const QFontMetrics fm = w->fontMetrics();
     QStyle* style = w->style();
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return Fit{l->text(), fm.horizontalAdvance(l->text()), l->contentsRect().width()};
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        const QRect r = l->contentsRect();
+        if (l->wordWrap()) {
+            int widestWord = 0;
+            for (const QString& word : l->text().split(QRegularExpression("\\s+")))
+                widestWord = std::max(widestWord, fm.horizontalAdvance(word));
+            return Fit{l->text(), widestWord, r.width(),
+                       fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, l->text())
+                           .height(),
+                       r.height()};
+        }
+        return Fit{l->text(), WidestLine(fm, l->text()), r.width(), LinesHeight(fm, l->text()),
+                   r.height()};
+    }
     if (auto* c = qobject_cast<QCheckBox*>(w))
         return Fit{c->text(),
-                   fm.horizontalAdvance(c->text()) + style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                   WidestLine(fm, c->text()) + style->pixelMetric(QStyle::PM_IndicatorWidth) +
                        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
-                   c->width()};
+                   c->width(), LinesHeight(fm, c->text()), c->height()};
     if (auto* r = qobject_cast<QRadioButton*>(w))
         return Fit{r->text(),
-                   fm.horizontalAdvance(r->text()) +
+                   WidestLine(fm, r->text()) +
                        style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
                        style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing),
-                   r->width()};
+                   r->width(), LinesHeight(fm, r->text()), r->height()};
     if (auto* b = qobject_cast<QPushButton*>(w))
-        return Fit{
-            b->text(),
-            fm.horizontalAdvance(b->text()) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth),
-            b->width()};
+        return Fit{b->text(),
+                   WidestLine(fm, b->text()) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth),
+                   b->width(), LinesHeight(fm, b->text()), b->height()};
     if (auto* g = qobject_cast<QGroupBox*>(w))
         return Fit{g->title(), fm.horizontalAdvance(g->title()), g->width()};
     return std::nullopt;
 }
 
-// "name "text": needed in available" for every shown child of `dialog` whose text is cut.
+inline bool Fits(const Fit& f) {
+    return f.needed <= f.available && f.neededHeight <= f.availableHeight;
+}
+
+// "name "text": WxH pixels in WxH" for every shown child of `dialog` whose text is cut.
 inline QStringList Misfits(QWidget* dialog, int* checked = nullptr) {
     QStringList out;
     for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -55,11 +86,13 @@ inline QStringList Misfits(QWidget* dialog, int* checked = nullptr) {
         const std::optional<Fit> fit = TextFit(w);
         if (!fit) continue;
         if (checked) ++*checked;
-        if (fit->needed > fit->available)
-            out << QStringLiteral("%1 \"%2\": %3 pixels in %4")
+        if (!Fits(*fit))
+            out << QStringLiteral("%1 \"%2\": %3x%4 pixels in %5x%6")
                        .arg(w->objectName(), fit->text)
                        .arg(fit->needed)
-                       .arg(fit->available);
+                       .arg(fit->neededHeight)
+                       .arg(fit->available)
+                       .arg(fit->availableHeight);
     }
     return out;
 }

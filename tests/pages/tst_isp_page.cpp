@@ -21,6 +21,7 @@
 #include "decimal_comma.h"
 #include "engine/recording_controls.h"
 #include "pages/isp_page.h"
+#include "text_fit.h"
 
 using namespace tarnel;
 namespace i = idc::isp;
@@ -86,56 +87,6 @@ struct KeySpy : QObject {
         return false;
     }
 };
-
-// The room a control's text takes (and has), for each line of it: text plus indicator for check
-// boxes, both margins for push buttons. A word-wrapped label needs its widest word and the
-// height of the wrapped text.
-struct Fit {
-    QString text;
-    int needed;
-    int available;
-    int neededHeight;
-    int availableHeight;
-};
-int WidestLine(const QFontMetrics& fm, const QString& text) {
-    int widest = 0;
-    for (const QString& line : text.split('\n'))
-        widest = std::max(widest, fm.horizontalAdvance(line));
-    return widest;
-}
-int LinesHeight(const QFontMetrics& fm, const QString& text) {
-    return fm.boundingRect(QRect(0, 0, 10000, 10000), 0, text).height();
-}
-std::optional<Fit> TextFit(QWidget* w) {
-    const QFontMetrics fm = w->fontMetrics();
-    QStyle* style = w->style();
-    if (auto* l = qobject_cast<QLabel*>(w)) {
-        const QRect r = l->contentsRect();
-        if (l->wordWrap()) {
-            int widestWord = 0;
-            for (const QString& word : l->text().split(QRegularExpression("\\s+")))
-                widestWord = std::max(widestWord, fm.horizontalAdvance(word));
-            return Fit{l->text(), widestWord, r.width(),
-                       fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, l->text())
-                           .height(),
-                       r.height()};
-        }
-        return Fit{l->text(), WidestLine(fm, l->text()), r.width(), LinesHeight(fm, l->text()),
-                   r.height()};
-    }
-    if (auto* c = qobject_cast<QCheckBox*>(w))
-        return Fit{c->text(),
-                   WidestLine(fm, c->text()) + style->pixelMetric(QStyle::PM_IndicatorWidth) +
-                       style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
-                   c->width(), LinesHeight(fm, c->text()), c->height()};
-    if (auto* b = qobject_cast<QPushButton*>(w))
-        return Fit{b->text(),
-                   WidestLine(fm, b->text()) + 2 * style->pixelMetric(QStyle::PM_ButtonMargin),
-                   b->width(), LinesHeight(fm, b->text()), b->height()};
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        return Fit{g->title(), fm.horizontalAdvance(g->title()), g->width(), 0, 0};
-    return std::nullopt;
-}
 
 const char* const kLevelHint = "type 0 ~ 255\n";
 const char* const kGainHint = "type 1.000 ~ 1.999\n";
@@ -710,19 +661,7 @@ private slots:
         PageRig rig;
         rig.Show();
         int checkedControls = 0;
-        QStringList clipped;
-        for (QWidget* w : rig.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            const std::optional<Fit> fit = TextFit(w);
-            if (!fit) continue;
-            ++checkedControls;
-            if (fit->needed > fit->available || fit->neededHeight > fit->availableHeight)
-                clipped << QString("%1 \"%2\": %3x%4 pixels in %5x%6")
-                               .arg(w->objectName(), fit->text)
-                               .arg(fit->needed)
-                               .arg(fit->neededHeight)
-                               .arg(fit->available)
-                               .arg(fit->availableHeight);
-        }
+        const QStringList clipped = test::Misfits(rig.page, &checkedControls);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
         QVERIFY2(checkedControls >= 27, qPrintable(QString::number(checkedControls)));
     }
