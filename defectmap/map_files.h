@@ -116,10 +116,11 @@ enum DecodeResult : int {
 
 // Decodes one received record line (without its line end). S0: `header` receives the text
 // (emptied on an error). S1..S3: the data goes to `map` at the record's address and `length`
-// receives its size; a record reaching beyond `mapSize` is refused and nothing is stored. S5:
-// `length` receives the record count. S7..S9: `address` receives the start address. A record
-// whose count claims more characters than the line holds is refused like a checksum error of
-// its type. Returns the record type (0..9) or a DecodeResult code, whose message is logged.
+// receives its size, `address` its address; a record reaching beyond `mapSize` is refused and
+// nothing is stored. S5: `length` receives the record count. S7..S9: `address` receives the start
+// address. A record whose count claims more characters than the line holds is refused like a
+// checksum error of its type. Returns the record type (0..9) or a DecodeResult code, whose message
+// is logged.
 int DecodeRecord(const QByteArray& line, QByteArray& header, std::uint8_t* map, std::size_t mapSize,
                  int& length, std::uint32_t& address, const Log& log);
 

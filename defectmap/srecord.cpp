@@ -184,6 +184,7 @@ int DecodeRecord(const QByteArray& line, QByteArray& header, std::uint8_t* map, 
                 map[addr + static_cast<std::size_t>(i)] =
                     static_cast<std::uint8_t>(byteAt(dataStart + i));
             length = dataBytes;
+            address = addr;
             break;
         case 5:
             length = static_cast<int>(addr);
