@@ -184,6 +184,9 @@ private slots:
         QTest::newRow("S3 past the map")
             << QByteArray("S30900030D3E02000100") + Checksum("0900030D3E02000100") << -3 << -1 << 0u
             << "address out of range : 0x30D3E(4)\n";
+        QTest::newRow("S3 one byte past the map")
+            << QByteArray("S30900030D3D02000100") + Checksum("0900030D3D02000100") << -3 << -1 << 0u
+            << "address out of range : 0x30D3D(4)\n";
         QTest::newRow("S3 at the map's end")
             << QByteArray("S30900030D3C02000100") + Checksum("0900030D3C02000100") << 3 << 4
             << 0x30D3Cu << QString();
