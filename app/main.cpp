@@ -1,11 +1,15 @@
 // tarnel: control tool for the Brenlow VZ-701R-HB camera.
 #include <cstdio>
 
+#include "app/dpm_command.h"
 #include "app/tarnel_app.h"
 
 int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // File work only: no application object, so it runs without a display.
+    if (arguments.size() > 1 && arguments[1] == QLatin1String("dpm"))
+        return tarnel::RunDpmCommand(arguments);
     // Parsed before the application object, so --help works without a display.
     const tarnel::AppOptions options = tarnel::ParseCommandLine(arguments);
     if (options.help) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -47,6 +48,43 @@ enum ImportResult : int {
 // CSV import of `csvPath` (chosen by the caller) into the binary map file `binaryPath`. Logs the
 // path and every message; `entries` receives N on success. 0 or an ImportResult code.
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, const Log& log);
+// The same, with the factory-mode messages ("skip", "out of range", "BIN File Name", "Failed to
+// load") logged only when `verbose`. More than kMaxEntries data lines or a line longer than
+// kMaxLineLength characters end the import with ImportOutOfRange and write no binary file.
+int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
+              const Log& log);
+
+constexpr int kMaxLineLength = 1023;  // CSV line, without its line end
+
+// The header's entry count: six tokens split at single spaces (leading spaces ignored), the
+// first five "VZ-700 CMOS Camera Defective Pixels", the sixth read as a decimal integer (0 when
+// it has no digits). False when the text is not of that form.
+bool ParseHeaderCount(const QByteArray& headerText, int& count);
+
+enum CsvExportResult : int {
+    CsvExportOk = 0,
+    CsvExportBadHeader = -1,      // no six tokens, or the sixth is no count of 0 or more
+    CsvExportTooFewEntries = -2,  // the header counts more entries than were given
+    CsvExportCannotCreate = -3,   // the file could not be written; an existing one is unchanged
+};
+
+// CSV export: `headerText` (as received) and its first N entries into `csvPath`, in the
+// exported layout. The file is replaced atomically, so a failure leaves any previous file as it
+// was. Logs the header when `verbose`, then "\nSave Done\n<path>\n" or the failure.
+int ExportCsv(const QString& csvPath, const QByteArray& headerText,
+              const std::vector<std::uint32_t>& entries, bool verbose, const Log& log);
+
+// The CSV text of an export, without touching a file.
+QByteArray CsvText(const QByteArray& headerText, const std::vector<std::uint32_t>& entries,
+                   int count);
+
+// The name the save dialog proposes: "DPM_<serial>_<set>.csv", the set being "Factory",
+// "User1", "User2" for configuration set 0, 1, 2 and "NA" otherwise. Path separators, "..",
+// control characters and characters no file name may hold are replaced by "_", so the camera's
+// text never picks the folder.
+QString ProposedExportName(const QString& deviceSerialNo, int configSetIndex);
+// For callers without a configuration set: the set part is "NA".
+QString ProposedExportName(const QString& deviceSerialNo);
 
 enum ExportResult : int {
     ExportOk = 0,
@@ -60,5 +98,30 @@ enum ExportResult : int {
 // mode). 0 or an ExportResult code.
 int ExportSRecords(const QString& binaryPath, const QString& srecPath, const QString& headerText,
                    bool verbose, const Log& log);
+
+// The S-record text for `binary` (at most kMapBytes) with `headerText` (7-bit, at most
+// kMaxHeaderText characters; others become "?", longer ones are cut) in the S0 record.
+QByteArray SRecordText(const QByteArray& binary, const QByteArray& headerText);
+
+constexpr int kMaxHeaderText = 122;
+
+enum DecodeResult : int {
+    DecodeNoSRecord = -1,
+    DecodeHeaderError = -2,  // S0 checksum, or an S0 record shorter than its count
+    DecodeDataError = -3,    // S1..S3 checksum, short record, or data outside the map
+    DecodeCountError = -4,   // S5
+    DecodeEndError = -5,     // S7..S9
+    DecodeInvalidType = -6,
+};
+
+// Decodes one received record line (without its line end). S0: `header` receives the text
+// (emptied on an error). S1..S3: the data goes to `map` at the record's address and `length`
+// receives its size, `address` its address; a record reaching beyond `mapSize` is refused and
+// nothing is stored. S5: `length` receives the record count. S7..S9: `address` receives the start
+// address. A record whose count claims more characters than the line holds is refused like a
+// checksum error of its type. Returns the record type (0..9) or a DecodeResult code, whose message
+// is logged.
+int DecodeRecord(const QByteArray& line, QByteArray& header, std::uint8_t* map, std::size_t mapSize,
+                 int& length, std::uint32_t& address, const Log& log);
 
 }  // namespace tarnel::defectmap

@@ -1,0 +1,143 @@
+#include "app/dpm_command.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "defectmap/map_files.h"
+
+namespace tarnel {
+
+namespace {
+
+namespace dm = defectmap;
+
+// Exit status of `dpm export` when the records do not make a complete map.
+enum DpmExportStatus : int {
+    DpmCannotRead = 1,
+    DpmFormatError = 4,
+    DpmCountError = 5,
+    DpmIncomplete = 6,
+};
+
+void Print(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+}
+
+int Import(const QString& csvPath, bool verbose) {
+    int entries = 0;
+    const int imported = dm::ImportCsv(csvPath, dm::BinaryMapFile(), entries, verbose, &Print);
+    if (imported != dm::ImportOk) {
+        Print(QStringLiteral("Load Failed\n"));
+        return -imported;
+    }
+    const int exported = dm::ExportSRecords(dm::BinaryMapFile(), dm::SRecordFile(),
+                                            dm::HeaderText(entries), verbose, &Print);
+    if (exported != dm::ExportOk) {
+        Print(QStringLiteral("Load Failed\n"));
+        return -exported;
+    }
+    Print(QStringLiteral("%1 entries: %2, %3\n")
+              .arg(QString::number(entries), dm::BinaryMapFile(), dm::SRecordFile()));
+    return 0;
+}
+
+// Decodes the records the way the map reception does: S0 and data records are accepted, S5
+// must count the data records, a termination record completes the map.
+int Export(const QString& srecPath, const QString& csvPath, bool verbose) {
+    QFile file(srecPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Print(QStringLiteral("Open failed - \"%1\"\n").arg(srecPath));
+        return DpmCannotRead;
+    }
+    std::vector<std::uint8_t> map(dm::kMapBytes, 0);
+    QByteArray header;
+    std::size_t extent = 0;  // one past the highest byte received
+    int records = 0;
+    bool complete = false;
+    while (!complete && !file.atEnd()) {
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) break;  // the reception takes an empty line for silence
+        int length = 0;
+        std::uint32_t address = 0;
+        const int type =
+            dm::DecodeRecord(line, header, map.data(), map.size(), length, address, &Print);
+        if (type < 0) {
+            Print(QStringLiteral("None srec format or error\n"));
+            return DpmFormatError;
+        }
+        if (type >= 1 && type <= 3) {
+            ++records;
+            extent = std::max(extent, std::size_t(address) + std::size_t(length));
+        } else if (type == 5 && length != records) {
+            Print(QStringLiteral("record count error : 0x%1, 0x%2\n")
+                      .arg(QString::number(records, 16), QString::number(length, 16)));
+            return DpmCountError;
+        } else if (type >= 7) {
+            complete = true;
+        }
+    }
+    if (!complete) {
+        Print(QStringLiteral("No Response\n"));
+        return DpmIncomplete;
+    }
+    std::vector<std::uint32_t> entries(extent / 4);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = std::uint32_t(map[4 * i]) | std::uint32_t(map[4 * i + 1]) << 8 |
+                     std::uint32_t(map[4 * i + 2]) << 16 | std::uint32_t(map[4 * i + 3]) << 24;
+    const int result = dm::ExportCsv(csvPath, header, entries, verbose, &Print);
+    return result == dm::CsvExportOk ? 0 : 6 - result;  // 7, 8, 9
+}
+
+}  // namespace
+
+QString DpmHelpText() {
+    return QStringLiteral(
+        "Usage: tarnel dpm [--verbose] import FILE.csv\n"
+        "       tarnel dpm [--verbose] export FILE.srec OUT.csv\n"
+        "Defect-map files without a window or a camera.\n"
+        "\n"
+        "  import FILE.csv    check the CSV map and write \"Defective Pixels Map.bin\" and\n"
+        "                     \"Defective Pixels Map.srec\" (the file a download sends) into\n"
+        "                     the current directory\n"
+        "  export FILE.srec OUT.csv\n"
+        "                     decode S-records as received from the camera and write the map\n"
+        "                     as CSV (OUT.csv is replaced only when complete)\n"
+        "  --verbose          also print the messages of factory mode\n"
+        "  --help             show this text\n"
+        "\n"
+        "Messages go to stderr. Exit status: 0 on success; import: 1 cannot open the CSV,\n"
+        "2 coordinate out of range or too many entries or a line too long, 3 entry count\n"
+        "differs from the header, 4 cannot create the binary file, 6 not a map header, or\n"
+        "after a good import 1 cannot open the binary file, 2 map too large, 3 cannot create\n"
+        "the S-record file; export: 1 cannot read the S-records, 4 invalid record, 5 record\n"
+        "count error, 6 no termination record, 7 header without a count, 8 header counts more\n"
+        "entries than received, 9 cannot write the CSV; 64 wrong usage.\n");
+}
+
+int RunDpmCommand(const QStringList& arguments) {
+    QStringList args = arguments.mid(2);
+    bool verbose = false;
+    for (qsizetype i = 0; i < args.size();) {
+        if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+            std::fputs(DpmHelpText().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        if (args[i] == QLatin1String("--verbose") || args[i] == QLatin1String("-v")) {
+            verbose = true;
+            args.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("import")) return Import(args[1], verbose);
+    if (args.size() == 3 && args[0] == QLatin1String("export"))
+        return Export(args[1], args[2], verbose);
+    Print(QStringLiteral("tarnel dpm: wrong arguments\n") + DpmHelpText());
+    return kDpmUsageError;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,329 @@
+// CSV import and export of defect maps: every import result, the refusals of inputs larger than
+// the buffers, the atomic export and the proposed file name.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "decimal_comma.h"
+#include "defectmap/map_files.h"
+
+using namespace tarnel::defectmap;
+
+namespace {
+
+const QByteArray kCaption = "(Horizental Pixel Number, Vertical Line Number)\n";
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray Le(std::initializer_list<std::uint32_t> entries) {
+    QByteArray out;
+    for (std::uint32_t e : entries)
+        for (int s = 0; s < 32; s += 8) out += char((e >> s) & 0xFF);
+    return out;
+}
+
+}  // namespace
+
+class TstCsvMap : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    struct Run {
+        int result;
+        int entries;
+        QStringList log;
+    };
+    Run Import(const QByteArray& csv, bool verbose = true) {
+        const QString csvPath = Path("in.csv");
+        QFile::remove(Path("map.bin"));
+        WriteAll(csvPath, csv);
+        Run run{};
+        run.result = ImportCsv(csvPath, Path("map.bin"), run.entries, verbose,
+                               [&](const QString& t) { run.log << t; });
+        return run;
+    }
+
+private slots:
+    void initTestCase() {
+        tarnel::test::VerifyDecimalCommaLocale();
+        QVERIFY(dir_.isValid());
+    }
+
+    void importResults_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QByteArray>("binary");  // "<missing>" when none is written
+        QTest::addColumn<QString>("message");    // one line the log must hold
+        const QByteArray h2 = "VZ-700 CMOS Camera Defective Pixels 2\n" + kCaption;
+        QTest::newRow("exported file") << h2 + "12,34\n5119,5119\n"
+                                       << 0 << 2 << Le({Entry(12, 34), Entry(5119, 5119)})
+                                       << "BIN File Name : [Defective Pixels Map.bin]\n";
+        QTest::newRow("CR LF, empty lines, trailing comma, 12x")
+            << QByteArray("VZ-700 CMOS Camera Defective Pixels 2\r\n\r\n12,34,\r\n\r\n12x,7") << 0
+            << 2 << Le({Entry(12, 34), Entry(12, 7)}) << QString();
+        QTest::newRow("skipped shapes")
+            << h2 + "12,34,5\n 1,2\nx,1\n,5\n7\n7,\n1,2\n3,4\n"
+            << 0 << 2 << Le({Entry(1, 2), Entry(3, 4)}) << "skip \"12,34,5\"\n";
+        QTest::newRow("zero entries") << QByteArray("VZ-700 CMOS Camera Defective Pixels 0\n") << 0
+                                      << 0 << QByteArray() << QString();
+        QTest::newRow("x out of range")
+            << h2 + "5120,0\n1,2\n"
+            << -2 << 0 << QByteArray("<missing>") << "out of range : \"5120,0\"\n";
+        QTest::newRow("y negative")
+            << h2 + "1,-1\n1,2\n"
+            << -2 << 0 << QByteArray("<missing>") << "out of range : \"1,-1\"\n";
+        QTest::newRow("fewer lines than header")
+            << QByteArray("VZ-700 CMOS Camera Defective Pixels 10\n") +
+                   QByteArray("1,1\n").repeated(9)
+            << -3 << 0 << Le({Entry(1, 1)}).repeated(9) << "Defective Pixel count error - 10, 9\n";
+        QTest::newRow("more lines than header")
+            << h2 + "1,1\n2,2\n3,3\n"
+            << -3 << 0 << Le({Entry(1, 1), Entry(2, 2), Entry(3, 3)})
+            << "Defective Pixel count error - 2, 3\n";
+        QTest::newRow("lower-case token")
+            << QByteArray("VZ-700 CMOS Camera defective Pixels 0\n") << -6 << 0
+            << QByteArray("<missing>") << "Incompatible file format\n";
+        QTest::newRow("two spaces") << QByteArray("VZ-700 CMOS  Camera Defective Pixels 0\n") << -6
+                                    << 0 << QByteArray("<missing>") << "Incompatible file format\n";
+        QTest::newRow("seven tokens")
+            << QByteArray("VZ-700 CMOS Camera Defective Pixels 0 x\n") << -6 << 0
+            << QByteArray("<missing>") << "Incompatible file format\n";
+        QTest::newRow("leading spaces, count without digits")
+            << QByteArray("  VZ-700 CMOS Camera Defective Pixels none\n") << 0 << 0 << QByteArray()
+            << QString();
+        QTest::newRow("empty first line")
+            << QByteArray("\nVZ-700 CMOS Camera Defective Pixels 0\n") << -6 << 0
+            << QByteArray("<missing>") << "Incompatible file format\n";
+        QTest::newRow("empty file")
+            << QByteArray() << -6 << 0 << QByteArray("<missing>") << "Incompatible file format\n";
+    }
+    void importResults() {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, result);
+        QFETCH(int, entries);
+        QFETCH(QByteArray, binary);
+        QFETCH(QString, message);
+        const Run run = Import(csv);
+        QCOMPARE(run.result, result);
+        QCOMPARE(run.entries, entries);
+        QCOMPARE(ReadAll(Path("map.bin")), binary);
+        QCOMPARE(run.log.first(), Path("in.csv") + "\n");
+        if (!message.isEmpty()) QVERIFY2(run.log.contains(message), qPrintable(run.log.join('|')));
+        QCOMPARE(run.log.contains("Failed to load *.csv\n"), result != 0);
+    }
+
+    // Factory-mode messages stay out of the normal log; the failure's own message does not.
+    void importQuietOutsideFactoryMode() {
+        const Run run =
+            Import("VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption + "9999,1\n", false);
+        QCOMPARE(run.result, int(ImportOutOfRange));
+        QCOMPARE(run.log, QStringList{Path("in.csv") + "\n"});
+        const Run mismatch = Import("VZ-700 CMOS Camera Defective Pixels 2\n1,1\n", false);
+        QCOMPARE(mismatch.log,
+                 QStringList({Path("in.csv") + "\n", "Defective Pixel count error - 2, 1\n"}));
+    }
+
+    void importCannotOpen() {
+        int entries = -1;
+        QStringList log;
+        const QString missing = Path("no such.csv");
+        QCOMPARE(
+            ImportCsv(missing, Path("map.bin"), entries, true, [&](const QString& t) { log << t; }),
+            int(ImportCannotOpen));
+        QCOMPARE(log.value(1),
+                 QStringLiteral("Open failed - \"%1(%2)\"\n").arg(missing).arg(ENOENT));
+        QCOMPARE(log.last(), QStringLiteral("Failed to load *.csv\n"));
+    }
+
+    void importCannotCreateBinary() {
+        WriteAll(Path("in.csv"), "VZ-700 CMOS Camera Defective Pixels 0\n");
+        const QString binary = Path("missing dir/map.bin");
+        int entries = -1;
+        QStringList log;
+        QCOMPARE(ImportCsv(Path("in.csv"), binary, entries, [&](const QString& t) { log << t; }),
+                 int(ImportCannotCreateBinary));
+        QVERIFY(log.contains(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binary).arg(ENOENT)));
+    }
+
+    // Inputs larger than the buffers are refused without a binary file.
+    void importRefusesBeyondBuffers_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("result");
+        const QByteArray full = QByteArray("1,1\n").repeated(kMaxEntries);
+        QTest::newRow("50000 entries") << "VZ-700 CMOS Camera Defective Pixels 50000\n" + full << 0;
+        QTest::newRow("50001 entries")
+            << "VZ-700 CMOS Camera Defective Pixels 50001\n" + full + "1,1\n"
+            << -2;
+        QTest::newRow("50000 entries and skipped lines")
+            << "VZ-700 CMOS Camera Defective Pixels 50000\n" + full + "x\n\n"
+            << 0;
+        const QByteArray header = "VZ-700 CMOS Camera Defective Pixels 1\n";
+        QTest::newRow("1023 characters") << header + "1,1," + QByteArray(1019, ',') + "\n1,1\n"
+                                         << 0;
+        QTest::newRow("1024 characters") << header + "1,1" + QByteArray(1021, ' ') + "\n" << -2;
+        QTest::newRow("1024 characters, CR LF not counted")
+            << header + "1,1" + QByteArray(1020, ' ') + "\r\n"
+            << 0;
+        QTest::newRow("long header") << QByteArray(2000, 'V') + "\n" << -2;
+    }
+    void importRefusesBeyondBuffers() {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, result);
+        const Run run = Import(csv);
+        QCOMPARE(run.result, result);
+        QCOMPARE(QFile::exists(Path("map.bin")), result == 0);
+        if (result == 0) QCOMPARE(ReadAll(Path("map.bin")).size(), 4 * run.entries);
+    }
+
+    void exportLayout_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("csv");
+        const QByteArray h = "VZ-700 CMOS Camera Defective Pixels 2";
+        QTest::newRow("two") << h << 3 << 0 << h + "\n" + kCaption + "0,65535\n5119,7\n";
+        QTest::newRow("exactly given") << h << 2 << 0 << h + "\n" + kCaption + "0,65535\n5119,7\n";
+        QTest::newRow("zero") << QByteArray("a b c d e 0") << 0 << 0 << "a b c d e 0\n" + kCaption;
+        QTest::newRow("more than given") << h << 1 << -2 << QByteArray("<missing>");
+        QTest::newRow("five tokens")
+            << QByteArray("a b c d 2") << 3 << -1 << QByteArray("<missing>");
+        QTest::newRow("no number")
+            << QByteArray("a b c d e x") << 3 << -1 << QByteArray("<missing>");
+        QTest::newRow("negative") << QByteArray("a b c d e -1") << 3 << -1
+                                  << QByteArray("<missing>");
+    }
+    void exportLayout() {
+        QFETCH(QByteArray, header);
+        QFETCH(int, given);
+        QFETCH(int, result);
+        QFETCH(QByteArray, csv);
+        const std::vector<std::uint32_t> all = {Entry(0, 65535), Entry(5119, 7), Entry(1, 1)};
+        const std::vector<std::uint32_t> entries(all.begin(), all.begin() + given);
+        const QString path = Path("out.csv");
+        QFile::remove(path);
+        QStringList log;
+        QCOMPARE(ExportCsv(path, header, entries, true, [&](const QString& t) { log << t; }),
+                 result);
+        QCOMPARE(ReadAll(path), csv);
+        QCOMPARE(log.first(), QString::fromLatin1(header) + "\n");
+        QCOMPARE(log.last(), result == 0 ? "\nSave Done\n" + path + "\n" : "\nSave Canceled\n");
+    }
+
+    // A failed export leaves the previous file whole: nothing truncated, nothing destroyed.
+    void exportFailureKeepsOldFile() {
+        const QString sub = Path("ro");
+        QVERIFY(QDir().mkpath(sub));
+        const QString path = sub + "/map.csv";
+        WriteAll(path, "old contents\n");
+        QVERIFY(::chmod(QFile::encodeName(sub).constData(), 0555) == 0);
+        QStringList log;
+        const int result = ExportCsv(path, "a b c d e 1", {Entry(1, 2)}, false,
+                                     [&](const QString& t) { log << t; });
+        ::chmod(QFile::encodeName(sub).constData(), 0755);
+        if (::geteuid() == 0) QSKIP("root writes into read-only folders");
+        QCOMPARE(result, int(CsvExportCannotCreate));
+        QCOMPARE(ReadAll(path), QByteArray("old contents\n"));
+        QCOMPARE(log, QStringList({"\nFile open failed \"" + path + "\"", "\nSave Canceled\n"}));
+        QCOMPARE(QDir(sub).entryList(QDir::Files | QDir::Hidden), QStringList{"map.csv"});
+    }
+    // A write that fails halfway (here: the file size limit, which also binds root) keeps the
+    // old file; writing in place would have left it truncated.
+    void exportFailingWriteKeepsOldFile() {
+        const QString path = Path("limited.csv");
+        const QByteArray old = QByteArray("old\n").repeated(700);
+        WriteAll(path, old);
+        std::vector<std::uint32_t> entries(3000, Entry(5000, 5000));
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 4096;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        QStringList log;
+        const int result =
+            ExportCsv(path, "a b c d e 3000", entries, false, [&](const QString& t) { log << t; });
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QCOMPARE(result, int(CsvExportCannotCreate));
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(log, QStringList({"\nFile open failed \"" + path + "\"", "\nSave Canceled\n"}));
+        QCOMPARE(QDir(dir_.path()).entryList({"limited*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"limited.csv"});
+    }
+    void exportIntoMissingFolder() {
+        const QString path = Path("nowhere/map.csv");
+        QStringList log;
+        QCOMPARE(ExportCsv(path, "a b c d e 0", {}, false, [&](const QString& t) { log << t; }),
+                 int(CsvExportCannotCreate));
+        QVERIFY(!QFile::exists(path));
+    }
+    void exportReplacesOldFile() {
+        const QString path = Path("replace.csv");
+        WriteAll(path, QByteArray(5000, 'x'));
+        QCOMPARE(ExportCsv(path, "a b c d e 1", {Entry(3, 4)}, false, [](const QString&) {}), 0);
+        QCOMPARE(ReadAll(path), "a b c d e 1\n" + kCaption + "3,4\n");
+    }
+
+    // CSV -> binary -> entries -> CSV gives the same file.
+    void importThenExportRoundTrip() {
+        QByteArray csv = HeaderText(4).toLatin1() + "\n" + kCaption;
+        csv += "0,0\n5119,5119\n17,4000\n4000,17\n";
+        const Run run = Import(csv);
+        QCOMPARE(run.result, 0);
+        const QByteArray bin = ReadAll(Path("map.bin"));
+        std::vector<std::uint32_t> entries;
+        for (int i = 0; i + 3 < bin.size(); i += 4)
+            entries.push_back(std::uint32_t(std::uint8_t(bin[i])) |
+                              std::uint32_t(std::uint8_t(bin[i + 1])) << 8 |
+                              std::uint32_t(std::uint8_t(bin[i + 2])) << 16 |
+                              std::uint32_t(std::uint8_t(bin[i + 3])) << 24);
+        QCOMPARE(CsvText(HeaderText(run.entries).toLatin1(), entries, run.entries), csv);
+    }
+
+    void proposedName_data() {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("set");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("factory") << "SN123" << 0 << "DPM_SN123_Factory.csv";
+        QTest::newRow("user 1") << "SN123" << 1 << "DPM_SN123_User1.csv";
+        QTest::newRow("user 2") << "SN123" << 2 << "DPM_SN123_User2.csv";
+        QTest::newRow("other set") << "SN123" << 3 << "DPM_SN123_NA.csv";
+        QTest::newRow("negative set") << "SN123" << -1 << "DPM_SN123_NA.csv";
+        QTest::newRow("separators") << "../../etc/x\\y" << 0 << "DPM_______etc_x_y_Factory.csv";
+        QTest::newRow("dots") << "a...b" << 1 << "DPM_a__.b_User1.csv";
+        QTest::newRow("control") << QString("a\nb\tc") + QChar(0x7F) << 1 << "DPM_a_b_c__User1.csv";
+        QTest::newRow("reserved") << "a:b*c?d\"e<f>g|h" << 2 << "DPM_a_b_c_d_e_f_g_h_User2.csv";
+        QTest::newRow("single dot kept") << "v1.2" << 0 << "DPM_v1.2_Factory.csv";
+    }
+    void proposedName() {
+        QFETCH(QString, serial);
+        QFETCH(int, set);
+        QFETCH(QString, name);
+        QCOMPARE(ProposedExportName(serial, set), name);
+        QVERIFY(!name.contains('/'));
+    }
+    void proposedNameWithoutSet() {
+        QCOMPARE(ProposedExportName("S/N"), QStringLiteral("DPM_S_N_NA.csv"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCsvMap)
+#include "tst_csv_map.moc"

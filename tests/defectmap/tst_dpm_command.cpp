@@ -1,0 +1,162 @@
+// `tarnel dpm`, run as a program in a scratch folder: exit status, files written, messages.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "defectmap/map_files.h"
+
+using namespace tarnel::defectmap;
+
+namespace {
+
+const QByteArray kCaption = "(Horizental Pixel Number, Vertical Line Number)\n";
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class TstDpmCommand : public QObject {
+    Q_OBJECT
+
+    struct Result {
+        int status;
+        QByteArray out, err;
+    };
+    Result Run(const QString& folder, const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(folder);
+        p.start(QStringLiteral(TARNEL_BINARY), args);
+        if (!p.waitForFinished(60000)) return {-1, {}, {}};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+    static void Write(const QString& path, const QByteArray& data) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+private slots:
+    void import_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("stderrHolds");
+        const QByteArray h1 = "VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption;
+        QTest::newRow("ok") << h1 + "1,2\n" << QStringList() << 0 << QByteArray("1 entries");
+        QTest::newRow("out of range") << h1 + "5120,2\n"
+                                      << QStringList() << 2 << QByteArray("Load Failed\n");
+        QTest::newRow("out of range, verbose")
+            << h1 + "5120,2\n"
+            << QStringList{"--verbose"} << 2
+            << QByteArray("out of range : \"5120,2\"\nFailed to load *.csv\nLoad Failed\n");
+        QTest::newRow("count") << h1 + "1,2\n3,4\n"
+                               << QStringList() << 3
+                               << QByteArray("Defective Pixel count error - 1, 2\n");
+        QTest::newRow("header") << QByteArray("VZ-700\n") << QStringList() << 6
+                                << QByteArray("Incompatible file format\n");
+    }
+    void import() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QByteArray, stderrHolds);
+        QTemporaryDir dir;
+        Write(dir.filePath("in.csv"), csv);
+        const Result r =
+            Run(dir.path(), QStringList{"dpm"} + options + QStringList{"import", "in.csv"});
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(stderrHolds), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(ReadAll(dir.filePath(SRecordFile())),
+                 status == 0
+                     ? SRecordText(QByteArray::fromHex("02000100"), HeaderText(1).toLatin1())
+                     : QByteArray("<missing>"));
+        if (status == 0)
+            QCOMPARE(ReadAll(dir.filePath(BinaryMapFile())), QByteArray::fromHex("02000100"));
+    }
+
+    void importMissingFile() {
+        QTemporaryDir dir;
+        const Result r = Run(dir.path(), {"dpm", "import", "none.csv"});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.err.contains("Open failed - \"none.csv("));
+    }
+
+    // import, then export of the S-records it wrote, gives the CSV back.
+    void importThenExport() {
+        QTemporaryDir dir;
+        QByteArray csv = "VZ-700 CMOS Camera Defective Pixels 40\n" + kCaption;
+        for (int i = 0; i < 40; ++i)
+            csv += QByteArray::number(i * 100) + "," + QByteArray::number(5119 - i) + "\n";
+        Write(dir.filePath("in.csv"), csv);
+        QCOMPARE(Run(dir.path(), {"dpm", "import", "in.csv"}).status, 0);
+        const Result r = Run(dir.path(), {"dpm", "export", SRecordFile(), "out.csv"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(ReadAll(dir.filePath("out.csv")), csv);
+        QVERIFY(r.err.contains("\nSave Done\nout.csv\n"));
+    }
+
+    void exportFailures_data() {
+        QTest::addColumn<QByteArray>("srec");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("stderrHolds");
+        const QByteArray s0 = "S0050000414277\n";  // "AB": no count
+        const QByteArray h = SRecordText(QByteArray::fromHex("02000100"), HeaderText(1).toLatin1());
+        QTest::newRow("bad record")
+            << QByteArray("S3FF00\n") << 4 << QByteArray("None srec format or error\n");
+        QTest::newRow("count") << QByteArray(h).replace("S5030001FB", "S5030002FA") << 5
+                               << QByteArray("record count error : 0x1, 0x2\n");
+        QTest::newRow("no end") << QByteArray(h).replace("S70500000000FA\n", "") << 6
+                                << QByteArray("No Response\n");
+        QTest::newRow("header without count") << s0 + "S70500000000FA\n"
+                                              << 7 << QByteArray("Incompatible file format\n");
+        QTest::newRow("header counts more")
+            << SRecordText(QByteArray::fromHex("02000100"), HeaderText(2).toLatin1()) << 8
+            << QByteArray("Defective Pixel count error - 2, 1\n");
+    }
+    void exportFailures() {
+        QFETCH(QByteArray, srec);
+        QFETCH(int, status);
+        QFETCH(QByteArray, stderrHolds);
+        QTemporaryDir dir;
+        Write(dir.filePath("in.srec"), srec);
+        Write(dir.filePath("out.csv"), "old\n");
+        const Result r = Run(dir.path(), {"dpm", "export", "in.srec", "out.csv"});
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(stderrHolds), r.err.constData());
+        QCOMPARE(ReadAll(dir.filePath("out.csv")), QByteArray("old\n"));
+    }
+
+    void exportCannotWrite() {
+        QTemporaryDir dir;
+        Write(dir.filePath("in.srec"), SRecordText({}, HeaderText(0).toLatin1()));
+        const Result r = Run(dir.path(), {"dpm", "export", "in.srec", "none/out.csv"});
+        QCOMPARE(r.status, 9);
+        QVERIFY(r.err.contains("\nFile open failed \"none/out.csv\"\nSave Canceled\n"));
+        QCOMPARE(Run(dir.path(), {"dpm", "export", "missing.srec", "out.csv"}).status, 1);
+    }
+
+    void usage() {
+        QTemporaryDir dir;
+        const Result help = Run(dir.path(), {"dpm", "--help"});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.contains("tarnel dpm [--verbose] import FILE.csv"));
+        const Result wrong = Run(dir.path(), {"dpm", "import"});
+        QCOMPARE(wrong.status, 64);
+        QVERIFY(wrong.err.contains("Usage: tarnel dpm"));
+        // The window's own options still parse as before.
+        const Result main = Run(dir.path(), {"--help"});
+        QCOMPARE(main.status, 0);
+        QVERIFY(main.out.contains("--simulate"));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDpmCommand)
+#include "tst_dpm_command.moc"
