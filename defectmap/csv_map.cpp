@@ -115,10 +115,6 @@ bool ParseHeaderCount(const QByteArray& headerText, int& count) {
     return true;
 }
 
-int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, const Log& log) {
-    return ImportCsv(csvPath, binaryPath, entries, true, log);
-}
-
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
               const Log& log) {
     entries = 0;

@@ -46,11 +46,10 @@ enum ImportResult : int {
 };
 
 // CSV import of `csvPath` (chosen by the caller) into the binary map file `binaryPath`. Logs the
-// path and every message; `entries` receives N on success. 0 or an ImportResult code.
-int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, const Log& log);
-// The same, with the factory-mode messages ("skip", "out of range", "BIN File Name", "Failed to
-// load") logged only when `verbose`. More than kMaxEntries data lines or a line longer than
-// kMaxLineLength characters end the import with ImportOutOfRange and write no binary file.
+// path and the messages; the factory-mode ones ("skip", "out of range", "BIN File Name", "Failed
+// to load") only when `verbose`. `entries` receives N on success. 0 or an ImportResult code.
+// More than kMaxEntries data lines or a line longer than kMaxLineLength characters end the
+// import with ImportOutOfRange and write no binary file.
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
               const Log& log);
 

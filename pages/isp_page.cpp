@@ -192,11 +192,11 @@ bool CDlg_5th::LoadCsv() {
         Session().LogPrint(LogTool, "%s", text.toUtf8().constData());
     };
     int entries = 0;
-    if (importCsv(path, defectmap::BinaryMapFile(), entries, log) != defectmap::ImportOk)
+    const bool verbose = Session().factoryMode.load();
+    if (importCsv(path, defectmap::BinaryMapFile(), entries, verbose, log) != defectmap::ImportOk)
         return false;
     return exportSRecords(defectmap::BinaryMapFile(), defectmap::SRecordFile(),
-                          defectmap::HeaderText(entries), Session().factoryMode.load(),
-                          log) == defectmap::ExportOk;
+                          defectmap::HeaderText(entries), verbose, log) == defectmap::ExportOk;
 }
 
 void CDlg_5th::OnDownload() {

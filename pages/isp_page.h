@@ -20,7 +20,7 @@ public:
     // outcome can be exercised without the file dialog or the map files. An empty path from
     // askCsvPath means the operator cancelled.
     std::function<QString()> askCsvPath;
-    std::function<int(const QString& csvPath, const QString& binaryPath, int& entries,
+    std::function<int(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
                       const defectmap::Log& log)>
         importCsv = defectmap::ImportCsv;
     std::function<int(const QString& binaryPath, const QString& srecPath, const QString& headerText,

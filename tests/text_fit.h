@@ -38,6 +38,8 @@ inline int LinesHeight(const QFontMetrics& fm, const QString& text) {
 
 // The room a control's text takes and has; nothing for controls without a text of their own.
 inline std::optional<Fit> TextFit(QWidget* w) {
+    // An arrow pad's button shows no text, so nothing of it can be cut.
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().isEmpty()) return std::nullopt;
     const QFontMetrics fm = w->fontMetrics();
     QStyle* style = w->style();
     if (auto* l = qobject_cast<QLabel*>(w)) {

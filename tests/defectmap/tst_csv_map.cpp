@@ -158,7 +158,7 @@ private slots:
         const QString binary = Path("missing dir/map.bin");
         int entries = -1;
         QStringList log;
-        QCOMPARE(ImportCsv(Path("in.csv"), binary, entries, [&](const QString& t) { log << t; }),
+        QCOMPARE(ImportCsv(Path("in.csv"), binary, entries, true, [&](const QString& t) { log << t; }),
                  int(ImportCannotCreateBinary));
         QVERIFY(log.contains(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binary).arg(ENOENT)));
     }

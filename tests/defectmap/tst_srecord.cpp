@@ -247,7 +247,7 @@ private slots:
         f.close();
         const auto quiet = [](const QString&) {};
         int entries = -1;
-        QCOMPARE(ImportCsv(csvPath, dir_.filePath("rt.bin"), entries, quiet), 0);
+        QCOMPARE(ImportCsv(csvPath, dir_.filePath("rt.bin"), entries, false, quiet), 0);
         QCOMPARE(ExportSRecords(dir_.filePath("rt.bin"), dir_.filePath("rt.srec"),
                                 HeaderText(entries), true, quiet),
                  0);

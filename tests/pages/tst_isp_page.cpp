@@ -116,9 +116,9 @@ struct FakeFiles {
             calls << "ask";
             return path;
         };
-        page->importCsv = [this](const QString& csv, const QString& binary, int& n,
+        page->importCsv = [this](const QString& csv, const QString& binary, int& n, bool verbose,
                                  const defectmap::Log& log) {
-            calls << QString("import %1 -> %2").arg(csv, binary);
+            calls << QString("import %1 -> %2 %3").arg(csv, binary).arg(verbose);
             log("import says\n");
             n = entries;
             return importResult;
@@ -497,25 +497,25 @@ private slots:
         QTest::addColumn<QString>("log");
         const QString bin = "Defective Pixels Map.bin";
         const QString srec = "Defective Pixels Map.srec";
-        const QString importCall = "import /maps/a.csv -> " + bin;
+        const QString importCall = "import /maps/a.csv -> " + bin + " ";
         const QString exportCall =
             "export " + bin + " -> " + srec + " [VZ-700 CMOS Camera Defective Pixels 123] ";
         QTest::newRow("done") << "/maps/a.csv" << 0 << 0 << false << false
-                              << QStringList{"ask", importCall, exportCall + "0"}
+                              << QStringList{"ask", importCall + "0", exportCall + "0"}
                               << "import says\nexport says\nLoad Done\n";
         QTest::newRow("done again, factory mode")
             << "/maps/a.csv" << 0 << 0 << true << true
-            << QStringList{"ask", importCall, exportCall + "1"}
+            << QStringList{"ask", importCall + "1", exportCall + "1"}
             << "import says\nexport says\nLoad Done\n";
         QTest::newRow("import fails after a load")
             << "/maps/a.csv" << int(defectmap::ImportOutOfRange) << 0 << false << true
-            << QStringList{"ask", importCall} << "import says\nLoad Failed\n";
+            << QStringList{"ask", importCall + "0"} << "import says\nLoad Failed\n";
         QTest::newRow("import fails")
             << "/maps/a.csv" << int(defectmap::ImportCannotOpen) << 0 << false << false
-            << QStringList{"ask", importCall} << "import says\nLoad Failed\n";
+            << QStringList{"ask", importCall + "0"} << "import says\nLoad Failed\n";
         QTest::newRow("export fails after a load")
             << "/maps/a.csv" << 0 << int(defectmap::ExportCannotCreate) << false << true
-            << QStringList{"ask", importCall, exportCall + "0"}
+            << QStringList{"ask", importCall + "0", exportCall + "0"}
             << "import says\nexport says\nLoad Failed\n";
         QTest::newRow("cancelled after a load")
             << "" << 0 << 0 << false << true << QStringList{"ask"} << "Load Failed\n";
