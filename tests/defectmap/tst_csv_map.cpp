@@ -158,8 +158,9 @@ private slots:
         const QString binary = Path("missing dir/map.bin");
         int entries = -1;
         QStringList log;
-        QCOMPARE(ImportCsv(Path("in.csv"), binary, entries, true, [&](const QString& t) { log << t; }),
-                 int(ImportCannotCreateBinary));
+        QCOMPARE(
+            ImportCsv(Path("in.csv"), binary, entries, true, [&](const QString& t) { log << t; }),
+            int(ImportCannotCreateBinary));
         QVERIFY(log.contains(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binary).arg(ENOENT)));
     }
 
