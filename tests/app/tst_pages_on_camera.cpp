@@ -136,6 +136,10 @@ private slots:
             {"StrobOut_Width", "3000000"},
             {"StrobOut_Enable", "1"},
             {"StrobOut_Polarity", "0"},
+            {"defect_thr_dark", "41"},
+            {"defect_thr_hot", "201"},
+            {"ffc_offset", "129"},
+            {"ffc_gain", "1.375"},
         };
         c.camera.WithModel([&](sim::CameraModel& m) {
             for (const auto& [key, value] : report) m.params[key] = value;
@@ -184,6 +188,12 @@ private slots:
             {dlg::MainPage, mp::RoiHeight, "500"},
             {dlg::MainPage, mp::Dpc, "clear"},
             {dlg::MainPage, mp::Prnu, "checked"},
+            {dlg::Isp, idc::isp::DarkLevel, "41"},
+            {dlg::Isp, idc::isp::HotLevel, "201"},
+            {dlg::Isp, idc::isp::PrnuLevel, "129"},
+            {dlg::Isp, idc::isp::PrnuGain, "1.375"},
+            {dlg::Isp, idc::isp::DpcCorrection, "clear"},
+            {dlg::Isp, idc::isp::PrnuCorrection, "checked"},
         };
         for (const auto& [dlgId, id, text] : shown)
             QVERIFY2(c.TextOf(dlgId, id) == text,
