@@ -6,6 +6,7 @@
 
 #include "decimal_comma.h"
 #include "engine/recording_controls.h"
+#include "key_spy.h"
 #include "pages/gain_page.h"
 
 using namespace tarnel;
@@ -135,22 +136,11 @@ private slots:
         QFETCH(int, control);
         QFETCH(int, key);
         PageRig rig;
-        int reached = 0;
-        // A key that passed the page would reach the window below it.
-        struct Spy : QObject {
-            int* count;
-            explicit Spy(int* c) : count(c) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::KeyPress) ++*count;
-                return false;
-            }
-        } spy(&reached);
-        rig.window.installEventFilter(&spy);
-        rig.page->installEventFilter(&spy);
+        test::KeySpy spy(&rig.window, rig.page);
         QWidget* w = rig.registry.Find(dlg::Gain, control);
         w->setFocus();
         QTest::keyClick(w, Qt::Key(key));
-        QCOMPARE(reached, 0);
+        QCOMPARE(spy.reached, 0);
         QCOMPARE(rig.session.PendingRequest(), 0);
     }
 };

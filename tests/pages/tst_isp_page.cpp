@@ -20,6 +20,7 @@
 
 #include "decimal_comma.h"
 #include "engine/recording_controls.h"
+#include "key_spy.h"
 #include "pages/isp_page.h"
 #include "text_fit.h"
 
@@ -76,15 +77,6 @@ struct PageRig {
     void Click(int id) {
         QWidget* w = W(id);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
-    }
-};
-
-// Counts the key presses that get past the page to the window below it.
-struct KeySpy : QObject {
-    int reached = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) ++reached;
-        return false;
     }
 };
 
@@ -638,9 +630,7 @@ private slots:
         // Valid texts everywhere, so an Enter that acts would send.
         for (int id : {i::DarkLevel, i::HotLevel, i::PrnuLevel}) rig.W<QLineEdit>(id)->setText("5");
         rig.W<QLineEdit>(i::PrnuGain)->setText("1.5");
-        KeySpy spy;
-        rig.window.installEventFilter(&spy);
-        rig.page->installEventFilter(&spy);
+        test::KeySpy spy(&rig.window, rig.page);
         QWidget* w = rig.W(control);
         auto* button = qobject_cast<QAbstractButton*>(w);
         const bool checked = button && button->isChecked();

@@ -17,6 +17,7 @@
 
 #include "decimal_comma.h"
 #include "engine/recording_controls.h"
+#include "key_spy.h"
 #include "pages/main_page.h"
 #include "res/layouts.h"
 #include "text_fit.h"
@@ -621,22 +622,11 @@ private slots:
         rig.EnterRoiMode();
         const Roi before{100, 1099, 200, 399};
         rig.SetRecordRoi(before);
-        int reached = 0;
-        // A key that passed the page would reach the window below it.
-        struct Spy : QObject {
-            int* count;
-            explicit Spy(int* c) : count(c) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::KeyPress) ++*count;
-                return false;
-            }
-        } spy(&reached);
-        rig.window.installEventFilter(&spy);
-        rig.page->installEventFilter(&spy);
+        test::KeySpy spy(&rig.window, rig.page);
         QWidget* w = rig.W(control);
         w->setFocus();
         QTest::keyClick(w, Qt::Key(key));
-        QCOMPARE(reached, 0);
+        QCOMPARE(spy.reached, 0);
         QCOMPARE(rig.session.PendingRequest(), 0);
         QCOMPARE(rig.RecordRoi(), before);
         QVERIFY(rig.page->isVisible());

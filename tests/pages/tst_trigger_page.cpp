@@ -19,6 +19,7 @@
 #include "decimal_comma.h"
 #include "engine/exposure.h"
 #include "engine/recording_controls.h"
+#include "key_spy.h"
 #include "pages/trigger_page.h"
 #include "text_fit.h"
 
@@ -91,15 +92,6 @@ QList<int> BlackColumns(const QImage& image, int row) {
         if (image.pixelColor(x, row) == Qt::black) xs.append(x);
     return xs;
 }
-
-// Counts the key presses that get past the page to the window below it.
-struct KeySpy : QObject {
-    int reached = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) ++reached;
-        return false;
-    }
-};
 
 struct RadioGroup {
     const char* name;
@@ -682,9 +674,7 @@ private slots:
         QFETCH(int, key);
         PageRig rig;
         rig.ShowFactoryControls();
-        KeySpy spy;
-        rig.window.installEventFilter(&spy);
-        rig.page->installEventFilter(&spy);
+        test::KeySpy spy(&rig.window, rig.page);
         QWidget* w = rig.W(control);
         auto* button = qobject_cast<QAbstractButton*>(w);
         const bool checked = button && button->isChecked();
