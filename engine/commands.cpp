@@ -379,7 +379,7 @@ void CSession::Execute(Request request) {
         case Request::BackupDefectMap:
             return BackupDefectMap(*this);
         case Request::DownloadDefectMap:
-            return;  // the defect-map download is not built yet
+            return DownloadDefectMap();
         case Request::RestoreFactoryData:
             return RestoreFactoryData(*this);
         case Request::SetFullRegion:

@@ -126,6 +126,8 @@ public:
     // Second half of request 49: uploads the camera's defect map after a successful map
     // generation. 0 when done, -1 when it could not run. Worker thread.
     int ReceiveDefectMap();
+    // Request 50: sends the S-record file of the last CSV import to the camera. Worker thread.
+    void DownloadDefectMap();
 
     // Configuration read-back and camera restart. Worker thread.
     void ReadBackConfiguration();

@@ -452,14 +452,27 @@ void TestCommands::requests_data() {
     row(
         "48 factory mode, factory set", Request::SavePrnuData,
         [](Rig& r) { r.session.factoryMode = true; }, {"68000 + SaveFFC"}, true);
+    // The generated map comes back record by record, each acknowledged.
+    const int mapRecords = [] {
+        sim::CameraModel model;
+        model.Handle("mdt", sim::Knobs{});
+        return static_cast<int>(model.storedMap.size());
+    }();
     row(
-        "49", Request::BackupDefectMap, [](Rig&) {}, {"100000 - mdt"}, true, 1000,
-        "Please, Wait for about 70 seconds.\n");
+        "49", Request::BackupDefectMap, [](Rig&) {},
+        QStringList{"100000 - mdt", "1000 - tdt"} + QStringList(mapRecords, "1000 - OK"), true,
+        1000, "Please, Wait for about 70 seconds.\n");
     row(
         "49 factory mode", Request::BackupDefectMap, [](Rig& r) { r.session.factoryMode = true; },
-        {"100000 + mdt"}, true, 1000);
+        QStringList{"100000 + mdt", "1000 + tdt"} + QStringList(mapRecords, "1000 + OK"), true,
+        1000);
     row(
-        "50 download not built", Request::DownloadDefectMap, [](Rig&) {}, {}, false);
+        "50 without a map file", Request::DownloadDefectMap,
+        [](Rig&) {
+            static QTemporaryDir empty;
+            QDir::setCurrent(empty.path());
+        },
+        {"500 - rdt"}, true, 0, "Download Currupted\n");
     row(
         "51 User 2", Request::RestoreFactoryData,
         [](Rig& r) { r.ui.Select(dlg::Isp, isp::SetList, 1); }, {"68000 + rsf 2"}, true, 500,
@@ -746,8 +759,11 @@ void TestCommands::mapGeneration_data() {
     QTest::addColumn<QString>("log");
     const QString head = "Defective Pixel Map. Generation\nPlease, Wait for about 70 seconds.\n\n";
     const QString failed = "Map. Generation Error\nBackup Currupted\n";
-    QTest::newRow("OK") << false << QStringList{"OK"} << head;
-    QTest::newRow("OK with more") << false << QStringList{"OK 512 entries"} << head;
+    // A generation that succeeds goes on to receive the camera's map, one dot per record.
+    const QString received = "Receive Defective Pixel Map Data from camera\n" +
+                             QString(qsizetype(sim::CameraModel().storedMap.size()), '.');
+    QTest::newRow("OK") << false << QStringList{"OK"} << head + received;
+    QTest::newRow("OK with more") << false << QStringList{"OK 512 entries"} << head + received;
     QTest::newRow("error") << false << QStringList{"NG 3"} << head + failed;
     QTest::newRow("ok in lower case") << false << QStringList{"ok"} << head + failed;
     QTest::newRow("empty line") << false << QStringList{""} << head + failed;

@@ -1,0 +1,90 @@
+// The defect-map download (request 50): the S-record file made by the last CSV import goes to
+// the camera line by line, each line answered before the next is sent.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "defectmap/map_files.h"
+#include "engine/gating.h"
+#include "engine/session.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr int kLineTimeoutMs = 500;  // "rdt" and every record line
+constexpr int kApplyTimeoutMs = 2000;
+constexpr int kDrainPauseMs = 100;
+constexpr int kDotsPerLine = 65;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+struct BufferFree {
+    void operator()(char* p) const { std::free(p); }
+};
+
+}  // namespace
+
+void CSession::DownloadDefectMap() {
+    const ControlsGate gate(*this);
+    const bool factory = factoryMode;
+    LogPrint(LogTool, "Download Defective Pixel Map to Camera\n");
+    SendCommand(factory, kLineTimeoutMs, "rdt");
+    // The answer cannot refuse: the records go out whatever it says.
+    ReadReply(factory, "rdt");
+
+    bool ok = false;
+    const QByteArray path = defectmap::SRecordFile().toLocal8Bit();
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.constData(), "r"));
+    if (!file) {
+        const int error = errno;
+        if (factory) LogPrint(LogTool, "Open failed - \"%s(%d)\"\n", path.constData(), error);
+    } else {
+        ok = true;
+        int dots = 0;
+        char* raw = nullptr;
+        std::size_t capacity = 0;
+        std::unique_ptr<char, BufferFree> buffer;
+        for (;;) {
+            const ssize_t n = ::getline(&raw, &capacity, file.get());
+            buffer.release();
+            buffer.reset(raw);
+            if (n < 0) break;
+            QByteArray line(raw, n);
+            while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+            SendCommand(factory, kLineTimeoutMs, "%s", line.constData());
+            // Any answer will do, an empty one included: only silence stops the transfer.
+            if (ReadReply(factory, "") < 0) {
+                if (factory) LogPrint(LogTool, "\nTransfer Error\n");
+                ok = false;
+                break;
+            }
+            if (!factory) {
+                LogPrint(LogTool, ".");
+                if (++dots % kDotsPerLine == 0) LogPrint(LogTool, "\n");
+            }
+        }
+        if (!factory) LogPrint(LogTool, "\n");
+        file.reset();
+        if (!ok) {
+            if (factory) LogPrint(LogTool, "Transfer Currupted\n");
+        } else {
+            // Late answers must not be taken for the answer to "adt".
+            Pause(kDrainPauseMs);
+            while (ReadReply(factory, "") > 0) {
+            }
+        }
+    }
+
+    if (!ok) {
+        LogPrint(LogTool, "Download Currupted\n");
+        return;
+    }
+    SendCommand(factory, kApplyTimeoutMs, "adt");
+    if (ReadReply(factory, "adt") < 0) LogPrint(LogTool, "ate error (%d)\n", -1);
+    LogPrint(LogTool, "Download Done\n");
+}
+
+}  // namespace tarnel

@@ -1,0 +1,364 @@
+// The defect-map transfers end to end: the real serial port on a pty against the simulated
+// camera, asserting the lines on the wire with their time-outs and the exact log.
+#include <QtTest>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "defectmap/map_files.h"
+#include "rig.h"
+#include "sim/camera_model.h"
+#include "sim/pty_camera.h"
+
+using namespace tarnel;
+namespace dm = tarnel::defectmap;
+
+namespace {
+
+// Answers the camera's received lines from a thread: the i-th line gets scripted[i] when a script
+// is given, otherwise what the camera model says, as long as `answers` allows it.
+class Responder {
+public:
+    using Answers = std::function<bool(std::size_t index, const std::string& line)>;
+    Responder(sim::PtyCamera& camera, Answers answers,
+              std::vector<std::vector<std::string>> scripted)
+        : m_camera(camera), m_answers(std::move(answers)), m_scripted(std::move(scripted)) {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Responder() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void Run() {
+        std::size_t seen = 0;
+        while (!m_stop) {
+            if (!m_camera.WaitReceived(seen + 1, 20)) continue;
+            const auto lines = m_camera.Received();
+            for (; seen < lines.size(); ++seen) Answer(seen, lines[seen]);
+        }
+    }
+    void Answer(std::size_t index, const std::string& line) {
+        if (m_answers && !m_answers(index, line)) return;
+        std::vector<std::string> reply;
+        if (!m_scripted.empty()) {
+            if (index < m_scripted.size()) reply = m_scripted[index];
+        } else {
+            reply = m_camera.WithModel(
+                [&](sim::CameraModel& m) { return m.Handle(line, sim::Knobs{}).lines; });
+        }
+        std::string bytes;
+        for (const auto& r : reply) bytes += r + "\n";
+        if (!bytes.empty()) m_camera.SendRaw(bytes);
+    }
+
+    sim::PtyCamera& m_camera;
+    const Answers m_answers;
+    const std::vector<std::vector<std::string>> m_scripted;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+sim::Knobs Silent() {
+    sim::Knobs k;
+    k.silent = true;  // the Responder speaks for it
+    return k;
+}
+
+struct Rig : test::Rig {
+    std::unique_ptr<Responder> responder;  // ends before the camera it answers for
+    Rig() : test::Rig(sim::Knobs{}) {}
+    Rig(Responder::Answers answers, std::vector<std::vector<std::string>> scripted = {})
+        : test::Rig(Silent()),
+          responder(std::make_unique<Responder>(*camera, std::move(answers), std::move(scripted))) {
+    }
+};
+
+QString Dots(int n) {
+    QString out;
+    for (int i = 1; i <= n; ++i) {
+        out += '.';
+        if (i % 65 == 0) out += '\n';
+    }
+    return out;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Lines(const QByteArray& text) {
+    QStringList out = QString::fromLatin1(text).split('\n');
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    return out;
+}
+
+// An S5 record counting `n` data records.
+std::string CountRecord(int n) {
+    const unsigned sum = 3 + ((n >> 8) & 0xFF) + (n & 0xFF);
+    char text[16];
+    std::snprintf(text, sizeof text, "S503%04X%02X", n, ~sum & 0xFFu);
+    return text;
+}
+
+constexpr int kEntries = 536;  // 67 data records of 32 bytes: 70 lines with S0, S5 and S7
+
+}  // namespace
+
+using Replies = QList<QStringList>;
+Q_DECLARE_METATYPE(Replies)
+
+class TestMapTransfer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void downloadThenReceiveGivesBackTheSameEntries();
+    void download_data();
+    void download();
+    void reception_data();
+    void reception();
+    void receptionStopsAtACorruptedRecord();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+    QStringList m_records;  // the S-record file's lines
+};
+
+void TestMapTransfer::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_oldDir = QDir::currentPath();
+    // The download reads its file from the current directory.
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QByteArray csv = dm::HeaderText(kEntries).toLatin1() + "\n(x, y)\n";
+    for (int i = 0; i < kEntries; ++i)
+        csv += QByteArray::number(i % 5000) + "," + QByteArray::number(i / 7) + "\n";
+    QFile f("map.csv");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(csv);
+    f.close();
+    const dm::Log quiet = [](const QString&) {};
+    int entries = 0;
+    QCOMPARE(dm::ImportCsv("map.csv", dm::BinaryMapFile(), entries, false, quiet), 0);
+    QCOMPARE(entries, kEntries);
+    QCOMPARE(dm::ExportSRecords(dm::BinaryMapFile(), dm::SRecordFile(), dm::HeaderText(kEntries),
+                                false, quiet),
+             0);
+    m_records = Lines(ReadAll(dm::SRecordFile()));
+    QCOMPARE(m_records.size(), 70);
+}
+
+void TestMapTransfer::cleanupTestCase() {
+    QDir::setCurrent(m_oldDir);
+}
+
+void TestMapTransfer::downloadThenReceiveGivesBackTheSameEntries() {
+    Rig rig;
+    rig.session.Execute(Request::DownloadDefectMap);
+    QCOMPARE(rig.Received(), QStringList{"rdt"} + m_records + QStringList{"adt"});
+    QCOMPARE(rig.sentTimeouts, QList<int>(m_records.size() + 1, 500) + QList<int>{2000});
+    QCOMPARE(rig.ui.LogText(), "Download Defective Pixel Map to Camera\n" + Dots(m_records.size()) +
+                                   "\nDownload Done\n");
+    QCOMPARE(rig.ui.Calls().filter(QRegularExpression("^Enable 102 1008 ")).size(), 2);
+
+    rig.sentLines.clear();
+    rig.sentTimeouts.clear();
+    rig.ui.ClearRecord();
+    rig.session.params.SetDeviceSerialNo("SN42");
+    rig.session.configSet = 2;
+    QString proposed;
+    const QString saved = m_dir.filePath("back.csv");
+    rig.ui.onAskSaveFile = [&](const QString& name) {
+        proposed = name;
+        return saved;
+    };
+    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.sentLines, QStringList{"tdt"} + QStringList(m_records.size(), "OK"));
+    QCOMPARE(rig.sentTimeouts, QList<int>(m_records.size() + 1, 1000));
+    QCOMPARE(proposed, QString("DPM_SN42_User2.csv"));
+    QCOMPARE(rig.ui.LogText(), "Receive Defective Pixel Map Data from camera\n" +
+                                   Dots(m_records.size()) + "\nSave Done\n" + saved + "\n");
+
+    // The CSV file written back imports into the very binary map that was downloaded.
+    int entries = 0;
+    QCOMPARE(dm::ImportCsv(saved, "back.bin", entries, false, [](const QString&) {}), 0);
+    QCOMPARE(entries, kEntries);
+    QCOMPARE(ReadAll("back.bin"), ReadAll(dm::BinaryMapFile()));
+}
+
+void TestMapTransfer::download_data() {
+    QTest::addColumn<bool>("factory");
+    QTest::addColumn<int>("answered");  // record lines the camera answers; -1 all
+    QTest::addColumn<bool>("answerAdt");
+    QTest::addColumn<bool>("corrupt");  // the file's second record has a wrong checksum
+    QTest::addColumn<int>("sent");      // record lines expected on the wire
+    QTest::addColumn<bool>("applied");  // "adt" expected
+    QTest::addColumn<QString>("tail");  // the log after the dots
+
+    QTest::newRow("silent after three records")
+        << false << 3 << true << false << 4 << false << QString("\nDownload Currupted\n");
+    QTest::newRow("silent after three records, factory mode")
+        << true << 3 << true << false << 4 << false
+        << QString("\nTransfer Error\nTransfer Currupted\nDownload Currupted\n");
+    QTest::newRow("adt unanswered") << false << -1 << false << false << 70 << true
+                                    << QString("\nate error (-1)\nDownload Done\n");
+    QTest::newRow("error answers still finish")
+        << false << -1 << true << true << 70 << true << QString("\nDownload Done\n");
+}
+
+void TestMapTransfer::download() {
+    QFETCH(bool, factory);
+    QFETCH(int, answered);
+    QFETCH(bool, answerAdt);
+    QFETCH(bool, corrupt);
+    QFETCH(int, sent);
+    QFETCH(bool, applied);
+    QFETCH(QString, tail);
+
+    QStringList records = m_records;
+    const QString original = dm::SRecordFile();
+    if (corrupt) {
+        QString& r = records[2];
+        r[r.size() - 1] = r.endsWith('0') ? '1' : '0';
+        QFile f(original);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((records.join('\n') + '\n').toLatin1());
+    }
+    Rig rig([&](std::size_t index, const std::string& line) {
+        if (line == "adt") return answerAdt;
+        return answered < 0 || index <= static_cast<std::size_t>(answered);  // "rdt" is line 0
+    });
+    rig.session.factoryMode = factory;
+    rig.session.Execute(Request::DownloadDefectMap);
+    if (corrupt) {
+        QFile f(original);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((m_records.join('\n') + '\n').toLatin1());
+    }
+
+    QStringList wire = QStringList{"rdt"} + records.mid(0, sent);
+    if (applied) wire << "adt";
+    QCOMPARE(rig.Received(), wire);
+    QCOMPARE(rig.sentLines, wire);
+    const QString head = "Download Defective Pixel Map to Camera\n";
+    if (factory) {
+        QCOMPARE(rig.Logged(LogCommand), wire.replaceInStrings(QRegularExpression("$"), "\n"));
+        QCOMPARE(rig.Logged(LogTool).join(""), head + tail);
+    } else {
+        QCOMPARE(rig.ui.LogText(), head + Dots(answered < 0 ? sent : answered) + tail);
+    }
+    if (corrupt) {
+        QCOMPARE(rig.camera->WithModel([](sim::CameraModel& m) { return m.storedMap.size(); }),
+                 sim::CameraModel().storedMap.size());
+    }
+}
+
+void TestMapTransfer::reception_data() {
+    QTest::addColumn<bool>("factory");
+    QTest::addColumn<Replies>("replies");  // the answer to each line the camera receives
+    QTest::addColumn<int>("oks");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("saved");  // the proposed name, empty: no save dialog
+
+    const std::vector<std::string> map = sim::CameraModel::EncodeMap(
+        sim::CameraModel::GenerateEntries(16, 9), dm::HeaderText(16).toStdString());
+    QCOMPARE(map.size(), std::size_t(5));  // S0, S3, S3, S5, S7
+    const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    const QString head = "Receive Defective Pixel Map Data from camera\n";
+
+    QTest::newRow("complete, factory mode")
+        << true
+        << Replies{{q(map[0])}, {q(map[1])}, {q(map[2])}, {q(map[3])}, {q(map[4])}, {"Done"}} << 5
+        << head + q(map[0]) + "\n" + q(map[1]) + "\n" + q(map[2]) + "\n" + q(map[3]) + "\n" +
+               q(map[4]) + "\n\nDone\nblock header : \"" + dm::HeaderText(16) +
+               "\"\nbyte count : 0x40\nrecord count : 0x2\nstart address : 0x0\n" +
+               dm::HeaderText(16) + "\n"
+        << "DPM__Factory.csv";
+    QTest::newRow("count of 3 for 2 records, closing line")
+        << false << Replies{{q(map[0])}, {q(map[1])}, {q(map[2])}, {q(CountRecord(3)), "Stopped"}}
+        << 3 << head + "....record count error : 0x2, 0x3\n"
+        << "";
+    QTest::newRow("count of 3 for 2 records, then silence")
+        << false << Replies{{q(map[0])}, {q(map[1])}, {q(map[2])}, {q(CountRecord(3))}} << 3
+        << head + "....@ No Response\nNo Response\n"
+        << "";
+    QTest::newRow("no record") << false << Replies{} << 0
+                               << head + "Timeout Error\n@ No Response\nNo Response\n"
+                               << "";
+    QTest::newRow("closing line missing")
+        << false << Replies{{q(map[0])}, {q(map[1])}, {q(map[2])}, {q(map[3])}, {q(map[4])}} << 5
+        << head + ".....@ No Response\nNo Response\n"
+        << "";
+    QTest::newRow("not a record, closing line")
+        << false << Replies{{q(map[0])}, {"Busy", "Stopped"}} << 1
+        << head + "..No srec format\nNone srec format or error\n"
+        << "";
+}
+
+void TestMapTransfer::reception() {
+    QFETCH(bool, factory);
+    QFETCH(Replies, replies);
+    QFETCH(int, oks);
+    QFETCH(QString, log);
+    QFETCH(QString, saved);
+
+    std::vector<std::vector<std::string>> scripted;
+    for (const QStringList& r : replies) {
+        scripted.emplace_back();
+        for (const QString& l : r) scripted.back().push_back(l.toStdString());
+    }
+    if (scripted.empty()) scripted.push_back({});  // silence
+    Rig rig(nullptr, scripted);
+    rig.session.factoryMode = factory;
+    QStringList asked;
+    rig.ui.onAskSaveFile = [&](const QString& name) {
+        asked << name;
+        return QString();  // cancelled: nothing written
+    };
+    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    const QStringList wire = QStringList{"tdt"} + QStringList(oks, "OK");
+    QCOMPARE(rig.Received(), wire);
+    QCOMPARE(rig.sentTimeouts, QList<int>(wire.size(), 1000));
+    QCOMPARE(rig.Logged(LogCommand),
+             factory ? QStringList(wire).replaceInStrings(QRegularExpression("$"), "\n")
+                     : QStringList{});
+    QCOMPARE(rig.ui.LogText().remove(
+                 QRegularExpression("^(tdt|OK)\n", QRegularExpression::MultilineOption)),
+             log);
+    QCOMPARE(asked, saved.isEmpty() ? QStringList{} : QStringList{saved});
+}
+
+void TestMapTransfer::receptionStopsAtACorruptedRecord() {
+    Rig rig;
+    std::string bad;
+    rig.camera->WithModel([&](sim::CameraModel& m) {
+        std::string& r = m.storedMap[2];
+        r.back() = r.back() == '0' ? '1' : '0';
+        bad = r;
+    });
+    bool asked = false;
+    rig.ui.onAskSaveFile = [&](const QString&) {
+        asked = true;
+        return QString();
+    };
+    rig.session.factoryMode = true;
+    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    // No "OK" after the bad record: the camera stays waiting and sends nothing more.
+    QCOMPARE(rig.Received(), (QStringList{"tdt", "OK", "OK"}));
+    QCOMPARE(rig.Logged(LogReply).last(), QString::fromStdString(bad) + "\n");
+    const QString tool = rig.Logged(LogTool).join("");
+    QVERIFY2(tool.endsWith("\n@ No Response\nNo Response\n"), qPrintable(tool));
+    QVERIFY2(!tool.contains("None srec format"), qPrintable(tool));
+    QVERIFY(!asked);
+}
+
+QTEST_GUILESS_MAIN(TestMapTransfer)
+#include "tst_map_transfer.moc"
