@@ -237,7 +237,7 @@ private slots:
         QFETCH(int, count);
         QByteArray csv =
             HeaderText(count).toLatin1() + "\n(Horizental Pixel Number, Vertical Line Number)\n";
-        for (int i = 0; i < count; ++i)
+        for (qint64 i = 0; i < count; ++i)  // 64 bits: i * 104729 passes 2^31
             csv += QByteArray::number((i * 7919) % 5120) + ',' +
                    QByteArray::number((i * 104729) % 5120) + '\n';
         const QString csvPath = dir_.filePath("rt.csv");
