@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kRecordTimeoutMs = 1000;  // "tdt" and every "OK"
 constexpr int kDotsPerLine = 65;
+// A camera never sends more data than the map holds, nor more records than it has entries: a
+// device that keeps sending past that is not sending a map and must not hold the worker.
+constexpr int kMaxRecords = defectmap::kMaxEntries + 3;
 
 enum class Status { Complete, NoResponse, CountError, FormatError };
 
@@ -70,6 +73,11 @@ int CSession::ReceiveDefectMap() {
         } else if (type >= 1 && type <= 3) {
             bytes += recordLength;
             ++records;
+            if (bytes > defectmap::kMapBytes || records > kMaxRecords) {
+                LogPrint(LogTool, "Timeout Error\n");
+                status = Status::NoResponse;
+                break;
+            }
             extent = std::max(
                 extent, static_cast<std::size_t>(address) + static_cast<std::size_t>(recordLength));
         } else if (type == 5) {

@@ -125,6 +125,7 @@ private slots:
     void download();
     void reception_data();
     void reception();
+    void receptionEndsPastAFullMap();
     void receptionStopsAtACorruptedRecord();
 
 private:
@@ -334,6 +335,20 @@ void TestMapTransfer::reception() {
                  QRegularExpression("^(tdt|OK)\n", QRegularExpression::MultilineOption)),
              log);
     QCOMPARE(asked, saved.isEmpty() ? QStringList{} : QStringList{saved});
+}
+
+// A device that keeps sending records past a full map does not hold the worker: the reception
+// ends as a time-out does once more data came than the map holds.
+void TestMapTransfer::receptionEndsPastAFullMap() {
+    const std::vector<std::string> map = sim::CameraModel::EncodeMap(
+        sim::CameraModel::GenerateEntries(8, 3), dm::HeaderText(8).toStdString());
+    // 6250 records of 32 bytes fill the map; the 6251st is one too many.
+    std::vector<std::vector<std::string>> scripted(6300, {map[1]});
+    Rig rig(nullptr, scripted);
+    rig.ui.onAskSaveFile = [](const QString&) { return QString(); };
+    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.Received().size(), 1 + 6250);  // "tdt" and one "OK" per record that fit
+    QVERIFY(rig.ui.LogText().endsWith("Timeout Error\n@ No Response\nNo Response\n"));
 }
 
 void TestMapTransfer::receptionStopsAtACorruptedRecord() {
