@@ -2,11 +2,9 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
-#include "defectmap/map_files.h"
+#include "defectmap/map_assembly.h"
 
 namespace tarnel {
 
@@ -52,43 +50,34 @@ int Export(const QString& srecPath, const QString& csvPath, bool verbose) {
         Print(QStringLiteral("Open failed - \"%1\"\n").arg(srecPath));
         return DpmCannotRead;
     }
-    std::vector<std::uint8_t> map(dm::kMapBytes, 0);
-    QByteArray header;
-    std::size_t extent = 0;  // one past the highest byte received
-    int records = 0;
+    dm::MapAssembly received;
     bool complete = false;
     while (!complete && !file.atEnd()) {
         QByteArray line = file.readLine();
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) break;  // the reception takes an empty line for silence
-        int length = 0;
-        std::uint32_t address = 0;
-        const int type =
-            dm::DecodeRecord(line, header, map.data(), map.size(), length, address, &Print);
-        if (type < 0) {
-            Print(QStringLiteral("None srec format or error\n"));
-            return DpmFormatError;
-        }
-        if (type >= 1 && type <= 3) {
-            ++records;
-            extent = std::max(extent, std::size_t(address) + std::size_t(length));
-        } else if (type == 5 && length != records) {
-            Print(QStringLiteral("record count error : 0x%1, 0x%2\n")
-                      .arg(QString::number(records, 16), QString::number(length, 16)));
-            return DpmCountError;
-        } else if (type >= 7) {
-            complete = true;
+        switch (received.Add(line, &Print)) {
+            case dm::MapAssembly::Step::FormatError:
+                Print(QStringLiteral("None srec format or error\n"));
+                return DpmFormatError;
+            case dm::MapAssembly::Step::CountError:
+                Print(QStringLiteral("record count error : 0x%1, 0x%2\n")
+                          .arg(QString::number(received.Records(), 16),
+                               QString::number(received.CountedRecords(), 16)));
+                return DpmCountError;
+            case dm::MapAssembly::Step::Complete:
+                complete = true;
+                break;
+            case dm::MapAssembly::Step::More:
+                break;
         }
     }
     if (!complete) {
         Print(QStringLiteral("No Response\n"));
         return DpmIncomplete;
     }
-    std::vector<std::uint32_t> entries(extent / 4);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i] = std::uint32_t(map[4 * i]) | std::uint32_t(map[4 * i + 1]) << 8 |
-                     std::uint32_t(map[4 * i + 2]) << 16 | std::uint32_t(map[4 * i + 3]) << 24;
-    const int result = dm::ExportCsv(csvPath, header, entries, verbose, &Print);
+    const int result =
+        dm::ExportCsv(csvPath, received.Header(), received.Entries(), verbose, &Print);
     return result == dm::CsvExportOk ? 0 : 6 - result;  // 7, 8, 9
 }
 

@@ -1,11 +1,10 @@
 // The defect-map reception that follows a successful map generation (request 49): the camera's
 // map comes as S-record lines, each acknowledged with "OK", and is saved as a CSV file.
-#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
-#include <vector>
 
-#include "defectmap/map_files.h"
+#include "defectmap/map_assembly.h"
 #include "engine/session.h"
 
 namespace tarnel {
@@ -23,25 +22,20 @@ enum class Status { Complete, NoResponse, CountError, FormatError };
 }  // namespace
 
 int CSession::ReceiveDefectMap() {
-    std::vector<std::uint8_t> map;
+    std::unique_ptr<defectmap::MapAssembly> assembly;
     try {
-        map.assign(defectmap::kMapBytes, 0);
+        assembly = std::make_unique<defectmap::MapAssembly>();
     } catch (const std::bad_alloc&) {
         LogPrint(LogTool, "Memory Allocation Failed\n");
         return -1;
     }
+    defectmap::MapAssembly& received = *assembly;
     const bool factory = factoryMode;
     const defectmap::Log log = [this](const QString& text) {
         LogPrint(LogTool, "%s", text.toUtf8().constData());
     };
 
     LogPrint(LogTool, "Receive Defective Pixel Map Data from camera\n");
-    int records = 0;
-    int bytes = 0;
-    int expected = 0;
-    std::uint32_t startAddress = 0;
-    std::size_t extent = 0;  // one past the highest map byte received
-    QByteArray header;
     Status status = Status::NoResponse;
     int dots = 0;
 
@@ -64,39 +58,26 @@ int CSession::ReceiveDefectMap() {
             LogPrint(LogTool, ".");
             if (++dots % kDotsPerLine == 0) LogPrint(LogTool, "\n");
         }
-        int recordLength = 0;
-        std::uint32_t address = 0;
-        const int type = defectmap::DecodeRecord(QByteArray(line, length), header, map.data(),
-                                                 map.size(), recordLength, address, log);
-        if (type == 0) {
-            // header text kept in `header`
-        } else if (type >= 1 && type <= 3) {
-            bytes += recordLength;
-            ++records;
-            if (bytes > defectmap::kMapBytes || records > kMaxRecords) {
-                LogPrint(LogTool, "Timeout Error\n");
-                status = Status::NoResponse;
-                break;
-            }
-            extent = std::max(
-                extent, static_cast<std::size_t>(address) + static_cast<std::size_t>(recordLength));
-        } else if (type == 5) {
-            expected = recordLength;
-            if (expected != records) {
-                status = Status::CountError;
-                break;
-            }
-        } else if (type >= 7 && type <= 9) {
-            startAddress = address;
-            SendCommand(factory, kRecordTimeoutMs, "OK");
-            status = Status::Complete;
+        const auto step = received.Add(QByteArray(line, length), log);
+        if (step == defectmap::MapAssembly::Step::CountError) {
+            status = Status::CountError;
             break;
-        } else {
-            status = Status::FormatError;  // the decoder has said why
+        }
+        if (step == defectmap::MapAssembly::Step::FormatError) {
+            status = Status::FormatError;
+            break;
+        }
+        if (received.Bytes() > defectmap::kMapBytes || received.Records() > kMaxRecords) {
+            LogPrint(LogTool, "Timeout Error\n");
+            status = Status::NoResponse;
             break;
         }
         // The camera sends the next record only after this, so the purge before it loses none.
         SendCommand(factory, kRecordTimeoutMs, "OK");
+        if (step == defectmap::MapAssembly::Step::Complete) {
+            status = Status::Complete;
+            break;
+        }
     }
     if (factory) LogPrint(LogTool, "\n");
 
@@ -112,33 +93,30 @@ int CSession::ReceiveDefectMap() {
     switch (status) {
         case Status::Complete: {
             if (factory) {
-                LogPrint(LogTool, "block header : \"%s\"\n", header.constData());
-                LogPrint(LogTool, "byte count : 0x%X\n", static_cast<unsigned>(bytes));
-                LogPrint(LogTool, "record count : 0x%X\n", static_cast<unsigned>(records));
-                LogPrint(LogTool, "start address : 0x%X\n", startAddress);
+                LogPrint(LogTool, "block header : \"%s\"\n", received.Header().constData());
+                LogPrint(LogTool, "byte count : 0x%X\n", static_cast<unsigned>(received.Bytes()));
+                LogPrint(LogTool, "record count : 0x%X\n",
+                         static_cast<unsigned>(received.Records()));
+                LogPrint(LogTool, "start address : 0x%X\n", received.StartAddress());
             }
-            // Only what arrived is exported, so a header counting more entries is refused.
-            std::vector<std::uint32_t> entries(extent / 4);
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                entries[i] = std::uint32_t(map[4 * i]) | std::uint32_t(map[4 * i + 1]) << 8 |
-                             std::uint32_t(map[4 * i + 2]) << 16 |
-                             std::uint32_t(map[4 * i + 3]) << 24;
             const QString path =
                 Ui().AskSaveFile(defectmap::ProposedExportName(params.DeviceSerialNo(), configSet));
             if (path.isEmpty()) {
                 // The export shows the header before its dialog; a cancel ends it silently.
-                if (factory) LogPrint(LogTool, "%s\n", header.constData());
+                if (factory) LogPrint(LogTool, "%s\n", received.Header().constData());
                 break;
             }
-            defectmap::ExportCsv(path, header, entries, factory, log);
+            // Only what arrived is exported, so a header counting more entries is refused.
+            defectmap::ExportCsv(path, received.Header(), received.Entries(), factory, log);
             break;
         }
         case Status::NoResponse:
             LogPrint(LogTool, "No Response\n");
             break;
         case Status::CountError:
-            LogPrint(LogTool, "record count error : 0x%x, 0x%x\n", static_cast<unsigned>(records),
-                     static_cast<unsigned>(expected));
+            LogPrint(LogTool, "record count error : 0x%x, 0x%x\n",
+                     static_cast<unsigned>(received.Records()),
+                     static_cast<unsigned>(received.CountedRecords()));
             break;
         case Status::FormatError:
             LogPrint(LogTool, "None srec format or error\n");
