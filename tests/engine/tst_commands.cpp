@@ -11,6 +11,7 @@
 
 #include "decimal_comma.h"
 #include "res/ids.h"
+#include "responder.h"
 #include "rig.h"
 #include "sim/pty_camera.h"
 
@@ -19,49 +20,6 @@ using namespace tarnel;
 namespace {
 
 using Script = std::map<std::string, std::vector<std::string>>;
-
-// Answers the lines named in a script with the script's lines (an empty list: silence), every
-// other line as the camera model does. The pty camera itself stays silent.
-class Responder {
-public:
-    Responder(sim::PtyCamera& camera, Script script)
-        : m_camera(camera), m_script(std::move(script)) {
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~Responder() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void Run() {
-        std::size_t seen = 0;
-        while (!m_stop) {
-            if (!m_camera.WaitReceived(seen + 1, 20)) continue;
-            const auto lines = m_camera.Received();
-            for (; seen < lines.size(); ++seen) Answer(lines[seen]);
-        }
-    }
-    void Answer(const std::string& line) {
-        std::vector<std::string> reply;
-        if (auto it = m_script.find(line); it != m_script.end()) {
-            reply = it->second;
-        } else {
-            sim::Knobs knobs;
-            knobs.mdtDelayMs = 0;
-            reply = m_camera.WithModel(
-                [&](sim::CameraModel& m) { return m.Handle(line, knobs).lines; });
-        }
-        std::string bytes;
-        for (const auto& r : reply) bytes += r + "\n";
-        if (!bytes.empty()) m_camera.SendRaw(bytes);
-    }
-
-    sim::PtyCamera& m_camera;
-    const Script m_script;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 sim::Knobs Quick(bool silent = false) {
     sim::Knobs k;
@@ -73,11 +31,21 @@ sim::Knobs Quick(bool silent = false) {
 // A session connected straight to a simulated camera; no worker: requests run on the test
 // thread. With a script, the camera answers through a Responder.
 struct Rig : test::Rig {
-    std::unique_ptr<Responder> responder;  // ends before the camera it answers for
+    std::unique_ptr<test::Responder> responder;  // ends before the camera it answers for
 
     explicit Rig(const sim::Knobs& knobs = Quick()) : test::Rig(knobs) {}
+    // The lines named in the script get the script's lines (an empty list: silence), every other
+    // line the camera model's answer.
     explicit Rig(const Script& script)
-        : test::Rig(Quick(true)), responder(std::make_unique<Responder>(*camera, script)) {}
+        : test::Rig(Quick(true)),
+          responder(std::make_unique<test::Responder>(
+              *camera,
+              [script](std::size_t,
+                       const std::string& line) -> std::optional<std::vector<std::string>> {
+                  if (auto it = script.find(line); it != script.end()) return it->second;
+                  return std::nullopt;
+              },
+              Quick())) {}
 };
 
 using Setup = void (*)(Rig&);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "defectmap/map_files.h"
+#include "responder.h"
 #include "rig.h"
 #include "sim/camera_model.h"
 #include "sim/pty_camera.h"
@@ -18,50 +19,18 @@ namespace dm = tarnel::defectmap;
 
 namespace {
 
-// Answers the camera's received lines from a thread: the i-th line gets scripted[i] when a script
-// is given, otherwise what the camera model says, as long as `answers` allows it.
-class Responder {
-public:
-    using Answers = std::function<bool(std::size_t index, const std::string& line)>;
-    Responder(sim::PtyCamera& camera, Answers answers,
-              std::vector<std::vector<std::string>> scripted)
-        : m_camera(camera), m_answers(std::move(answers)), m_scripted(std::move(scripted)) {
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~Responder() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void Run() {
-        std::size_t seen = 0;
-        while (!m_stop) {
-            if (!m_camera.WaitReceived(seen + 1, 20)) continue;
-            const auto lines = m_camera.Received();
-            for (; seen < lines.size(); ++seen) Answer(seen, lines[seen]);
-        }
-    }
-    void Answer(std::size_t index, const std::string& line) {
-        if (m_answers && !m_answers(index, line)) return;
-        std::vector<std::string> reply;
-        if (!m_scripted.empty()) {
-            if (index < m_scripted.size()) reply = m_scripted[index];
-        } else {
-            reply = m_camera.WithModel(
-                [&](sim::CameraModel& m) { return m.Handle(line, sim::Knobs{}).lines; });
-        }
-        std::string bytes;
-        for (const auto& r : reply) bytes += r + "\n";
-        if (!bytes.empty()) m_camera.SendRaw(bytes);
-    }
-
-    sim::PtyCamera& m_camera;
-    const Answers m_answers;
-    const std::vector<std::vector<std::string>> m_scripted;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+// Answers the i-th line the camera receives with scripted[i] when a script is given, otherwise
+// as the camera model does, as long as `answers` allows it.
+using Answers = std::function<bool(std::size_t index, const std::string& line)>;
+test::Responder::Script Scripted(Answers answers, std::vector<std::vector<std::string>> scripted) {
+    return
+        [answers = std::move(answers), scripted = std::move(scripted)](
+            std::size_t index, const std::string& line) -> std::optional<std::vector<std::string>> {
+            if (answers && !answers(index, line)) return std::vector<std::string>{};
+            if (scripted.empty()) return std::nullopt;
+            return index < scripted.size() ? scripted[index] : std::vector<std::string>{};
+        };
+}
 
 sim::Knobs Silent() {
     sim::Knobs k;
@@ -70,12 +39,12 @@ sim::Knobs Silent() {
 }
 
 struct Rig : test::Rig {
-    std::unique_ptr<Responder> responder;  // ends before the camera it answers for
+    std::unique_ptr<test::Responder> responder;  // ends before the camera it answers for
     Rig() : test::Rig(sim::Knobs{}) {}
-    Rig(Responder::Answers answers, std::vector<std::vector<std::string>> scripted = {})
+    Rig(Answers answers, std::vector<std::vector<std::string>> scripted = {})
         : test::Rig(Silent()),
-          responder(std::make_unique<Responder>(*camera, std::move(answers), std::move(scripted))) {
-    }
+          responder(std::make_unique<test::Responder>(
+              *camera, Scripted(std::move(answers), std::move(scripted)))) {}
 };
 
 QString Dots(int n) {
