@@ -433,6 +433,10 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
     } else if (cmd == "GetDefectPixelCount") {
         say(std::to_string(darkPixels) + " " + std::to_string(hotPixels));
     } else if (cmd == "MakeDMT") {
+        // The camera finds its defects anew: a new map replaces the one in flash.
+        ++mapSeed;
+        storedMap = EncodeMap(GenerateEntries(kMapEntries, mapSeed),
+                              "VZ-700 CMOS Camera Defective Pixels " + std::to_string(kMapEntries));
         say("Defect Map Table Made");
     } else if (cmd == "pdp") {
         say("PreviewDefect " + arg(1));
@@ -464,10 +468,8 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
         params[key] = RestOf(line);
         say(key + " " + params[key]);
     } else if (cmd == "mdt") {
-        // Map generation: a new map after the camera's working time.
-        ++mapSeed;
-        storedMap = EncodeMap(GenerateEntries(kMapEntries, mapSeed),
-                              "VZ-700 CMOS Camera Defective Pixels " + std::to_string(kMapEntries));
+        // The map in flash is made ready for the upload after the camera's working time; it
+        // stays as it is, so a backup gives back the map that was downloaded.
         say("OK", knobs.mdtDelayMs);
     } else if (cmd == "tdt") {
         if (storedMap.empty()) {

@@ -4,15 +4,23 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
 #include "app/tarnel_dlg.h"
+#include "defectmap/map_files.h"
 #include "engine/exposure.h"
+#include "modal.h"
+#include "pages/isp_page.h"
 #include "res/ids.h"
 #include "sim/pty_camera.h"
 
@@ -276,6 +284,52 @@ private slots:
         c.window->Session().PostRequest(Request::ReadBack);
         QVERIFY(c.WaitDone(2));
         QCOMPARE(c.TextOf(dlg::Gain, idc::gain::BlackOffset), QString("42"));
+    }
+    // The operator's round trip of a defect map: a CSV loads on the ISP page, downloads into
+    // the camera, and "Backup from Flash to *.csv" saves it again as the very same file.
+    void aDownloadedMapBacksUpToTheSameCsv() {
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());  // the import's fixed intermediate files go here
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        QByteArray csv = defectmap::HeaderText(700).toLatin1() +
+                         "\n(Horizental Pixel Number, Vertical Line Number)\n";
+        for (int i = 0; i < 700; ++i)
+            csv += QByteArray::number((i * 7919) % 5120) + ',' + QByteArray::number(i * 7 % 5120) +
+                   '\n';
+        QFile in(dir.filePath("map.csv"));
+        QVERIFY(in.open(QIODevice::WriteOnly) && in.write(csv) == csv.size());
+        in.close();
+
+        Connected c;
+        sim::Knobs knobs = c.camera.GetKnobs();
+        knobs.mdtDelayMs = 10;
+        c.camera.SetKnobs(knobs);
+        QVERIFY(c.WaitServing());
+        c.window->SetFactoryMode(true);
+        auto* isp = qobject_cast<CDlg_5th*>(c.window->Page(dlg::Isp));
+        QVERIFY(isp);
+        isp->askCsvPath = [&] { return in.fileName(); };
+        c.ShowTab(3);
+        c.Click(dlg::Isp, idc::isp::LoadCsv);
+        QVERIFY(QTest::qWaitFor([&] { return c.W(dlg::Isp, idc::isp::Download)->isEnabled(); }));
+        c.Click(dlg::Isp, idc::isp::Download);
+        QVERIFY(QTest::qWaitFor([&] { return c.Log().contains("Download Done\n") && c.Idle(); },
+                                60000));
+
+        const QString out = dir.filePath("backup.csv");
+        test::OnNextModal([&](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            QVERIFY(files);
+            files->selectFile(out);
+            d->accept();  // QFileDialog::accept, through the public base
+        });
+        c.Click(dlg::Isp, idc::isp::BackupToCsv);
+        QVERIFY(
+            QTest::qWaitFor([&] { return c.Log().contains("Save Done\n") && c.Idle(); }, 60000));
+        QFile back(out);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), csv);
     }
 };
 

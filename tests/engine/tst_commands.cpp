@@ -420,12 +420,8 @@ void TestCommands::requests_data() {
     row(
         "48 factory mode, factory set", Request::SavePrnuData,
         [](Rig& r) { r.session.factoryMode = true; }, {"68000 + SaveFFC"}, true);
-    // The generated map comes back record by record, each acknowledged.
-    const int mapRecords = [] {
-        sim::CameraModel model;
-        model.Handle("mdt", sim::Knobs{});
-        return static_cast<int>(model.storedMap.size());
-    }();
+    // The map in flash comes back record by record, each acknowledged.
+    const int mapRecords = static_cast<int>(sim::CameraModel().storedMap.size());
     row(
         "49", Request::BackupDefectMap, [](Rig&) {},
         QStringList{"100000 - mdt", "1000 - tdt"} + QStringList(mapRecords, "1000 - OK"), true,

@@ -93,7 +93,8 @@ private slots:
     void answers_data();
     void answers();
     void mapReceptionIsWellFormedSRecords();
-    void mapGenerationTakesItsTimeAndMakesANewMap();
+    void mapPreparationTakesItsTimeAndKeepsTheFlashMap();
+    void makingTheDefectTableReplacesTheFlashMap();
     void downloadedMapComesBackOnReception_data();
     void downloadedMapComesBackOnReception();
     void configurationSetsKeepSettings();
@@ -264,7 +265,7 @@ void TestCameraSim::mapReceptionIsWellFormedSRecords() {
     QCOMPARE(entries.size(), std::size_t(300));
 }
 
-void TestCameraSim::mapGenerationTakesItsTimeAndMakesANewMap() {
+void TestCameraSim::mapPreparationTakesItsTimeAndKeepsTheFlashMap() {
     Knobs k = FastKnobs();
     k.mdtDelayMs = 400;
     Rig rig(k);
@@ -274,8 +275,17 @@ void TestCameraSim::mapGenerationTakesItsTimeAndMakesANewMap() {
     QCOMPARE(rig.Ask("mdt", 1000), QString("OK"));
     QVERIFY(clock.elapsed() >= 400);
     const auto after = rig.camera->WithModel([](CameraModel& m) { return m.storedMap; });
-    QVERIFY(after != before);
+    QVERIFY(after == before);
     QCOMPARE(QString::fromStdString(after.front()), rig.Ask("tdt"));
+}
+
+void TestCameraSim::makingTheDefectTableReplacesTheFlashMap() {
+    Rig rig(FastKnobs());
+    const auto before = rig.camera->WithModel([](CameraModel& m) { return m.storedMap; });
+    QCOMPARE(rig.Ask("MakeDMT", 1000), QString("Defect Map Table Made"));
+    const auto after = rig.camera->WithModel([](CameraModel& m) { return m.storedMap; });
+    QVERIFY(after != before);
+    QCOMPARE(after.size(), before.size());
 }
 
 void TestCameraSim::downloadedMapComesBackOnReception_data() {
