@@ -53,9 +53,9 @@ set(CPACK_PACKAGE_NAME tarnel)
 set(CPACK_PACKAGE_VENDOR "tarnel developers")
 set(CPACK_PACKAGE_CONTACT "${TARNEL_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control tool for the VZ-701R-HB industrial camera")
+# The long text below the synopsis above.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "control tool for the VZ-701R-HB industrial camera
-tarnel finds a Brenlow VZ-701R-HB camera (25 megapixels, VITA25K sensor,
+    "tarnel finds a Brenlow VZ-701R-HB camera (25 megapixels, VITA25K sensor,
 Camera Link) on one of the machine's serial ports and controls it over the
 camera's line-based command protocol. It reads the camera's configuration
 back, edits it on tab pages, loads and saves the camera's configuration

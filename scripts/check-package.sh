@@ -15,7 +15,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$src/build}" && pwd)
 started=$SECONDS
 
-step() { printf '== %s\n' "$*"; }
+step() { printf '== [%3d s] %s\n' "$((SECONDS - started))" "$*"; }
 fail() {
     printf 'FAIL: %s\n' "$*" >&2
     exit 1
@@ -55,11 +55,15 @@ version=$(field Version)
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
 [ "$(field Section)" = electronics ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ "$(field Description | wc -l)" -gt 3 ] || fail "Description has no long text"
+# The synopsis, then the long text (not the synopsis again).
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -gt 3 ] || fail "Description has no long text"
+[ "$(sed -n 2p <<<"$description" | sed 's/^ //')" != "$(head -n 1 <<<"$description")" ] ||
+    fail "the long description repeats the synopsis"
 # Found by dpkg-shlibdeps from the programs themselves, hence each with a least version.
 depends=$(field Depends)
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
-    grep -Eq "(^|, )$lib \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks '$lib (>= ...)': $depends"
+    [[ ", $depends" == *", $lib (>= "* ]] || fail "Depends lacks '$lib (>= ...)': $depends"
 done
 
 # ---- files -----------------------------------------------------------------------------------
@@ -174,12 +178,12 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/ru
     setsid env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x800x24" \
     "${exec_words[@]}" --simulate --log-stdout >"$log" 2>&1 &
 app_pid=$!
-# Up when the simulated camera's configuration has been read back, i.e. the window runs and the
-# worker talks to the camera; then it must stay up.
+# Up when the simulated camera's configuration has been read back ("Done" after the update), i.e.
+# the window runs and its worker talks to the camera; then it must stay up.
 connected=0
 for _ in $(seq 1 300); do
     kill -0 "$app_pid" 2>/dev/null || break
-    if grep -q 'debug_mode 0' "$log"; then
+    if sed -n '/^Camera Configurations Update/,$p' "$log" | grep -qx 'Done'; then
         connected=1
         break
     fi
