@@ -22,6 +22,8 @@ install(FILES ${packaging_dir}/tarnel.svg
 install(FILES ${packaging_dir}/${TARNEL_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${packaging_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${packaging_dir}/tarnel.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tarnel)
 
 # tarnel_install_gzipped(FILE DESTINATION NAME): installs FILE compressed as NAME.gz. gzip runs at
 # install time, so an install never ships a stale copy; -9n as Debian wants (best compression,

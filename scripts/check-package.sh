@@ -42,7 +42,9 @@ cmake --build "$build" -j2 --target tarnel tarnel-camsim >"$work/build.log" 2>&1
 (cd "$build" && cpack -G DEB -B "$work/cpack") >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack"; }
 debs=("$work"/cpack/tarnel_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one tarnel_*.deb, found: ${debs[*]}"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "expected one tarnel_*.deb, found: ${debs[*]}"
+fi
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
@@ -78,6 +80,7 @@ sort >"$work/expected" <<'EOF'
 ./usr/share/doc/tarnel/changelog.gz
 ./usr/share/doc/tarnel/copyright
 ./usr/share/icons/hicolor/scalable/apps/tarnel.svg
+./usr/share/lintian/overrides/tarnel
 ./usr/share/man/man1/tarnel-camsim.1.gz
 ./usr/share/man/man1/tarnel.1.gz
 ./usr/share/metainfo/io.github.tarnel.tarnel.metainfo.xml
@@ -116,7 +119,7 @@ for page in tarnel tarnel-camsim; do
     gz="$root/usr/share/man/man1/$page.1.gz"
     gzip -t "$gz" || fail "$page.1.gz"
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
-        man --warnings -E UTF-8 -l -Tutf8 -Z "$gz" 2>&1 >/dev/null)
+        man --warnings=w -E UTF-8 -l -Tutf8 -Z "$gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page.1: $warnings"
     zcat "$gz" | grep -q "^\\.TH .*\"tarnel $version\"" || fail "$page.1 does not name version $version"
 done
@@ -127,8 +130,8 @@ changelog_version=$(zcat "$root/usr/share/doc/tarnel/changelog.gz" | sed -n '1s/
 
 # ---- lintian ---------------------------------------------------------------------------------
 step "lintian"
-# Every tag is shown (info and pedantic too); errors and warnings fail.
-lintian --display-info --pedantic --fail-on error,warning "$deb" || fail "lintian"
+# Every tag is shown (info, pedantic and overridden ones too); errors and warnings fail.
+lintian --display-info --pedantic --show-overrides --fail-on error,warning "$deb" || fail "lintian"
 echo "lintian: no errors or warnings"
 
 # ---- install, start from the desktop entry, remove ------------------------------------------
