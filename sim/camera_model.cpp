@@ -464,10 +464,14 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
         params[key] = RestOf(line);
         say(key + " " + params[key]);
     } else if (cmd == "mdt") {
-        // Map generation: a new map after the camera's working time.
-        ++mapSeed;
-        storedMap = EncodeMap(GenerateEntries(kMapEntries, mapSeed),
-                              "VZ-700 CMOS Camera Defective Pixels " + std::to_string(kMapEntries));
+        // Map generation: a new map after the camera's working time, unless the flash holds
+        // one the tool downloaded, which a backup must give back as it went in.
+        if (!mapFromDownload) {
+            ++mapSeed;
+            storedMap =
+                EncodeMap(GenerateEntries(kMapEntries, mapSeed),
+                          "VZ-700 CMOS Camera Defective Pixels " + std::to_string(kMapEntries));
+        }
         say("OK", knobs.mdtDelayMs);
     } else if (cmd == "tdt") {
         if (storedMap.empty()) {
@@ -489,7 +493,10 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
             const bool complete =
                 !downloadedRecords.empty() && downloadedRecords.back().rfind("S7", 0) == 0 &&
                 std::all_of(downloadedRecords.begin(), downloadedRecords.end(), ValidRecord);
-            if (complete) storedMap = downloadedRecords;
+            if (complete) {
+                storedMap = downloadedRecords;
+                mapFromDownload = true;
+            }
             say(complete ? "Apply Done" : "Apply Error", knobs.flashDelayMs);
         }
     } else {

@@ -68,6 +68,8 @@ public:
     int testPattern = 0;
     int restarts = 0;
     std::uint32_t mapSeed = 1;
+    // A map downloaded and applied is what the flash holds: map generation reports it again.
+    bool mapFromDownload = false;
     std::string temperature = "43.5C";
 };
 
