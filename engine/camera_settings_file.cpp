@@ -1,5 +1,7 @@
 #include "engine/camera_settings_file.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -43,7 +45,8 @@ SettingsFile MakeSettingsFile(const CameraIdentity& camera,
                               const QString& toolVersion) {
     SettingsFile file;
     file.camera = camera;
-    file.saved = when.toString(Qt::ISODate);
+    // With its offset from UTC, so the time is exact wherever the file is read.
+    file.saved = when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
     file.toolVersion = toolVersion;
     for (const SettingDef& def : WritableSettings()) {
         const QString key = QLatin1String(def.key);
@@ -86,6 +89,10 @@ bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& e
             return false;
         }
     }
+    // A temporary file is private to its owner; the settings file is an ordinary one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(temp.fileName()).constData(), 0666 & ~mask);
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(path).constData()) != 0) {
         error = QStringLiteral("cannot write \"%1\"").arg(path);

@@ -54,10 +54,10 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption factory(QStringLiteral("factory"));
-    const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")});
+    const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption verify(QStringLiteral("verify"));
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({port, json, factory, verbose, force, verify, helpOption});
     if (!parser.parse(arguments)) {
         error = parser.errorText();

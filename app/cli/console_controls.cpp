@@ -43,7 +43,7 @@ void ConsoleControls::Log(int type, const QString& text) {
 
 void ConsoleControls::SelectText(int dlg, int id, const QString& text) {
     RecordingControls::SelectText(dlg, id, text);
-    if (dlg == tarnel::dlg::Main && id == idc::main::PortSelector) m_port = text;
+    if (dlg == ::dlg::Main && id == ::idc::main::PortSelector) m_port = text;
 }
 
 int ConsoleControls::AskPort(const QStringList& candidates) {

@@ -303,7 +303,14 @@ private slots:
         QCOMPARE(ini.value("camera/device_serial_number").toString(), QString("VZ16050123"));
         QCOMPARE(ini.value("camera/fpga_version").toString(), QString("V1.07"));
         QCOMPARE(ini.value("camera/mcu_version").toString(), QString("V2.31"));
-        QVERIFY(QDateTime::fromString(ini.value("camera/saved").toString(), Qt::ISODate).isValid());
+        const QDateTime saved =
+            QDateTime::fromString(ini.value("camera/saved").toString(), Qt::ISODate);
+        QVERIFY(saved.isValid());
+        QVERIFY(saved.timeSpec() != Qt::LocalTime);  // "Z" or an offset, never a bare time
+        QVERIFY(qAbs(saved.secsTo(QDateTime::currentDateTime())) < 60);
+        // Nothing left beside it: no temporary file, no lock file.
+        QCOMPARE(QDir(m_dir.path()).entryList({"*camera.ini*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"camera.ini"});
         QCOMPARE(ini.value("camera/tool_version").toString(), QString("0.5"));
         ini.beginGroup("settings");
         QCOMPARE(int(ini.childKeys().size()), 24);
@@ -328,7 +335,7 @@ private slots:
 
         const Result showA = Run({"--port", Dev(a), "show"});
         const Result showB = Run({"--port", Dev(b), "show"});
-        QCOMPARE(showB.out.replace("VZ16050999", "VZ16050123"), showA.out);
+        QCOMPARE(QByteArray(showB.out).replace("VZ16050999", "VZ16050123"), showA.out);
     }
 
     void settingsFileDifferencesAreReported() {
