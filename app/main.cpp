@@ -1,6 +1,7 @@
 // tarnel: control tool for the Brenlow VZ-701R-HB camera.
 #include <cstdio>
 
+#include "app/cli/camera_command.h"
 #include "app/dpm_command.h"
 #include "app/tarnel_app.h"
 
@@ -10,6 +11,9 @@ int main(int argc, char** argv) {
     // File work only: no application object, so it runs without a display.
     if (arguments.size() > 1 && arguments[1] == QLatin1String("dpm"))
         return tarnel::RunDpmCommand(arguments);
+    // The camera without a window: no application object either.
+    if (arguments.size() > 1 && arguments[1] == QLatin1String("camera"))
+        return tarnel::RunCameraCommand(arguments);
     // Parsed before the application object, so --help works without a display.
     const tarnel::AppOptions options = tarnel::ParseCommandLine(arguments);
     if (options.help) {

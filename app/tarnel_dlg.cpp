@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include "app/log_console.h"
+#include "engine/camera_settings_file.h"
 #include "engine/settings.h"
 #include "pages/page.h"
 #include "res/layouts.h"
@@ -318,7 +320,25 @@ void CtarnelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 void CtarnelDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(m_aboutAction);
+    // Camera settings files go through the worker like every request; only with a camera.
+    const bool connected = m_session->runFlag && m_session->WorkerRunning();
+    menu.addAction(tr("Save Camera Settings\u2026"), this, &CtarnelDlg::SaveCameraSettings)
+        ->setEnabled(connected);
+    menu.addAction(tr("Load Camera Settings\u2026"), this, &CtarnelDlg::LoadCameraSettings)
+        ->setEnabled(connected);
     menu.exec(event->globalPos());
+}
+
+void CtarnelDlg::SaveCameraSettings() {
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save Camera Settings"), QString(),
+                                                      tr("Camera settings (*.ini);;All files (*)"));
+    if (!path.isEmpty()) m_session->PostJob([path](CSession& s) { SaveSettingsJob(s, path); });
+}
+
+void CtarnelDlg::LoadCameraSettings() {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Load Camera Settings"), QString(),
+                                                      tr("Camera settings (*.ini);;All files (*)"));
+    if (!path.isEmpty()) m_session->PostJob([path](CSession& s) { LoadSettingsJob(s, path); });
 }
 
 void CtarnelDlg::closeEvent(QCloseEvent* event) {

@@ -74,6 +74,9 @@ public:
     void SetFactoryMode(bool on);
     bool FactoryMode() const { return m_session->factoryMode.load(); }
     void ShowAbout();
+    // Context menu: a camera settings file chosen here, saved or loaded by the worker.
+    void SaveCameraSettings();
+    void LoadCameraSettings();
     QPoint PadPosition() const { return {m_padX, m_padY}; }
 
 public slots:

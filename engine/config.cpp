@@ -34,20 +34,27 @@ void CSession::ReadBackConfiguration() {
 
     char copy[kCopySize] = {};
     const char* ending = "\nTimeout\n";
+    ConfigReport report;
     // Every line passes the key/value parser; "debug_mode 0" ends the report, a silence or too
     // many lines end it as a time-out.
     if (ReadReply(echo, "", copy, sizeof copy) > 0) {
         for (int lines = 1;; ++lines) {
             if (std::strcmp(copy, "debug_mode 0") == 0) {
                 ending = "\nDone\n";
+                report.complete = true;
                 break;
             }
+            if (copy[0] != '\0') report.lines.append(QByteArray(copy));
             if (!echo) LogPrint(LogTool, ".");
             if (lines == kMaxReportLines) break;
             const int r = ReadReply(echo, "", copy, sizeof copy);
             if (r < 0) break;
             if (r == 0) copy[0] = '\0';  // an empty line is one more parameter line
         }
+    }
+    {
+        std::lock_guard lock(m_textMutex);
+        m_report = std::move(report);
     }
     LogPrint(LogTool, "%s", ending);
 

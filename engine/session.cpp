@@ -65,6 +65,19 @@ void CSession::PostCode(int code) {
     Wake();
 }
 
+void CSession::PostJob(Job job) {
+    {
+        std::lock_guard lock(m_textMutex);
+        m_job = std::move(job);
+    }
+    Wake();
+}
+
+CSession::ConfigReport CSession::LastReport() const {
+    std::lock_guard lock(m_textMutex);
+    return m_report;
+}
+
 void CSession::Wake() {
     m_wake.Wake();
 }
@@ -185,6 +198,15 @@ void CSession::LoopPass() {
     if (m_port.GetStatus() > 0) ReadReply(true, "");
     if (const int code = TakeRequest(); code != 0) {
         if (IsRequest(code)) Execute(static_cast<Request>(code));
+        return;
+    }
+    Job job;
+    {
+        std::lock_guard lock(m_textMutex);
+        job.swap(m_job);
+    }
+    if (job) {
+        job(*this);
         return;
     }
     // Idle: sleep until a byte arrives, a request is posted, or the watchdog is due.

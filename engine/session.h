@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -131,7 +132,19 @@ public:
 
     // Configuration read-back and camera restart. Worker thread.
     void ReadBackConfiguration();
+    // The parameter report of the last read-back, lines as the camera sent them ("debug_mode 0"
+    // not included); `complete` when it ended with that line rather than a silence.
+    struct ConfigReport {
+        QList<QByteArray> lines;
+        bool complete = false;
+    };
+    ConfigReport LastReport() const;
     void RestartCamera();
+
+    // A job for the worker beyond the request codes (a settings file saved or loaded). The loop
+    // runs it after the pending request; like the slot, a newer post replaces one not started.
+    using Job = std::function<void(CSession&)>;
+    void PostJob(Job job);
 
     // Progress ticker tick (timer 0), on the GUI thread.
     void OnTickerTick();
@@ -168,6 +181,8 @@ private:
     QStringList m_ports;
 
     TokenTable m_tokens;
+    ConfigReport m_report;  // under m_textMutex
+    Job m_job;              // under m_textMutex
 };
 
 }  // namespace tarnel

@@ -1,0 +1,222 @@
+#include "app/cli/camera_command.h"
+
+#include <QCommandLineParser>
+#include <cstdio>
+
+#include "app/cli/access_code.h"
+#include "app/cli/camera_context.h"
+#include "engine/camera_settings_file.h"
+#include "engine/settings.h"
+#include "serial/ports.h"
+
+namespace tarnel {
+
+namespace {
+
+using cli::CameraContext;
+using cli::CameraOptions;
+
+void PrintErr(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+struct Command {
+    const char* name;
+    int minArgs;
+    int maxArgs;  // -1: no limit
+    int (*run)(const CameraContext&);
+    bool json;                             // --json applies
+    int (*prepare)(const CameraContext&);  // file checks before the camera; may be null
+};
+
+const Command kCommands[] = {
+    {"info", 0, 0, cli::RunInfo, true, nullptr},
+    {"show", 0, 0, cli::RunShow, true, nullptr},
+    {"send", 1, -1, cli::RunSend, false, nullptr},
+    {"set", 2, -1, cli::RunSet, false, nullptr},
+    {"save", 1, 1, cli::RunSave, false, nullptr},
+    {"load", 1, 1, cli::RunLoad, false, cli::PrepareLoad},
+    {"backup", 1, 1, cli::RunBackup, false, nullptr},
+    {"download", 1, 1, cli::RunDownload, false, cli::PrepareDownload},
+};
+
+const Command* FindCommand(const QString& name) {
+    for (const Command& c : kCommands)
+        if (name == QLatin1String(c.name)) return &c;
+    return nullptr;
+}
+
+// Parses and checks everything that needs no camera. -1 when the command may run.
+int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& help) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption factory(QStringLiteral("factory"));
+    const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
+    const QCommandLineOption force(QStringLiteral("force"));
+    const QCommandLineOption verify(QStringLiteral("verify"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({port, json, factory, verbose, force, verify, helpOption});
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return CameraExitUsage;
+    }
+    help = parser.isSet(helpOption);
+    if (help) return CameraExitOk;
+    o.ports = parser.values(port);
+    o.json = parser.isSet(json);
+    o.factory = parser.isSet(factory);
+    o.verbose = parser.isSet(verbose);
+    o.force = parser.isSet(force);
+    o.verify = parser.isSet(verify);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        error = QStringLiteral("no command given");
+        return CameraExitUsage;
+    }
+    o.command = positional.first();
+    o.args = positional.mid(1);
+    const Command* c = FindCommand(o.command);
+    if (!c) {
+        error = QStringLiteral("unknown command \"%1\"").arg(o.command);
+        return CameraExitUsage;
+    }
+    const int n = static_cast<int>(o.args.size());
+    if (n < c->minArgs || (c->maxArgs >= 0 && n > c->maxArgs)) {
+        error = QStringLiteral("wrong number of arguments for \"%1\"").arg(o.command);
+        return CameraExitUsage;
+    }
+    if (o.json && !c->json) {
+        error = QStringLiteral("--json applies to info and show only");
+        return CameraExitUsage;
+    }
+    if (o.force && o.command != QLatin1String("load")) {
+        error = QStringLiteral("--force applies to load only");
+        return CameraExitUsage;
+    }
+    if (o.verify && o.command != QLatin1String("download")) {
+        error = QStringLiteral("--verify applies to download only");
+        return CameraExitUsage;
+    }
+    if (o.command == QLatin1String("set")) return cli::CheckSetArguments(o.args, error);
+    return -1;
+}
+
+int Connect(const CameraContext& c) {
+    // Only the named ports, or every port of the machine as the window lists them.
+    const QStringList ports =
+        c.options.ports.isEmpty() ? EnumerateComPorts() : ArrangePorts({}, c.options.ports);
+    c.session.SetPorts(ports);
+    if (c.session.FindCamera()) return -1;
+    if (c.ui.Candidates().size() > 1) {
+        c.Err(QStringLiteral("several cameras answer: %1\nname one with --port DEVICE")
+                  .arg(c.ui.Candidates().join(QStringLiteral(", "))));
+    } else if (ports.isEmpty()) {
+        c.Err(QStringLiteral("no serial port to probe; name one with --port DEVICE"));
+    } else {
+        c.Err(QStringLiteral("no camera answers on %1").arg(ports.join(QStringLiteral(", "))));
+    }
+    return CameraExitNoCamera;
+}
+
+}  // namespace
+
+namespace cli {
+
+void CameraContext::Out(const QString& text) const {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void CameraContext::Err(const QString& text) const {
+    ui.EndLine();
+    PrintErr(QStringLiteral("tarnel camera: ") + text + QLatin1Char('\n'));
+}
+
+}  // namespace cli
+
+QString CameraHelpText() {
+    return QStringLiteral(
+        "Usage: tarnel camera [--port DEVICE]... [--json] [--factory] [--verbose] COMMAND [ARGS]\n"
+        "The camera without a window.\n"
+        "\n"
+        "  info                 model, serial numbers, FPGA and MCU versions, temperature, port\n"
+        "  show                 the configuration read back, one \"key value\" line each\n"
+        "  send LINE...         send each line as a raw command and print its reply lines\n"
+        "  set KEY VALUE...     change parameters, read back and print what changed\n"
+        "  save FILE            write a camera settings file\n"
+        "  load FILE [--force]  apply a settings file, read back and list every difference;\n"
+        "                       --force loads a file saved from another model\n"
+        "  backup OUT.csv       back the defect map up from the camera's flash into OUT.csv\n"
+        "  download IN.csv [--verify]\n"
+        "                       import IN.csv and download the map; --verify backs it up\n"
+        "                       again and compares\n"
+        "\n"
+        "  --port DEVICE  probe only DEVICE (a path, or a name under /dev); may be given more\n"
+        "                 than once. Without it every serial port is probed; the one camera\n"
+        "                 found is used.\n"
+        "  --json         info and show as one JSON object\n"
+        "  --factory      factory mode; the access code is read from the terminal without\n"
+        "                 echo, or from TARNEL_ACCESS_CODE\n"
+        "  --verbose      all of the log on stderr (commands and replies too)\n"
+        "  --help         show this text\n"
+        "\n"
+        "Results go to stdout, the log to stderr. Exit status: 0 success, 1 usage, 2 no\n"
+        "camera or a port failure, 3 the camera answered but not as expected (a mismatch or a\n"
+        "time-out), 4 a file error.\n");
+}
+
+int RunCameraCommand(const QStringList& arguments) {
+    QStringList args = arguments.mid(0, 1) + arguments.mid(2);
+    CameraOptions options;
+    QString error;
+    bool help = false;
+    const int parsed = Parse(args, options, error, help);
+    if (help) {
+        std::fputs(CameraHelpText().toLocal8Bit().constData(), stdout);
+        return CameraExitOk;
+    }
+    if (parsed >= 0) {
+        PrintErr(QStringLiteral("tarnel camera: %1\n").arg(error));
+        if (parsed == CameraExitUsage && error.startsWith(QLatin1String("unknown command")))
+            PrintErr(CameraHelpText());
+        return parsed;
+    }
+
+    if (options.factory) {
+        const auto code = cli::ReadAccessCode(error);
+        if (!code) {
+            PrintErr(QStringLiteral("tarnel camera: %1\n").arg(error));
+            return CameraExitUsage;
+        }
+        if (!CheckAccessCode(*code)) {
+            PrintErr(QStringLiteral("tarnel camera: wrong access code\n"));
+            return CameraExitUsage;
+        }
+    }
+
+    cli::ConsoleControls ui(options.verbose);
+    CSession session(ui);
+    // No window to show the pauses to: the command starts talking at once.
+    session.startPauseMs = 0;
+    session.discoveryPauseMs = 0;
+    session.factoryMode = options.factory;
+    const CameraContext context{options, ui, session};
+    const Command* command = FindCommand(options.command);
+    if (command->prepare)
+        if (const int status = command->prepare(context); status >= 0) return status;
+    try {
+        if (const int status = Connect(context); status >= 0) return status;
+        const int status = command->run(context);
+        ui.EndLine();
+        session.Port().Close();
+        return status;
+    } catch (const CSerialException& e) {
+        context.Err(QStringLiteral("port failure: %1").arg(QString::fromLocal8Bit(e.what())));
+        return CameraExitNoCamera;
+    }
+}
+
+}  // namespace tarnel

@@ -1,0 +1,22 @@
+// `tarnel camera ...`: the camera from the command line, through the same engine as the window,
+// without a display.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tarnel {
+
+enum CameraExit : int {
+    CameraExitOk = 0,
+    CameraExitUsage = 1,     // wrong usage, an unknown key, a value out of range, a wrong code
+    CameraExitNoCamera = 2,  // no camera, several without --port, or the port failed
+    CameraExitCamera = 3,    // the camera answered, but not as expected (or not in time)
+    CameraExitFile = 4,      // a file could not be read or written, or does not fit
+};
+
+QString CameraHelpText();
+// `arguments` starts with the program and "camera". Returns the process's exit status.
+int RunCameraCommand(const QStringList& arguments);
+
+}  // namespace tarnel

@@ -1,0 +1,53 @@
+// What every `tarnel camera` operation works with: the parsed command line, the session on the
+// console controls, and the two output streams.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/cli/console_controls.h"
+#include "engine/session.h"
+
+namespace tarnel::cli {
+
+struct CameraOptions {
+    QStringList ports;  // --port, repeatable: only these are probed
+    bool json = false;
+    bool factory = false;
+    bool verbose = false;
+    bool force = false;   // load: a file from another model
+    bool verify = false;  // download: back the map up again and compare
+    QString command;
+    QStringList args;
+};
+
+struct CameraContext {
+    const CameraOptions& options;
+    ConsoleControls& ui;
+    CSession& session;
+
+    // A result on stdout.
+    void Out(const QString& text) const;
+    // A message on stderr, on a line of its own.
+    void Err(const QString& text) const;
+};
+
+// The operations; each returns the exit status. Run after the camera is connected.
+int RunInfo(const CameraContext& c);
+int RunShow(const CameraContext& c);
+int RunSend(const CameraContext& c);
+int RunSet(const CameraContext& c);
+int RunSave(const CameraContext& c);
+int RunLoad(const CameraContext& c);
+int RunBackup(const CameraContext& c);
+int RunDownload(const CameraContext& c);
+
+// Before the camera is asked: the settings file is read, the CSV map imported.
+int PrepareLoad(const CameraContext& c);
+int PrepareDownload(const CameraContext& c);
+
+// Checks of the arguments that need no camera (usage, keys, values, files); the exit status or
+// -1 when they pass.
+int CheckSetArguments(const QStringList& args, QString& error);
+
+}  // namespace tarnel::cli

@@ -1,0 +1,192 @@
+// save, load, backup and download: the operations that move files.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app/cli/camera_command.h"
+#include "app/cli/camera_context.h"
+#include "defectmap/map_files.h"
+#include "engine/camera_settings_file.h"
+
+namespace tarnel::cli {
+
+namespace {
+
+namespace dm = defectmap;
+
+// A transfer tells how it ended only in the log, with fixed texts; these are they.
+const QLatin1String kSaveDone("\nSave Done\n");
+const QLatin1String kDownloadDone("Download Done\n");
+const QLatin1String kDownloadFailed("Download Currupted\n");
+const QLatin1String kApplyFailed("ate error");
+
+QString LoggedSince(const CameraContext& c, qsizetype from) {
+    QString text;
+    const auto entries = c.ui.LogEntries();
+    for (qsizetype i = from; i < entries.size(); ++i) text += entries[i].text;
+    return text;
+}
+
+dm::Log ToolLog(const CameraContext& c) {
+    return
+        [&c](const QString& text) { c.session.LogPrint(LogTool, "%s", text.toUtf8().constData()); };
+}
+
+// Request 49 with the save dialog answered by `path`.
+int Backup(const CameraContext& c, const QString& path) {
+    const qsizetype from = c.ui.LogEntries().size();
+    const int dialogs = c.ui.SaveDialogs();
+    c.ui.SetSaveFile(QFileInfo(path).absoluteFilePath());
+    c.session.Execute(Request::BackupDefectMap);
+    if (LoggedSince(c, from).contains(kSaveDone)) return CameraExitOk;
+    if (c.ui.SaveDialogs() > dialogs) {
+        c.Err(QStringLiteral("cannot write \"%1\"").arg(path));
+        return CameraExitFile;
+    }
+    c.Err(QStringLiteral("the camera sent no complete defect map"));
+    return CameraExitCamera;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+int RunSave(const CameraContext& c) {
+    const CSession::ConfigReport report = c.session.LastReport();
+    if (!report.complete) {
+        c.Err(
+            QStringLiteral("the camera's configuration report did not end (time-out); "
+                           "nothing saved"));
+        return CameraExitCamera;
+    }
+    const SettingsFile file = MakeSettingsFile(IdentityOf(c.session), ReportPairs(report.lines),
+                                               QDateTime::currentDateTime(), ToolVersion());
+    QString error;
+    if (!WriteSettingsFile(c.options.args[0], file, error)) {
+        c.Err(error);
+        return CameraExitFile;
+    }
+    c.Err(QStringLiteral("%1 settings saved to \"%2\"")
+              .arg(file.settings.size())
+              .arg(c.options.args[0]));
+    return CameraExitOk;
+}
+
+int PrepareLoad(const CameraContext& c) {
+    SettingsFile file;
+    QString error;
+    if (!ReadSettingsFile(c.options.args[0], file, error)) {
+        c.Err(error);
+        return CameraExitFile;
+    }
+    return -1;
+}
+
+int RunLoad(const CameraContext& c) {
+    SettingsFile file;
+    QString error;
+    if (!ReadSettingsFile(c.options.args[0], file, error)) {
+        c.Err(error);
+        return CameraExitFile;
+    }
+    const CameraIdentity camera = IdentityOf(c.session);
+    if (file.camera.model != camera.model && !c.options.force) {
+        c.Err(
+            QStringLiteral("\"%1\" was saved from a %2 camera, this one is a %3; "
+                           "--force loads it anyway")
+                .arg(c.options.args[0],
+                     file.camera.model.isEmpty() ? QStringLiteral("(no model)") : file.camera.model,
+                     camera.model));
+        return CameraExitFile;
+    }
+    const LoadOutcome outcome = ApplyAndCompare(c.session, file.settings);
+    for (const QString& key : outcome.unknownKeys)
+        c.Err(QStringLiteral("unknown key \"%1\" skipped").arg(key));
+    if (!outcome.invalid.isEmpty()) {
+        for (const QString& e : outcome.invalid) c.Err(e);
+        c.Err(QStringLiteral("nothing loaded"));
+        return CameraExitFile;
+    }
+    for (const QString& key : outcome.notAllowed)
+        c.Err(QStringLiteral("%1 not applied: it needs --factory").arg(key));
+    QString differences;
+    for (const auto& d : outcome.differences)
+        differences += QStringLiteral("%1: file %2, camera %3\n")
+                           .arg(d.key, d.wanted,
+                                d.camera.isNull() ? QStringLiteral("(not reported)") : d.camera);
+    c.Out(differences);
+    if (!outcome.readBackComplete) {
+        c.Err(QStringLiteral("the camera's configuration report did not end (time-out)"));
+        return CameraExitCamera;
+    }
+    if (!outcome.differences.isEmpty()) {
+        c.Err(QStringLiteral("%1 of %2 settings differ from the file")
+                  .arg(outcome.differences.size())
+                  .arg(file.settings.size() - outcome.unknownKeys.size()));
+        return CameraExitCamera;
+    }
+    return CameraExitOk;
+}
+
+int RunBackup(const CameraContext& c) {
+    return Backup(c, c.options.args[0]);
+}
+
+int PrepareDownload(const CameraContext& c) {
+    // The window's import: the two intermediate files in the current directory.
+    int entries = 0;
+    const bool verbose = c.options.factory;
+    if (dm::ImportCsv(c.options.args[0], dm::BinaryMapFile(), entries, verbose, ToolLog(c)) !=
+            dm::ImportOk ||
+        dm::ExportSRecords(dm::BinaryMapFile(), dm::SRecordFile(), dm::HeaderText(entries), verbose,
+                           ToolLog(c)) != dm::ExportOk) {
+        c.Err(QStringLiteral("cannot import \"%1\"").arg(c.options.args[0]));
+        return CameraExitFile;
+    }
+    c.session.mapLoaded = true;
+    return -1;
+}
+
+int RunDownload(const CameraContext& c) {
+    // The window offers the download in factory mode or with a user set active.
+    if (!c.session.factoryMode && c.session.configSet != 1 && c.session.configSet != 2) {
+        c.Err(QStringLiteral("download needs --factory while the set \"Factory\" is active"));
+        return CameraExitUsage;
+    }
+    const qsizetype from = c.ui.LogEntries().size();
+    c.session.Execute(Request::DownloadDefectMap);
+    const QString log = LoggedSince(c, from);
+    if (log.contains(kDownloadFailed) || log.contains(kApplyFailed) ||
+        !log.contains(kDownloadDone)) {
+        c.Err(QStringLiteral("the download did not complete"));
+        return CameraExitCamera;
+    }
+    if (!c.options.verify) return CameraExitOk;
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        c.Err(QStringLiteral("no temporary folder for the verification"));
+        return CameraExitFile;
+    }
+    const QString csv = dir.filePath(QStringLiteral("backup.csv"));
+    if (const int status = Backup(c, csv); status != CameraExitOk) return status;
+    const QString bin = dir.filePath(QStringLiteral("backup.bin"));
+    int entries = 0;
+    const dm::Log quiet = [](const QString&) {};
+    if (dm::ImportCsv(csv, bin, entries, false, quiet) != dm::ImportOk ||
+        FileBytes(bin) != FileBytes(dm::BinaryMapFile())) {
+        c.Err(QStringLiteral("the camera's map differs from \"%1\"").arg(c.options.args[0]));
+        return CameraExitCamera;
+    }
+    c.Err(QStringLiteral("verified: the camera holds the %1 entries of \"%2\"")
+              .arg(entries)
+              .arg(c.options.args[0]));
+    return CameraExitOk;
+}
+
+}  // namespace tarnel::cli

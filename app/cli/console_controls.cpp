@@ -1,0 +1,69 @@
+#include "app/cli/console_controls.h"
+
+#include <unistd.h>
+
+#include "res/ids.h"
+
+namespace tarnel::cli {
+
+ConsoleControls::ConsoleControls(bool verbose, std::FILE* err)
+    : m_verbose(verbose),
+      m_err(err),
+      m_progress(::isatty(::fileno(err)) != 0, [err](const QString& text) {
+          std::fputs(text.toLocal8Bit().constData(), err);
+          std::fflush(err);
+      }) {}
+
+void ConsoleControls::Print(const QString& text) {
+    if (text.isEmpty()) return;
+    std::fputs(text.toLocal8Bit().constData(), m_err);
+    std::fflush(m_err);
+    m_lineOpen = !text.endsWith(QLatin1Char('\n'));
+}
+
+void ConsoleControls::EndLine() {
+    m_progress.Finish();
+    if (m_lineOpen) Print(QStringLiteral("\n"));
+}
+
+void ConsoleControls::Log(int type, const QString& text) {
+    RecordingControls::Log(type, text);
+    m_progress.Finish();
+    if (m_verbose) return Print(text);
+    // Without --verbose: the tool's messages, not the progress dots; a camera's answer only
+    // where it completes a message line (the model after a probed port).
+    if (type == LogCommand) return;
+    if (type == LogReply && !m_lineOpen) return;
+    if (text.count(QLatin1Char('.')) == text.size()) return;
+    QString shown = text;
+    if (!m_lineOpen)
+        while (shown.startsWith(QLatin1Char('\n'))) shown.remove(0, 1);
+    Print(shown);
+}
+
+void ConsoleControls::SelectText(int dlg, int id, const QString& text) {
+    RecordingControls::SelectText(dlg, id, text);
+    if (dlg == ::dlg::Main && id == ::idc::main::PortSelector) m_port = text;
+}
+
+int ConsoleControls::AskPort(const QStringList& candidates) {
+    m_candidates = candidates;
+    return -1;  // never a guess: the operator names the port
+}
+
+QString ConsoleControls::AskSaveFile(const QString&) {
+    ++m_saveDialogs;
+    return m_saveFile;
+}
+
+void ConsoleControls::LinkErrorBox(const QString& text) {
+    EndLine();
+    Print(text + QLatin1Char('\n'));
+}
+
+void ConsoleControls::TransferProgress(int done, int total) {
+    if (m_lineOpen) EndLine();
+    m_progress.Update(done, total);
+}
+
+}  // namespace tarnel::cli

@@ -1,0 +1,236 @@
+#include "engine/camera_settings_file.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <cstdio>
+
+#include "engine/gating.h"
+#include "engine/session.h"
+#include "res/ids.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr char kCamera[] = "camera/";
+constexpr char kSettings[] = "settings";
+
+QString CameraKey(const char* name) {
+    return QLatin1String(kCamera) + QLatin1String(name);
+}
+
+}  // namespace
+
+QString ToolVersion() {
+    return QStringLiteral("0.5");
+}
+
+CameraIdentity IdentityOf(CSession& s) {
+    const auto report = ReportPairs(s.LastReport().lines);
+    CameraIdentity id;
+    id.model = ReportValue(report, QStringLiteral("ModelNumber"));
+    id.deviceSerial = ReportValue(report, QStringLiteral("DeviceSerialNo"));
+    id.sensorSerial = ReportValue(report, QStringLiteral("SensorSerialNo"));
+    id.fpgaVersion = s.Ui().Text(dlg::MainPage, idc::mainpage::FpgaVersion);
+    id.mcuVersion = s.Ui().Text(dlg::MainPage, idc::mainpage::McuVersion);
+    return id;
+}
+
+SettingsFile MakeSettingsFile(const CameraIdentity& camera,
+                              const QList<QPair<QString, QString>>& report, const QDateTime& when,
+                              const QString& toolVersion) {
+    SettingsFile file;
+    file.camera = camera;
+    // With its offset from UTC, so the time is exact wherever the file is read.
+    file.saved = when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+    file.toolVersion = toolVersion;
+    for (const SettingDef& def : WritableSettings()) {
+        const QString key = QLatin1String(def.key);
+        for (const auto& p : report)
+            if (p.first == key) {
+                file.settings.append({key, p.second});
+                break;
+            }
+    }
+    return file;
+}
+
+bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& error) {
+    const QFileInfo target(path);
+    // Written beside the target and renamed over it, so a reader never sees half a file and a
+    // failure keeps the old one.
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        error = QStringLiteral("cannot create a file in \"%1\": %2")
+                    .arg(target.absolutePath(), temp.errorString());
+        return false;
+    }
+    temp.close();
+    {
+        QSettings ini(temp.fileName(), QSettings::IniFormat);
+        ini.setValue(CameraKey("model"), file.camera.model);
+        ini.setValue(CameraKey("device_serial_number"), file.camera.deviceSerial);
+        ini.setValue(CameraKey("sensor_serial_number"), file.camera.sensorSerial);
+        ini.setValue(CameraKey("fpga_version"), file.camera.fpgaVersion);
+        ini.setValue(CameraKey("mcu_version"), file.camera.mcuVersion);
+        ini.setValue(CameraKey("saved"), file.saved);
+        ini.setValue(CameraKey("tool_version"), file.toolVersion);
+        ini.beginGroup(QLatin1String(kSettings));
+        for (const auto& p : file.settings) ini.setValue(p.first, p.second);
+        ini.endGroup();
+        ini.sync();
+        if (ini.status() != QSettings::NoError) {
+            error = QStringLiteral("cannot write \"%1\"").arg(path);
+            return false;
+        }
+    }
+    // A temporary file is private to its owner; the settings file is an ordinary one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(temp.fileName()).constData(), 0666 & ~mask);
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        error = QStringLiteral("cannot write \"%1\"").arg(path);
+        return false;
+    }
+    temp.setAutoRemove(false);  // it is the target now
+    return true;
+}
+
+bool ReadSettingsFile(const QString& path, SettingsFile& file, QString& error) {
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        error = QStringLiteral("cannot read \"%1\"").arg(path);
+        return false;
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        error = QStringLiteral("\"%1\" is not a settings file").arg(path);
+        return false;
+    }
+    auto text = [&ini](const QString& key) { return ini.value(key).toString(); };
+    file = SettingsFile();
+    file.camera.model = text(CameraKey("model"));
+    file.camera.deviceSerial = text(CameraKey("device_serial_number"));
+    file.camera.sensorSerial = text(CameraKey("sensor_serial_number"));
+    file.camera.fpgaVersion = text(CameraKey("fpga_version"));
+    file.camera.mcuVersion = text(CameraKey("mcu_version"));
+    file.saved = text(CameraKey("saved"));
+    file.toolVersion = text(CameraKey("tool_version"));
+    ini.beginGroup(QLatin1String(kSettings));
+    const QStringList keys = ini.childKeys();
+    // Table order first (the order they are applied in), then keys the table does not know.
+    for (const SettingDef& def : WritableSettings())
+        if (keys.contains(QLatin1String(def.key)))
+            file.settings.append({QLatin1String(def.key), text(QLatin1String(def.key))});
+    for (const QString& key : keys)
+        if (!FindSetting(key)) file.settings.append({key, text(key)});
+    ini.endGroup();
+    if (file.camera.model.isEmpty() && file.settings.isEmpty()) {
+        error = QStringLiteral("\"%1\" is not a settings file").arg(path);
+        return false;
+    }
+    return true;
+}
+
+LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& values) {
+    LoadOutcome out;
+    QList<SettingChange> changes;
+    QList<QPair<const SettingDef*, QString>> wanted;
+    for (const auto& [key, text] : values) {
+        const SettingDef* def = FindSetting(key);
+        if (!def) {
+            out.unknownKeys << key;
+            continue;
+        }
+        QString error;
+        const auto v = ParseSettingValue(*def, text, &error);
+        if (!v) {
+            out.invalid << error;
+            continue;
+        }
+        wanted.append({def, text});
+        if (!MayChange(*def, s.factoryMode, s.configSet)) {
+            out.notAllowed << key;
+            continue;
+        }
+        changes.append({def, *v});
+    }
+    if (!out.invalid.isEmpty()) return out;
+
+    ApplySettings(s, changes);
+    out.applied = true;
+    s.ReadBackConfiguration();
+    const CSession::ConfigReport report = s.LastReport();
+    out.readBackComplete = report.complete;
+    const auto pairs = ReportPairs(report.lines);
+    for (const auto& [def, text] : wanted) {
+        const QString camera = ReportValue(pairs, QLatin1String(def->key));
+        if (camera.isNull() || !SameSettingValue(*def, text, camera))
+            out.differences.append({QLatin1String(def->key), text, camera});
+    }
+    return out;
+}
+
+namespace {
+
+void Log(CSession& s, const QString& text) {
+    s.LogPrint(LogTool, "%s", text.toUtf8().constData());
+}
+
+}  // namespace
+
+void SaveSettingsJob(CSession& s, const QString& path) {
+    const ControlsGate gate(s);
+    s.ReadBackConfiguration();
+    const CSession::ConfigReport report = s.LastReport();
+    if (!report.complete) {
+        Log(s, QStringLiteral("Camera Settings Not Saved - no complete report\n"));
+        return;
+    }
+    const SettingsFile file = MakeSettingsFile(IdentityOf(s), ReportPairs(report.lines),
+                                               QDateTime::currentDateTime(), ToolVersion());
+    QString error;
+    if (WriteSettingsFile(path, file, error))
+        Log(s, QStringLiteral("Camera Settings Saved\n%1\n").arg(path));
+    else
+        Log(s, QStringLiteral("Camera Settings Not Saved - %1\n").arg(error));
+}
+
+void LoadSettingsJob(CSession& s, const QString& path) {
+    const ControlsGate gate(s);
+    SettingsFile file;
+    QString error;
+    if (!ReadSettingsFile(path, file, error)) {
+        Log(s, QStringLiteral("Camera Settings Not Loaded - %1\n").arg(error));
+        return;
+    }
+    const QString model = IdentityOf(s).model;
+    if (file.camera.model != model) {
+        Log(s, QStringLiteral("Camera Settings Not Loaded - saved from a %1, this camera is a %2\n")
+                   .arg(file.camera.model, model));
+        return;
+    }
+    const LoadOutcome outcome = ApplyAndCompare(s, file.settings);
+    for (const QString& key : outcome.unknownKeys)
+        Log(s, QStringLiteral("unknown key skipped : %1\n").arg(key));
+    for (const QString& e : outcome.invalid) Log(s, e + QLatin1Char('\n'));
+    if (!outcome.applied) {
+        Log(s, QStringLiteral("Camera Settings Not Loaded\n"));
+        return;
+    }
+    for (const QString& key : outcome.notAllowed)
+        Log(s, QStringLiteral("not applied in this mode : %1\n").arg(key));
+    for (const auto& d : outcome.differences)
+        Log(s, QStringLiteral("differs : %1 file %2, camera %3\n").arg(d.key, d.wanted, d.camera));
+    Log(s, outcome.differences.isEmpty() && outcome.readBackComplete
+               ? QStringLiteral("Camera Settings Loaded\n%1\n").arg(path)
+               : QStringLiteral("Camera Settings Loaded with differences\n%1\n").arg(path));
+}
+
+}  // namespace tarnel

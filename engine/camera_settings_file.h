@@ -1,0 +1,71 @@
+// Camera settings files: an INI file with the camera it was saved from ([camera]) and every
+// writable parameter under the camera's own key ([settings]). Saving reads the camera's report;
+// loading applies the file through the pages' requests, reads back and compares.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include "engine/camera_settings.h"
+
+namespace tarnel {
+
+class CSession;
+
+struct CameraIdentity {
+    QString model;
+    QString deviceSerial;
+    QString sensorSerial;
+    QString fpgaVersion;
+    QString mcuVersion;
+};
+
+struct SettingsFile {
+    CameraIdentity camera;
+    QString saved;                            // ISO 8601
+    QString toolVersion;                      // the tarnel that wrote it
+    QList<QPair<QString, QString>> settings;  // file order is not kept by INI; key order here
+};
+
+// The camera the session's last read-back describes.
+CameraIdentity IdentityOf(CSession& session);
+// The writable parameters of a parameter report, in table order.
+SettingsFile MakeSettingsFile(const CameraIdentity& camera,
+                              const QList<QPair<QString, QString>>& report, const QDateTime& when,
+                              const QString& toolVersion);
+
+// Replaces `path` atomically: a failure leaves an existing file as it was. False with `error`.
+bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& error);
+// False with `error` when the file cannot be read or is no settings file.
+bool ReadSettingsFile(const QString& path, SettingsFile& file, QString& error);
+
+struct LoadOutcome {
+    QStringList unknownKeys;  // reported, never sent
+    QStringList notAllowed;   // keys the window would not let change now (factory mode)
+    QStringList invalid;      // "key: reason" — nothing at all is sent when there is one
+    struct Difference {
+        QString key;
+        QString wanted;
+        QString camera;  // empty when the read-back did not report the key
+    };
+    QList<Difference> differences;
+    bool readBackComplete = false;
+    bool applied = false;  // false: refused before anything was sent
+};
+
+// Checks every value, applies the allowed ones in the camera's order, reads the configuration
+// back and lists every value the camera does not report as wanted. Worker thread.
+LoadOutcome ApplyAndCompare(CSession& session, const QList<QPair<QString, QString>>& values);
+
+// The window's jobs (worker thread): a fresh read-back saved into `path`; a file loaded, with
+// every difference written to the log console. A file from another model is refused.
+void SaveSettingsJob(CSession& session, const QString& path);
+void LoadSettingsJob(CSession& session, const QString& path);
+
+// The version that settings files record.
+QString ToolVersion();
+
+}  // namespace tarnel

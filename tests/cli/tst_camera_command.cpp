@@ -1,0 +1,582 @@
+// `tarnel camera`, run as a program against simulated cameras on ptys: exact stdout, exit
+// status, the lines on the wire, and the files it leaves.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "defectmap/map_files.h"
+#include "engine/settings.h"
+#include "sim/pty_camera.h"
+
+using namespace tarnel;
+using sim::CameraModel;
+using sim::Knobs;
+using sim::PtyCamera;
+
+namespace {
+
+const QString kCode = QStringLiteral("cli-test-code");
+
+Knobs Quick() {
+    Knobs k;
+    k.mdtDelayMs = 0;
+    return k;
+}
+
+QString Dev(const PtyCamera& c) {
+    return QString::fromStdString(c.DevicePath());
+}
+
+QStringList Received(const PtyCamera& c) {
+    QStringList out;
+    for (const auto& l : c.Received()) out << QString::fromStdString(l);
+    return out;
+}
+
+// The report as `show` prints it: the simulated camera's keys and values, in its order.
+QByteArray ShowText(const CameraModel& m) {
+    QByteArray text;
+    for (const std::string& key : CameraModel::ParameterKeys())
+        text += QByteArray::fromStdString(key + " " + m.params.at(key) + "\n");
+    return text;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// What discovery and the read-back send before a command's own lines.
+const QStringList kConnect{"gmn", "gci", "GetParameter", "gfv", "gmv", "gbd"};
+
+}  // namespace
+
+class TstCameraCommand : public QObject {
+    Q_OBJECT
+
+    struct Result {
+        int status = -1;
+        QByteArray out, err;
+    };
+
+    QTemporaryDir m_dir;
+
+    void Start(QProcess& p, const QStringList& args, bool factoryCode) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TARNEL_ACCESS_CODE"));
+        if (factoryCode) env.insert(QStringLiteral("TARNEL_ACCESS_CODE"), kCode);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir.path());
+        p.start(QStringLiteral(TARNEL_BINARY), QStringList{"camera"} + args);
+    }
+    static Result Finish(QProcess& p) {
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+    Result Run(const QStringList& args, bool factoryCode = false) {
+        QProcess p;
+        Start(p, args, factoryCode);
+        return Finish(p);
+    }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        // The test's own profile (XDG_CONFIG_HOME), which the program reads as well.
+        SetAccessCode(kCode);
+    }
+
+    void info() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "info"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out,
+                 "model VZ-701R-HB\n"
+                 "device_serial_number VZ16050123\n"
+                 "sensor_serial_number V25K-A1-00871\n"
+                 "fpga_version V1.07\n"
+                 "mcu_version V2.31\n"
+                 "temperature 43.5C\n"
+                 "port " +
+                     Dev(cam).toUtf8() + "\n");
+        QCOMPARE(Received(cam), kConnect + QStringList{"gct"});
+    }
+
+    void infoAsJson() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "--json", "info"});
+        QCOMPARE(r.status, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(int(o.size()), 7);
+        QCOMPARE(o.value("device_serial_number").toString(), QString("VZ16050123"));
+        QCOMPARE(o.value("temperature").toString(), QString("43.5C"));
+        QCOMPARE(o.value("port").toString(), Dev(cam));
+    }
+
+    void show() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "show"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, ShowText(CameraModel()));
+        QCOMPARE(Received(cam), kConnect);
+    }
+
+    void showAsJson() {
+        PtyCamera cam(Quick());
+        cam.WithModel([](CameraModel& m) { m.params["DeviceSerialNo"] = "12345"; });
+        const Result r = Run({"--port", Dev(cam), "--json", "show"});
+        QCOMPARE(r.status, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(int(o.size()), int(CameraModel::ParameterKeys().size()));
+        QVERIFY(o.value("ExposureTime_usec").isDouble());
+        QCOMPARE(o.value("ExposureTime_usec").toInt(), 20000);
+        QCOMPARE(o.value("ffc_gain").toDouble(), 1.25);
+        // A serial number of digits stays text.
+        QCOMPARE(o.value("DeviceSerialNo").toString(), QString("12345"));
+    }
+
+    void send_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("answerGct");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("one line") << QStringList{"gct"} << true << 0
+                                  << QByteArray("Temperature 43.5C\n");
+        QTest::newRow("an answer of several lines")
+            << QStringList{"rst 1"} << true << 0
+            << QByteArray("Restarting\nFPGA Configured\nSensor Initialized\nInitialization OK\n");
+        QTest::newRow("two commands, in order")
+            << QStringList{"gfv", "gmv"} << true << 0 << QByteArray("V1.07\nV2.31\n");
+        QTest::newRow("percent signs go out as typed")
+            << QStringList{"WriteModelNumber %s%d"} << true << 0
+            << QByteArray("ModelNumber %s%d\n");
+        QTest::newRow("no answer is a time-out")
+            << QStringList{"gct", "gfv"} << false << 3 << QByteArray("V1.07\n");
+    }
+    void send() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, answerGct);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        Knobs k = Quick();
+        k.answerGct = answerGct;
+        PtyCamera cam(k);
+        const Result r = Run(QStringList{"--port", Dev(cam), "send"} + lines);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.out, out);
+        QCOMPARE(Received(cam), kConnect + lines);
+        if (!answerGct) QVERIFY2(r.err.contains("no answer to \"gct\""), r.err.constData());
+    }
+
+    void set_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QByteArray>("errHolds");
+        QTest::newRow("two keys, printed in report order")
+            << QStringList{"TriggerMode", "1", "ExposureTime_usec", "12500"} << false << 0
+            << QByteArray("ExposureTime_usec 20000 -> 12500\nTriggerMode 0 -> 1\n")
+            << QStringList{"stm 1", "set 12500"} << QByteArray();
+        QTest::newRow("readout mode goes before the region")
+            << QStringList{"roi_end_y", "99", "readout_mode", "1"} << false << 0
+            << QByteArray("readout_mode 0 -> 1\nroi_end_y 5119 -> 99\n")
+            << QStringList{"srm 1", "sva 0 99"} << QByteArray();
+        QTest::newRow("digital gain with one decimal")
+            << QStringList{"Vita25kDigitalGain", "2.5"} << false << 0
+            << QByteArray("Vita25kDigitalGain 1.0 -> 2.5\n") << QStringList{"sdg 2.5"}
+            << QByteArray();
+        QTest::newRow("unknown key lists the known ones")
+            << QStringList{"Exposure", "5"} << false << 1 << QByteArray() << QStringList()
+            << QByteArray("unknown key \"Exposure\"; the keys are:\n  readout_mode\n");
+        QTest::newRow("out of range names the range")
+            << QStringList{"TriggerMode", "3"} << false << 1 << QByteArray() << QStringList()
+            << QByteArray("TriggerMode: 3 is out of range (0 ~ 2)");
+        QTest::newRow("below the range")
+            << QStringList{"ExposureTime_usec", "9"} << false << 1 << QByteArray() << QStringList()
+            << QByteArray("(10 ~ 10000000)");
+        QTest::newRow("not a number")
+            << QStringList{"TriggerMode", "1x"} << false << 1 << QByteArray() << QStringList()
+            << QByteArray("TriggerMode: \"1x\" is not a whole number (0 ~ 2)");
+        QTest::newRow("a key without value")
+            << QStringList{"TriggerMode", "1", "TriggerSource"} << false << 1 << QByteArray()
+            << QStringList() << QByteArray("has no value");
+        QTest::newRow("factory-only key without --factory")
+            << QStringList{"fpnc_enable", "1"} << false << 1 << QByteArray() << QStringList()
+            << QByteArray("fpnc_enable needs --factory");
+        QTest::newRow("factory-only key with --factory")
+            << QStringList{"fpnc_enable", "1"} << true << 0 << QByteArray("fpnc_enable 0 -> 1\n")
+            << QStringList{"sfe 1"} << QByteArray();
+    }
+    void set() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, factory);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QStringList, sent);
+        QFETCH(QByteArray, errHolds);
+        PtyCamera cam(Quick());
+        QStringList options{"--port", Dev(cam)};
+        if (factory) options << "--factory";
+        const Result r = Run(options + QStringList{"set"} + args, factory);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.out, out);
+        QVERIFY2(r.err.contains(errHolds), r.err.constData());
+        // Wrong usage is found before the camera is asked anything.
+        if (status == 1 && !errHolds.contains("needs --factory"))
+            QCOMPARE(Received(cam), QStringList());
+        if (status == 0) QCOMPARE(Received(cam), kConnect + sent + kConnect.mid(2));
+    }
+
+    void factoryNeedsTheRightCode() {
+        PtyCamera cam(Quick());
+        QProcess p;
+        Start(p, {"--port", Dev(cam), "--factory", "show"}, true);
+        p.waitForFinished();
+        QCOMPARE(p.exitCode(), 0);
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert("TARNEL_ACCESS_CODE", kCode + "x");
+        QProcess q;
+        q.setProcessEnvironment(env);
+        q.start(QStringLiteral(TARNEL_BINARY), {"camera", "--port", Dev(cam), "--factory", "show"});
+        const Result r = Finish(q);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("wrong access code"), r.err.constData());
+        QCOMPARE(Received(cam), kConnect);  // the first run only
+    }
+
+    // ---- settings files -------------------------------------------------------------------
+
+    void settingsFileGoesFromOneCameraToAnother_data() {
+        QTest::addColumn<bool>("factory");
+        QTest::newRow("normal mode") << false;
+        QTest::newRow("factory mode") << true;
+    }
+    void settingsFileGoesFromOneCameraToAnother() {
+        QFETCH(bool, factory);
+        PtyCamera a(Quick());
+        PtyCamera b(Quick());
+        a.WithModel([factory](CameraModel& m) {
+            m.params["ExposureTime_usec"] = "12500";
+            m.params["TriggerMode"] = "2";
+            m.params["Vita25kDigitalGain"] = "2.5";
+            m.params["readout_mode"] = "1";
+            m.params["roi_start_x"] = "100";
+            m.params["roi_end_x"] = "1099";
+            m.params["roi_start_y"] = "200";
+            m.params["roi_end_y"] = "999";
+            m.params["StrobOut_Polarity"] = "0";
+            if (factory) {
+                m.params["fpnc_enable"] = "1";
+                m.params["ffc_gain"] = "1.500";
+                m.params["ffc_offset"] = "64";
+            }
+        });
+        b.WithModel([](CameraModel& m) { m.params["DeviceSerialNo"] = "VZ16050999"; });
+        const QString file = Path("camera.ini");
+        QFile::remove(file);
+
+        Result r = Run({"--port", Dev(a), "save", file});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QByteArray());
+        QSettings ini(file, QSettings::IniFormat);
+        QCOMPARE(ini.value("camera/model").toString(), QString("VZ-701R-HB"));
+        QCOMPARE(ini.value("camera/device_serial_number").toString(), QString("VZ16050123"));
+        QCOMPARE(ini.value("camera/fpga_version").toString(), QString("V1.07"));
+        QCOMPARE(ini.value("camera/mcu_version").toString(), QString("V2.31"));
+        const QDateTime saved =
+            QDateTime::fromString(ini.value("camera/saved").toString(), Qt::ISODate);
+        QVERIFY(saved.isValid());
+        QVERIFY(saved.timeSpec() != Qt::LocalTime);  // "Z" or an offset, never a bare time
+        QVERIFY(qAbs(saved.secsTo(QDateTime::currentDateTime())) < 60);
+        // Nothing left beside it: no temporary file, no lock file.
+        QCOMPARE(QDir(m_dir.path()).entryList({"*camera.ini*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"camera.ini"});
+        QCOMPARE(ini.value("camera/tool_version").toString(), QString("0.5"));
+        ini.beginGroup("settings");
+        QCOMPARE(int(ini.childKeys().size()), 24);
+        QCOMPARE(ini.value("ExposureTime_usec").toString(), QString("12500"));
+        QCOMPARE(ini.value("Vita25kDigitalGain").toString(), QString("2.5"));
+        // Identity strings belong to one camera and are not settings.
+        QVERIFY(!ini.contains("DeviceSerialNo"));
+        ini.endGroup();
+
+        QStringList options{"--port", Dev(b)};
+        if (factory) options << "--factory";
+        b.ClearReceived();
+        r = Run(options + QStringList{"load", file}, factory);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QByteArray());
+        // Readout mode before the region, the region before the rest.
+        const QStringList sent = Received(b).mid(kConnect.size());
+        QVERIFY(sent.indexOf("srm 1") >= 0);
+        QVERIFY(sent.indexOf("srm 1") < sent.indexOf("sha 100 1099"));
+        QVERIFY(sent.indexOf("sha 100 1099") < sent.indexOf("sva 200 999"));
+        QVERIFY(sent.indexOf("sva 200 999") < sent.indexOf("stm 2"));
+
+        const Result showA = Run({"--port", Dev(a), "show"});
+        const Result showB = Run({"--port", Dev(b), "show"});
+        QCOMPARE(QByteArray(showB.out).replace("VZ16050999", "VZ16050123"), showA.out);
+    }
+
+    void settingsFileDifferencesAreReported() {
+        // Without --factory the FPN correction is not applied; the read-back shows the camera's.
+        PtyCamera a(Quick());
+        PtyCamera b(Quick());
+        a.WithModel([](CameraModel& m) { m.params["fpnc_enable"] = "1"; });
+        const QString file = Path("fpn.ini");
+        QCOMPARE(Run({"--port", Dev(a), "save", file}).status, 0);
+        b.ClearReceived();
+        const Result r = Run({"--port", Dev(b), "load", file});
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.out, QByteArray("fpnc_enable: file 1, camera 0\n"));
+        QVERIFY2(r.err.contains("fpnc_enable not applied: it needs --factory"), r.err.constData());
+        QVERIFY(!Received(b).contains("sfe 1"));
+    }
+
+    void settingsFileRefusals_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("errHolds");
+        QTest::addColumn<QStringList>("sent");  // after discovery and read-back
+        const QByteArray camera = "[camera]\nmodel=VZ-701R-HB\n";
+        const QByteArray other = "[camera]\nmodel=VZ-500M\n";
+        QTest::newRow("another model")
+            << other + "[settings]\nTriggerMode=1\n"
+            << QStringList() << 4 << QByteArray("saved from a VZ-500M camera") << QStringList();
+        QTest::newRow("another model, forced") << other + "[settings]\nTriggerMode=1\n"
+                                               << QStringList{"--force"} << 0 << QByteArray()
+                                               << QStringList{"stm 1"} + kConnect.mid(2);
+        QTest::newRow("unknown key: reported, never sent")
+            << camera + "[settings]\nBogus=7\nTriggerMode=1\n"
+            << QStringList() << 0 << QByteArray("unknown key \"Bogus\" skipped")
+            << QStringList{"stm 1"} + kConnect.mid(2);
+        QTest::newRow("a value out of range: nothing sent")
+            << camera + "[settings]\nTriggerMode=1\nVita25kAnalogGain=9\n"
+            << QStringList() << 4 << QByteArray("Vita25kAnalogGain: 9 is out of range (0 ~ 3)")
+            << QStringList();
+    }
+    void settingsFileRefusals() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QByteArray, errHolds);
+        QFETCH(QStringList, sent);
+        PtyCamera cam(Quick());
+        const QString path = Path("refused.ini");
+        Write(path, file);
+        const Result r = Run(QStringList{"--port", Dev(cam), "load", path} + options);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(errHolds), r.err.constData());
+        QCOMPARE(Received(cam).mid(kConnect.size()), sent);
+    }
+
+    void settingsFileCannotBeRead() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "load", Path("absent.ini")});
+        QCOMPARE(r.status, 4);
+        QCOMPARE(Received(cam), QStringList());  // found out before the camera is asked
+    }
+
+    void saveIntoAFolderThatIsNotThere() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "save", Path("no/such/folder/x.ini")});
+        QCOMPARE(r.status, 4);
+        QVERIFY(!QFile::exists(Path("no/such/folder/x.ini")));
+    }
+
+    // ---- defect maps --------------------------------------------------------------------------
+
+    void backup() {
+        PtyCamera cam(Quick());
+        const QString out = Path("backup.csv");
+        QFile::remove(out);
+        const Result r = Run({"--port", Dev(cam), "backup", out});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QByteArray());
+        const QByteArray csv = ReadAll(out);
+        QVERIFY(csv.startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
+        QCOMPARE(int(csv.count(QByteArrayView("\n"))), 302);
+        const QStringList sent = Received(cam).mid(kConnect.size());
+        QCOMPARE(sent.mid(0, 2), (QStringList{"mdt", "tdt"}));
+    }
+
+    // 50000 entries each way over the pty: a few seconds (not a timed test; the limit in
+    // CMakeLists.txt only catches a hang).
+    void downloadAndVerifyAFullMap() {
+        PtyCamera cam(Quick());
+        const auto entries = CameraModel::GenerateEntries(defectmap::kMaxEntries, 77);
+        const QByteArray header = defectmap::HeaderText(defectmap::kMaxEntries).toLatin1();
+        const QString in = Path("full.csv");
+        Write(in,
+              defectmap::CsvText(header, {entries.begin(), entries.end()}, defectmap::kMaxEntries));
+        const Result r = Run({"--port", Dev(cam), "--factory", "download", in, "--verify"}, true);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("verified: the camera holds the 50000 entries"), r.err.constData());
+        const auto stored = cam.WithModel([](CameraModel& m) { return m.storedMap; });
+        QCOMPARE(int(stored.size()), 50000 * 4 / 32 + 3);
+    }
+
+    void downloadNeedsAUserSetOrFactoryMode() {
+        PtyCamera cam(Quick());
+        Write(Path("one.csv"), defectmap::HeaderText(1).toLatin1() + "\n(x,y)\n1,2\n");
+        const Result r = Run({"--port", Dev(cam), "download", Path("one.csv")});
+        QCOMPARE(r.status, 1);
+        QVERIFY(!Received(cam).contains("rdt"));
+        cam.WithModel([](CameraModel& m) { m.configSet = 1; });
+        QCOMPARE(Run({"--port", Dev(cam), "download", Path("one.csv")}).status, 0);
+    }
+
+    void verifyFindsAMapThatDiffers() {
+        // The flash is changed behind the tool's back between the download and the backup.
+        Knobs k = Quick();
+        k.mdtDelayMs = 1000;
+        PtyCamera cam(k);
+        Write(Path("one.csv"), defectmap::HeaderText(1).toLatin1() + "\n(x,y)\n1,2\n");
+        QProcess p;
+        Start(p, {"--port", Dev(cam), "--factory", "download", Path("one.csv"), "--verify"}, true);
+        // rdt, S0, S3, S5, S7, adt, mdt
+        QVERIFY(cam.WaitReceived(kConnect.size() + 7, 10000));
+        cam.WithModel([](CameraModel& m) {
+            m.storedMap =
+                CameraModel::EncodeMap({(3u << 16) | 4u}, "VZ-700 CMOS Camera Defective Pixels 1");
+        });
+        const Result r = Finish(p);
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains("differs from"), r.err.constData());
+    }
+
+    void silenceMidTransfer_data() {
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("backup, no file before") << true << false;
+        QTest::newRow("backup, a file before stays as it was") << true << true;
+        QTest::newRow("download") << false << false;
+    }
+    void silenceMidTransfer() {
+        QFETCH(bool, backup);
+        QFETCH(bool, existing);
+        PtyCamera cam(Quick());
+        const QString out = Path("partial.csv");
+        QFile::remove(out);
+        if (existing) Write(out, "precious\n");
+        const auto entries = CameraModel::GenerateEntries(2000, 5);
+        Write(Path("in.csv"), defectmap::CsvText(defectmap::HeaderText(2000).toLatin1(),
+                                                 {entries.begin(), entries.end()}, 2000));
+        cam.WithModel([](CameraModel& m) {
+            m.storedMap = CameraModel::EncodeMap(CameraModel::GenerateEntries(2000, 3),
+                                                 "VZ-700 CMOS Camera Defective Pixels 2000");
+        });
+        QProcess p;
+        Start(p,
+              backup ? QStringList{"--port", Dev(cam), "backup", out}
+                     : QStringList{"--port", Dev(cam), "--factory", "download", Path("in.csv")},
+              !backup);
+        QVERIFY(cam.WaitReceived(kConnect.size() + 50, 20000));
+        Knobs k = Quick();
+        k.silent = true;
+        cam.SetKnobs(k);
+        const Result r = Finish(p);
+        QCOMPARE(r.status, 3);
+        QCOMPARE(ReadAll(out), existing ? QByteArray("precious\n") : QByteArray("<missing>"));
+        // Nothing of a half-written file beside it either.
+        QCOMPARE(QDir(m_dir.path())
+                     .entryList({"partial.csv*", ".partial.csv*"}, QDir::Files | QDir::Hidden),
+                 existing ? QStringList{"partial.csv"} : QStringList());
+    }
+
+    // ---- which camera ---------------------------------------------------------------------------
+
+    void noCamera_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("a silent device") << QString();
+        QTest::newRow("no such device") << QStringLiteral("/dev/tarnel-no-such-device");
+    }
+    void noCamera() {
+        QFETCH(QString, port);
+        Knobs k = Quick();
+        k.silent = true;
+        PtyCamera cam(k);
+        if (port.isEmpty()) port = Dev(cam);
+        const Result r = Run({"--port", port, "show"});
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.contains("no camera answers on " + port.toUtf8()), r.err.constData());
+    }
+
+    void anotherModelIsNoCamera() {
+        Knobs k = Quick();
+        k.model = "VZ-500M";
+        PtyCamera cam(k);
+        const Result r = Run({"--port", Dev(cam), "info"});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("not Found(VZ-500M)"), r.err.constData());
+    }
+
+    void twoCamerasNeedAPort() {
+        PtyCamera a(Quick());
+        PtyCamera b(Quick());
+        const Result r = Run({"--port", Dev(a), "--port", Dev(b), "info"});
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.contains("several cameras answer: "), r.err.constData());
+        QVERIFY(r.err.contains(Dev(a).toUtf8()) && r.err.contains(Dev(b).toUtf8()));
+        QVERIFY(r.err.contains("name one with --port DEVICE"));
+        // Neither was connected: no read-back on either.
+        QCOMPARE(Received(a), QStringList{"gmn"});
+        QCOMPARE(Received(b), QStringList{"gmn"});
+    }
+
+    void portNameUnderDev() {
+        PtyCamera cam(Quick());
+        const QString name = Dev(cam).mid(QStringLiteral("/dev/").size());
+        const Result r = Run({"--port", name, "show"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, ShowText(CameraModel()));
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("errHolds");
+        QTest::newRow("no command") << QStringList() << QByteArray("no command given");
+        QTest::newRow("unknown command") << QStringList{"shw"} << QByteArray("unknown command");
+        QTest::newRow("missing file") << QStringList{"save"} << QByteArray("wrong number");
+        QTest::newRow("extra argument") << QStringList{"show", "x"} << QByteArray("wrong number");
+        QTest::newRow("json with set")
+            << QStringList{"--json", "set", "TriggerMode", "1"} << QByteArray("--json applies");
+        QTest::newRow("force with save")
+            << QStringList{"--force", "save", "x.ini"} << QByteArray("--force applies");
+        QTest::newRow("unknown option") << QStringList{"--colour", "show"} << QByteArray("colour");
+    }
+    void usage() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, errHolds);
+        const Result r = Run(args);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.contains(errHolds), r.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCameraCommand)
+#include "tst_camera_command.moc"
