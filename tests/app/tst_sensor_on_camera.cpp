@@ -168,7 +168,11 @@ private slots:
         QVERIFY(c->WaitServing());
     }
     void cleanupTestCase() { c.reset(); }
-    void init() { QVERIFY(ShowSensorPage()); }
+    void init() {
+        // A test that failed half-way may have left a request running.
+        QVERIFY(QTest::qWaitFor([&] { return c->Idle(); }, 5000));
+        QVERIFY(ShowSensorPage());
+    }
 
     // The page is reachable in factory mode only.
     void pageComesAndGoesWithTheMode() {
@@ -302,8 +306,8 @@ private slots:
         c->SetRegister(reg, value);
         c->camera.ClearReceived();
         c->Type(s::Address, QString::number(reg));
-        QCOMPARE(c->Shown(s::AddressHex), label);
         QVERIFY(c->WaitLines(1));
+        QCOMPARE(c->Shown(s::AddressHex), label);
         QCOMPARE(c->Received(), QStringList{QString("ReadVita25k %1").arg(reg)});
         QCOMPARE(c->Shown(s::DataDec), QString::number(value));
         QCOMPARE(c->Shown(s::DataHex), QString::asprintf("%08X", value));
