@@ -258,50 +258,28 @@ private slots:
         QTest::addColumn<unsigned>("code");
         QTest::addColumn<QString>("integer");
         QTest::addColumn<QString>("fraction");
-        QTest::newRow("1.5") << "1.5"
-                             << " 1.500" << 0xC0u << "1"
-                             << "0.500000";
-        QTest::newRow("above the top") << "40"
-                                       << "31.992" << 0xFFFu << "31"
-                                       << "0.992188";
-        QTest::newRow("negative is unity") << "-2"
-                                           << " 1.000" << 0x80u << "1"
-                                           << "0.000000";
-        QTest::newRow("below the step") << "0.004"
-                                        << " 0.004" << 0x0u << "0"
-                                        << "0.004000";
-        QTest::newRow("0") << "0"
-                           << " 0.000" << 0x0u << "0"
-                           << "0.000000";
-        QTest::newRow("exact top") << "31.9921875"
-                                   << "31.992" << 0xFFFu << "31"
-                                   << "0.992188";
-        QTest::newRow("one step") << "1.0078125"
-                                  << " 1.008" << 0x81u << "1"
-                                  << "0.007813";
+        auto row = [](const char* name, const char* typed, const char* shown, unsigned code,
+                      const char* integer, const char* fraction) {
+            QTest::newRow(name) << typed << shown << code << integer << fraction;
+        };
+        row("1.5", "1.5", " 1.500", 0xC0, "1", "0.500000");
+        row("above the top", "40", "31.992", 0xFFF, "31", "0.992188");
+        row("negative is unity", "-2", " 1.000", 0x80, "1", "0.000000");
+        row("below the step", "0.004", " 0.004", 0x0, "0", "0.004000");
+        row("0", "0", " 0.000", 0x0, "0", "0.000000");
+        row("exact top", "31.9921875", "31.992", 0xFFF, "31", "0.992188");
+        row("one step", "1.0078125", " 1.008", 0x81, "1", "0.007813");
         // Truncated, never rounded up to the next step.
-        QTest::newRow("just below a step") << "1.0078"
-                                           << " 1.008" << 0x80u << "1"
-                                           << "0.007800";
-        QTest::newRow("2.999") << "2.999"
-                               << " 2.999" << 0x17Fu << "2"
-                               << "0.999000";
+        row("just below a step", "1.0078", " 1.008", 0x80, "1", "0.007800");
+        row("2.999", "2.999", " 2.999", 0x17F, "2", "0.999000");
         // Read in double precision: in single precision the fraction would log as 0.992001.
-        QTest::newRow("31.992") << "31.992"
-                                << "31.992" << 0xFFEu << "31"
-                                << "0.992000";
-        QTest::newRow("exponent") << "1e1"
-                                  << "10.000" << 0x500u << "10"
-                                  << "0.000000";
-        QTest::newRow("trailing text") << " 3.25x"
-                                       << " 3.250" << 0x1A0u << "3"
-                                       << "0.250000";
-        QTest::newRow("comma ends the number") << "2,75"
-                                               << " 2.000" << 0x100u << "2"
-                                               << "0.000000";
-        QTest::newRow("huge") << "1e300"
-                              << "31.992" << 0xFFFu << "31"
-                              << "0.992188";
+        row("31.992", "31.992", "31.992", 0xFFE, "31", "0.992000");
+        row("exponent", "1e1", "10.000", 0x500, "10", "0.000000");
+        row("trailing text", " 3.25x", " 3.250", 0x1A0, "3", "0.250000");
+        row("comma ends the number", "2,75", " 2.000", 0x100, "2", "0.000000");
+        row("huge", "1e300", "31.992", 0xFFF, "31", "0.992188");
+        row("beyond double", "1e400", "31.992", 0xFFF, "31", "0.992188");
+        row("beyond double, negative", "-1e400", " 1.000", 0x80, "1", "0.000000");
     }
     void digitalGain() {
         QFETCH(QString, typed);
