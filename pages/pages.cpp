@@ -4,6 +4,7 @@
 #include "pages/isp_page.h"
 #include "pages/main_page.h"
 #include "pages/placeholder_pages.h"
+#include "pages/sensor_page.h"
 #include "pages/trigger_page.h"
 #include "res/ids.h"
 
@@ -19,6 +20,8 @@ CPage* CreatePage(int dlgId, CSession& session, res::ControlRegistry& registry, 
             return new CDlg_3rd(session, registry, parent);
         case dlg::Isp:
             return new CDlg_5th(session, registry, parent);
+        case dlg::SensorReg:
+            return new CDlg_6th(session, registry, parent);
         case dlg::Blank:
             return new CDlg_8th(session, registry, parent);
         default:

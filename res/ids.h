@@ -195,6 +195,7 @@ constexpr int HotLevelLabel = 1211;
 
 // CDlg_6th, "Vita25k Reg." tab.
 namespace sensor {
+constexpr int AddressHex = 1029;
 constexpr int Address = 1030;
 constexpr int DataDec = 1031;
 constexpr int DataHex = 1032;
@@ -217,6 +218,16 @@ constexpr int EightBitMode = 1048;
 constexpr int ModelNumber = 1049;
 constexpr int DeviceSerial = 1050;
 constexpr int SensorSerial = 1051;
+// Fixed texts: no code writes them, the page's font rules name them.
+constexpr int AddressLabel = 1200;
+constexpr int DataLabel = 1201;
+constexpr int BlackLinesLabel = 1202;
+constexpr int BlackOffsetLabel = 1203;
+constexpr int BlackSamplesLabel = 1204;
+constexpr int BlackcalOffsetLabel = 1205;
+constexpr int ModelNumberLabel = 1206;
+constexpr int DeviceSerialLabel = 1207;
+constexpr int SensorSerialLabel = 1208;
 }  // namespace sensor
 
 // CDlg_7th, "FPNC" tab.
