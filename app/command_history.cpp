@@ -7,9 +7,7 @@ namespace tarnel {
 
 namespace {
 
-const QString kGroup = QStringLiteral("CommandLine");
-const QString kArray = QStringLiteral("history");
-const QString kKey = QStringLiteral("command");
+const QString kKey = QStringLiteral("CommandLine/history");
 
 // The tool's per-user profile, as engine/settings.cpp opens it.
 QSettings Profile() {
@@ -54,32 +52,15 @@ void CommandHistory::Trim() {
 }
 
 void CommandHistory::Load(QSettings& settings) {
-    m_entries.clear();
+    m_entries = settings.value(kKey).toStringList();
+    m_entries.removeAll(QString());
     m_pos = -1;
-    settings.beginGroup(kGroup);
-    const int size = settings.beginReadArray(kArray);
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        const QString command = settings.value(kKey).toString();
-        if (!command.isEmpty() && (m_entries.isEmpty() || m_entries.last() != command))
-            m_entries.append(command);
-    }
-    settings.endArray();
-    settings.endGroup();
+    m_draft.clear();
     Trim();
 }
 
 void CommandHistory::Save(QSettings& settings) const {
-    settings.beginGroup(kGroup);
-    // One key per command: a list in one value would not keep commands with commas apart.
-    settings.remove(kArray);
-    settings.beginWriteArray(kArray, static_cast<int>(m_entries.size()));
-    for (int i = 0; i < m_entries.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(kKey, m_entries[i]);
-    }
-    settings.endArray();
-    settings.endGroup();
+    settings.setValue(kKey, m_entries);
 }
 
 void CommandHistory::Load() {

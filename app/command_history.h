@@ -32,7 +32,7 @@ public:
     // Oldest first.
     const QStringList& Entries() const { return m_entries; }
 
-    // The newest `limit` entries from / into `settings` (group "CommandLine", array "history").
+    // The newest `limit` entries from / into `settings` ("CommandLine/history", oldest first).
     void Load(QSettings& settings);
     void Save(QSettings& settings) const;
     // The same with the tool's per-user profile.

@@ -109,6 +109,7 @@ private slots:
     // Commands survive a save and a load exactly, whatever characters they hold.
     void persistence_data() {
         QTest::addColumn<QStringList>("entries");
+        QTest::newRow("empty") << QStringList{};
         QTest::newRow("plain") << QStringList{"gmn", "gct", "stm 1"};
         QTest::newRow("one with a comma") << QStringList{"srr 1, 2"};
         QTest::newRow("commas and quotes")

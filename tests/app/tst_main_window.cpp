@@ -740,13 +740,14 @@ private slots:
     }
     void commandLineFocusReturns() {
         QFETCH(bool, clickElsewhere);
-        sim::Knobs knobs;
-        knobs.latencyMs = 200;
-        sim::PtyCamera camera(knobs);
+        sim::PtyCamera camera;
         auto w = MakeWindow({QString::fromStdString(camera.DevicePath())});
         w->Session().runFlag = true;
         QVERIFY(w->Session().StartWorker());
         QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
+        sim::Knobs slow = camera.GetKnobs();
+        slow.latencyMs = 200;  // time to click while the request runs
+        camera.SetKnobs(slow);
         auto* edit = w->Control<QLineEdit>(m::CommandLine);
         QTRY_VERIFY(edit->isEnabled());
         edit->setFocus();

@@ -1,6 +1,7 @@
 // Why a port could not be opened: errno to the kind of trouble, the hint line for each, the scan
 // for the processes that hold a device, and a real pty held by another process.
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -138,6 +139,22 @@ private slots:
         const std::vector<PortHolder> null{{812, "ModemManager"}, {900, "bash"}};
         QCOMPARE(PortHolders("/dev/null", proc.toStdString(), 77), null);
         QVERIFY(PortHolders(tmp.filePath("absent").toStdString(), proc.toStdString(), 77).empty());
+    }
+
+    // A device node of the same number elsewhere (another /dev, as in a container) is the same
+    // device.
+    void otherNodeOfTheSameDevice() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        struct stat null {};
+        QCOMPARE(::stat("/dev/null", &null), 0);
+        const QString node = tmp.filePath("null");
+        if (::mknod(qPrintable(node), S_IFCHR | 0666, null.st_rdev) != 0)
+            QSKIP("no permission to make a device node here");
+        const QString proc = tmp.filePath("proc");
+        AddProcess(proc, 812, "ModemManager", {node});
+        const std::vector<PortHolder> expected{{812, "ModemManager"}};
+        QCOMPARE(PortHolders("/dev/null", proc.toStdString(), 77), expected);
     }
 
     // A real pty held and locked by another process: the port refuses it as busy and the hint

@@ -58,9 +58,10 @@ private slots:
         }
         QVERIFY(QDir(dev).mkpath("by-id"));
         const QString byId = dev + "/by-id";
-        // Created in reverse order of their names, so the folder's own order does not decide.
-        QVERIFY(QFile::link(dev + "/ttyUSB0", byId + "/usb-FTDI_FT232R_B-if00-port0"));
-        QVERIFY(QFile::link(dev + "/ttyUSB0", byId + "/usb-FTDI_FT232R_A-if00-port0"));
+        // Created out of the order of their names, so the folder's own order does not decide.
+        for (const char* id : {"D", "H", "A", "F", "B", "G", "E", "C"})
+            QVERIFY(QFile::link(dev + "/ttyUSB0", byId + "/usb-FTDI_FT232R_USB_UART_A5028" +
+                                                      QLatin1String(id) + "BI-if00-port0"));
         QVERIFY(QFile::link("../ttyUSB1", byId + "/usb-Prolific_PL2303-if00-port0"));  // relative
         QVERIFY(QFile::link(dev + "/ttyUSB7", byId + "/usb-gone-if00-port0"));
         QFile plain(byId + "/README");
@@ -68,11 +69,13 @@ private slots:
 
         const QHash<QString, QString> names = StableNames(byId);
         QCOMPARE(names.size(), 2);
-        QCOMPARE(names.value(dev + "/ttyUSB0"), byId + "/usb-FTDI_FT232R_A-if00-port0");
+        QCOMPARE(names.value(dev + "/ttyUSB0"),
+                 byId + "/usb-FTDI_FT232R_USB_UART_A5028ABI-if00-port0");
         QCOMPARE(names.value(dev + "/ttyUSB1"), byId + "/usb-Prolific_PL2303-if00-port0");
 
         QCOMPARE(StableName(dev + "/ttyUSB1", byId), byId + "/usb-Prolific_PL2303-if00-port0");
-        QCOMPARE(StableName(dev + "/./ttyUSB0", byId), byId + "/usb-FTDI_FT232R_A-if00-port0");
+        QCOMPARE(StableName(dev + "/./ttyUSB0", byId),
+                 byId + "/usb-FTDI_FT232R_USB_UART_A5028ABI-if00-port0");
         QCOMPARE(StableName(dev + "/ttyACM0", byId), QString());
         QCOMPARE(StableName(dev + "/ttyUSB7", byId), QString());
         QVERIFY(StableNames(dev + "/no-such-folder").isEmpty());
