@@ -4,6 +4,7 @@
 #include "app/cli/camera_command.h"
 #include "app/dpm_command.h"
 #include "app/tarnel_app.h"
+#include "serial/ports.h"
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     if (arguments.size() > 1 && arguments[1] == QLatin1String("camera"))
         return tarnel::RunCameraCommand(arguments);
     // Parsed before the application object, so --help works without a display.
-    const tarnel::AppOptions options = tarnel::ParseCommandLine(arguments);
+    tarnel::AppOptions options = tarnel::ParseCommandLine(arguments);
     if (options.help) {
         std::fputs(tarnel::HelpText().toLocal8Bit().constData(), stdout);
         return 0;
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
                      tarnel::HelpText().toLocal8Bit().constData());
         return 2;
     }
+    // A stable name (/dev/serial/by-id/...) stands for the device it names today.
+    for (QString& port : options.ports) port = tarnel::ResolvePortArgument(port);
     tarnel::CtarnelApp app(argc, argv);
     return app.Run(options);
 }

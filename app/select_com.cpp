@@ -9,7 +9,7 @@
 namespace tarnel {
 
 CDlg_Select_Com::CDlg_Select_Com(const QStringList& candidates, QWidget* parent,
-                                 res::ControlRegistry* registry)
+                                 res::ControlRegistry* registry, const QString& stableNames)
     : QDialog(parent) {
     const res::DialogTemplate& t = *res::FindTemplate(dlg::SelectCom);
     setWindowTitle(QString::fromUtf8(t.caption));
@@ -18,6 +18,10 @@ CDlg_Select_Com::CDlg_Select_Com(const QStringList& candidates, QWidget* parent,
 
     m_list = findChild<QListWidget*>(QString::number(idc::selectcom::List));
     m_list->addItems(candidates);
+    for (int row = 0; row < m_list->count(); ++row) {
+        const QString stable = StableName(candidates[row], stableNames);
+        if (!stable.isEmpty()) m_list->item(row)->setToolTip(stable);
+    }
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> items = m_list->selectedItems();
         m_selected = items.isEmpty() ? -1 : m_list->row(items.first());

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "app/command_line_aids.h"
 #include "app/log_console.h"
 #include "engine/camera_settings_file.h"
 #include "engine/settings.h"
@@ -98,6 +99,8 @@ CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
     addAction(m_aboutAction);
 
     Control(m::CommandLine)->installEventFilter(this);
+    // Filters installed later see the keys first: Up and Down are its own, Enter stays ours.
+    m_commandLine = new CommandLineAids(Control<QLineEdit>(m::CommandLine));
     Control(m::AccessCode)->installEventFilter(this);
     ConnectHandlers();
     InitMainWindow();
@@ -246,6 +249,7 @@ void CtarnelDlg::OnCommandLineEnter() {
         m_session->PostRequest(Request::SaveFactoryConfig);
     else if (!text.isEmpty())
         m_session->PostRequest(Request::SendTyped);
+    if (!text.isEmpty()) m_commandLine->Sent(text);
 }
 
 void CtarnelDlg::OnAccessCodeEnter() {

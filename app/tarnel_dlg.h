@@ -19,6 +19,7 @@ class QAction;
 
 namespace tarnel {
 
+class CommandLineAids;
 class LogConsole;
 
 struct DlgOptions {
@@ -59,6 +60,8 @@ public:
     QtControls& Controls() { return m_controls; }
     res::ControlRegistry& Registry() { return m_registry; }
     LogConsole& Console() { return *m_console; }
+    // The command line's history and focus return.
+    CommandLineAids& CommandAids() { return *m_commandLine; }
     // A control of this window (dialog 102), or nullptr.
     QWidget* Control(int id) const { return m_registry.Find(dlg::Main, id); }
     template <typename T>
@@ -109,6 +112,7 @@ private:
     QtControls m_controls;
     std::unique_ptr<CSession> m_session;  // after m_controls: it calls them until it ends
     LogConsole* m_console = nullptr;
+    CommandLineAids* m_commandLine = nullptr;
     QAction* m_aboutAction = nullptr;
     int m_padX = 0;
     int m_padY = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/session.h"
 #include "res/ids.h"
+#include "serial/port_hint.h"
 
 namespace tarnel {
 
@@ -17,14 +18,20 @@ bool CSession::FindCamera() {
     using namespace idc;
     m_ui.Enable(dlg::Main, main::Scan, false);
 
+    const QStringList ports = Ports();
+    if (ports.isEmpty())
+        LogPrint(LogTool, "No serial port found (tarnel --simulate adds a simulated camera)\n");
+
     QStringList candidates;
-    for (const QString& name : Ports()) {
+    for (const QString& name : ports) {
         m_ui.SelectText(dlg::Main, main::PortSelector, name);
         LogPrint(LogTool, "\"%s\" - ", qUtf8Printable(name));
         try {
-            m_port.Open(name.toLocal8Bit().toStdString());
+            const std::string device = name.toLocal8Bit().toStdString();
+            m_port.Open(device);
             if (!m_port.IsOpen()) {
                 LogPrint(LogTool, "cannot Access\n");
+                LogPrint(LogTool, "%s", PortHint(m_port.OpenError(), DevicePath(device)).c_str());
                 continue;
             }
             m_port.Flush();

@@ -1,6 +1,7 @@
 // The list of serial devices the port selector shows.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,5 +22,25 @@ QStringList EnumerateComPorts(const QStringList& extraDevices = {});
 
 // The same order and limit applied to a given list (the system part replaced by `systemPorts`).
 QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extraDevices);
+
+// Where udev keeps stable names of serial devices: by-id/ (adapter make and serial number) and
+// by-path/ (the socket it is plugged into), links to the device nodes.
+inline constexpr char kStableNamesRoot[] = "/dev/serial";
+inline constexpr char kStableNamesById[] = "/dev/serial/by-id";
+
+// The links in `folder`, by the canonical path of the device each names; of several links to one
+// device the first by name. Dangling links are left out.
+QHash<QString, QString> StableNames(const QString& folder = QLatin1String(kStableNamesById));
+
+// The stable name (a link path in `folder`) of a port as the port list names it, or empty.
+QString StableName(const QString& portName,
+                   const QString& folder = QLatin1String(kStableNamesById));
+
+// A device named on the command line. A link under `stableRoot` resolves to the device it names,
+// given as the port list names the system's devices ("ttyUSB0") when it lies directly in /dev;
+// so the port shows once and by its usual name. Anything else, and a link that leads nowhere
+// (the adapter is unplugged), is kept as given.
+QString ResolvePortArgument(const QString& argument,
+                            const QString& stableRoot = QLatin1String(kStableNamesRoot));
 
 }  // namespace tarnel

@@ -108,17 +108,26 @@ CSerialPort::~CSerialPort() {
     Close();
 }
 
-void CSerialPort::Open(const std::string& name) {
-    Close();
+std::string DevicePath(const std::string& name) {
     // A name without a leading "/" names a device under /dev (as "pts/3"), never a path relative
     // to wherever the tool was started.
-    const std::string path = name.starts_with('/') ? name : "/dev/" + name;
+    return name.starts_with('/') ? name : "/dev/" + name;
+}
+
+void CSerialPort::Open(const std::string& name) {
+    Close();
+    m_openError.store(0);
+    const std::string path = DevicePath(name);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;  // absent or not accessible: the caller sees IsOpen() false
+    if (fd < 0) {
+        m_openError.store(errno);  // absent or not accessible: the caller sees IsOpen() false
+        return;
+    }
 
     // Exclusive use: the lock refuses a second tarnel (also as root, which TIOCEXCL lets
     // through); TIOCEXCL refuses other programs that do not lock.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_openError.store(errno == EWOULDBLOCK ? EBUSY : errno);
         ::close(fd);
         return;
     }

@@ -34,6 +34,9 @@ public:
     const char* what() const noexcept override { return "serial wait cancelled"; }
 };
 
+// The device a port name stands for: the name itself when it starts with '/', else "/dev/<name>".
+std::string DevicePath(const std::string& name);
+
 class CSerialPort {
 public:
     CSerialPort() = default;
@@ -44,6 +47,9 @@ public:
     // Opens `name` when it starts with '/', else "/dev/<name>". Closes an open port first.
     // A device that is absent, busy or not accessible leaves the port closed and raises nothing.
     void Open(const std::string& name);
+    // Why the last Open left the port closed (errno; EBUSY when another holder has the lock), or
+    // 0 after an Open that opened.
+    int OpenError() const { return m_openError.load(); }
     void Close();
     bool IsOpen() const { return m_fd.load() >= 0; }
     int Fd() const { return m_fd.load(); }
@@ -71,6 +77,7 @@ public:
 
 private:
     std::atomic<int> m_fd{-1};
+    std::atomic<int> m_openError{0};
     std::atomic<int> m_timeoutMs{0};  // set by one thread's SendCommand, read by another's wait
     const std::atomic<bool>* m_cancel = nullptr;
 };

@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
+#include "app/command_line_aids.h"
 #include "app/log_console.h"
 #include "app/select_com.h"
 #include "app/tarnel_app.h"
@@ -657,6 +659,120 @@ private slots:
         QVERIFY(chooserSeen);
         QTRY_VERIFY_WITH_TIMEOUT(!w->Session().WorkerRunning(), 5000);
         QVERIFY(!w->Session().Port().IsOpen());
+    }
+
+    // Each row names the device of a candidate by a stable name, or not.
+    void chooserShowsStableNamesAsTooltips() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString dev = QDir(tmp.path()).canonicalPath();
+        for (const char* name : {"ttyUSB0", "ttyUSB1"}) {
+            QFile f(dev + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(dev).mkpath("by-id"));
+        const QString stable = dev + "/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        QVERIFY(QFile::link(dev + "/ttyUSB1", stable));
+        CDlg_Select_Com chooser({dev + "/ttyUSB0", dev + "/ttyUSB1"}, nullptr, nullptr,
+                                dev + "/by-id");
+        QCOMPARE(chooser.List()->count(), 2);
+        QCOMPARE(chooser.List()->item(0)->toolTip(), QString());
+        QCOMPARE(chooser.List()->item(1)->text(), dev + "/ttyUSB1");  // the text stays the name
+        QCOMPARE(chooser.List()->item(1)->toolTip(), stable);
+    }
+
+    // Up and Down in the command line recall what was sent from it, newest first, and past the
+    // newest bring back what was being typed; a recalled command is sent as it stands.
+    void commandLineRecallsHistory() {
+        auto w = MakeWindow();
+        w->Session().EnableControls(true);
+        auto* edit = w->Control<QLineEdit>(m::CommandLine);
+        for (const char* command : {"gmn", "gct", "gct", "", "stm 1"}) {
+            edit->setText(QString::fromLatin1(command));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+        edit->setText("sg");
+        QStringList shown;
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down,
+                            Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
+            QTest::keyClick(edit, key);
+            shown << edit->text();
+        }
+        QCOMPARE(shown, (QStringList{"stm 1", "gct", "gmn", "gmn", "gct", "stm 1", "sg", "sg"}));
+        QCOMPARE(edit->cursorPosition(), 2);
+
+        QTest::keyClick(edit, Qt::Key_Up);
+        QTest::keyClick(edit, Qt::Key_Up);
+        w->Session().TakeRequest();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(w->Session().PendingRequest(), Code(Request::SendTyped));
+        QCOMPARE(w->Session().CommandText(), QString("gct"));
+    }
+
+    // The history outlives the window: the next run recalls the last run's commands.
+    void commandLineHistoryPersists() {
+        {
+            auto w = MakeWindow();
+            w->Session().EnableControls(true);
+            auto* edit = w->Control<QLineEdit>(m::CommandLine);
+            for (const char* command : {"gmn", "srr 1, 2"}) {
+                edit->setText(QString::fromLatin1(command));
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        }
+        auto w = MakeWindow();
+        w->Session().EnableControls(true);
+        auto* edit = w->Control<QLineEdit>(m::CommandLine);
+        edit->clear();
+        QTest::keyClick(edit, Qt::Key_Up);
+        QCOMPARE(edit->text(), QString("srr 1, 2"));
+        QTest::keyClick(edit, Qt::Key_Up);
+        QCOMPARE(edit->text(), QString("gmn"));
+    }
+
+    // Enter disables the command line while the request runs, which takes the focus away; when
+    // the request ends the focus comes back with the command selected, unless the operator
+    // clicked elsewhere meanwhile.
+    void commandLineFocusReturns_data() {
+        QTest::addColumn<bool>("clickElsewhere");
+        QTest::newRow("left alone") << false;
+        QTest::newRow("Clear clicked meanwhile") << true;
+    }
+    void commandLineFocusReturns() {
+        QFETCH(bool, clickElsewhere);
+        sim::PtyCamera camera;
+        auto w = MakeWindow({QString::fromStdString(camera.DevicePath())});
+        w->Session().runFlag = true;
+        QVERIFY(w->Session().StartWorker());
+        QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
+        sim::Knobs slow = camera.GetKnobs();
+        slow.latencyMs = 200;  // time to click while the request runs
+        camera.SetKnobs(slow);
+        auto* edit = w->Control<QLineEdit>(m::CommandLine);
+        QTRY_VERIFY(edit->isEnabled());
+        edit->setFocus();
+        edit->setText("gct");
+        camera.ClearReceived();
+
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!edit->isEnabled());
+        QVERIFY(w->focusWidget() != edit);
+        auto* clear = w->Control<QPushButton>(m::Clear);
+        if (clickElsewhere) QTest::mouseClick(clear, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->isEnabled(), 5000);
+        QCOMPARE(camera.Received(), std::vector<std::string>{"gct"});
+
+        if (clickElsewhere) {
+            QCOMPARE(w->focusWidget(), clear);
+            QVERIFY(!edit->hasSelectedText());
+        } else {
+            QCOMPARE(w->focusWidget(), edit);
+            QCOMPARE(edit->selectedText(), QString("gct"));
+            // Typing replaces the last command.
+            QTest::keyClicks(edit, "gmn");
+            QCOMPARE(edit->text(), QString("gmn"));
+        }
+        QVERIFY(!w->CommandAids().FocusReturnPending());
     }
 
     void chooserOkTakesFirstCandidate() {

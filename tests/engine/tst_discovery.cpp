@@ -1,9 +1,11 @@
 // Discovery against simulated cameras on real ptys: the exact log lines, in order.
 #include <QtTest>
 #include <cerrno>
+#include <memory>
 
 #include "res/ids.h"
 #include "rig.h"
+#include "serial/holding_process.h"
 #include "sim/pty_camera.h"
 
 using namespace tarnel;
@@ -28,7 +30,10 @@ private slots:
     void noPort() {
         Rig rig;
         QVERIFY(!rig.session.FindCamera());
-        QCOMPARE(rig.ui.LogText(), QString("Camera not found\n"));
+        QCOMPARE(rig.ui.LogText(),
+                 QString("No serial port found (tarnel --simulate adds a simulated camera)\n"
+                         "Camera not found\n"));
+        for (const auto& e : rig.ui.LogEntries()) QCOMPARE(e.type, int(LogTool));
         QVERIFY(!rig.session.runFlag);
         QVERIFY(!rig.session.Port().IsOpen());
         QVERIFY(rig.ui.Get(dlg::Main, idc::main::Scan).enabled);
@@ -53,7 +58,8 @@ private slots:
                                        << "not Found\n"
                                        << 5;
         QTest::newRow("cannot open") << "-"
-                                     << "cannot Access\n"
+                                     << "cannot Access\n  /dev/tarnel-no-such-port is gone: the "
+                                        "device disappeared (unplugged?)\n"
                                      << 0;
     }
     void noCamera() {
@@ -105,15 +111,44 @@ private slots:
                  "SelectText 102 1003 " + Q(cam.DevicePath()));
     }
 
+    // A port held by another program: "cannot Access", then in the tool's colour why, naming the
+    // holder when this user may see it; the search goes on to the camera behind it.
+    void busyPortCannotBeAccessed_data() {
+        QTest::addColumn<bool>("otherProcess");  // else this process holds it
+        QTest::newRow("held here") << false;
+        QTest::newRow("held by another process") << true;
+    }
     void busyPortCannotBeAccessed() {
+        QFETCH(bool, otherProcess);
+        sim::PtyCamera busy;
         sim::PtyCamera cam;
         CSerialPort other;
-        other.Open(cam.DevicePath());
-        QVERIFY(other.IsOpen());
+        std::unique_ptr<HoldingProcess> holder;
+        if (otherProcess) {
+            holder = std::make_unique<HoldingProcess>(busy.DevicePath(), "ModemManager");
+            QVERIFY(holder->Holding());
+        } else {
+            other.Open(busy.DevicePath());
+            QVERIFY(other.IsOpen());
+        }
         Rig rig;
-        rig.session.SetPorts({Q(cam.DevicePath())});
-        QVERIFY(!rig.session.FindCamera());
-        QVERIFY(rig.ui.LogText().startsWith("\"" + Q(cam.DevicePath()) + "\" - cannot Access\n"));
+        const QString path = Q(busy.DevicePath());
+        rig.session.SetPorts({path, Q(cam.DevicePath())});
+        QVERIFY(rig.session.FindCamera());
+        const QString why =
+            otherProcess
+                ? QString("  %1 is in use by ModemManager (pid %2)\n").arg(path).arg(holder->Pid())
+                : "  " + path +
+                      " is in use by another program (ModemManager, for example, probes a newly "
+                      "plugged USB adapter for a while)\n";
+        QVERIFY2(rig.ui.LogText().startsWith("\"" + path + "\" - cannot Access\n" + why + "\"" +
+                                             Q(cam.DevicePath()) + "\" - VZ-701R-HB\n"),
+                 qPrintable(rig.ui.LogText()));
+        const auto entries = rig.ui.LogEntries();
+        QVERIFY(entries.size() >= 3);
+        QCOMPARE(entries[2].text, why);
+        QCOMPARE(entries[2].type, int(LogTool));
+        QVERIFY(busy.Received().empty());
     }
 
     void oneCamera() {

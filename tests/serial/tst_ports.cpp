@@ -1,4 +1,7 @@
 // The port list: order of the sorted selector, duplicates, whole names and the limit.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "serial/ports.h"
@@ -40,6 +43,92 @@ private slots:
         QCOMPARE(ports.size(), 256);
         QCOMPARE(ports.first(), QString("ttyX000"));
         QCOMPARE(ports.last(), QString("ttyX255"));
+    }
+
+    // The stable names of a fixture by-id folder: each device by its canonical path, the first
+    // link by name when two name one device, dangling links and plain files left out; a port
+    // finds its name through whatever path the port list gives it.
+    void stableNames() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString dev = QDir(tmp.path()).canonicalPath();
+        for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyACM0"}) {
+            QFile f(dev + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(dev).mkpath("by-id"));
+        const QString byId = dev + "/by-id";
+        // Created out of the order of their names, so the folder's own order does not decide.
+        for (const char* id : {"D", "H", "A", "F", "B", "G", "E", "C"})
+            QVERIFY(QFile::link(dev + "/ttyUSB0", byId + "/usb-FTDI_FT232R_USB_UART_A5028" +
+                                                      QLatin1String(id) + "BI-if00-port0"));
+        QVERIFY(QFile::link("../ttyUSB1", byId + "/usb-Prolific_PL2303-if00-port0"));  // relative
+        QVERIFY(QFile::link(dev + "/ttyUSB7", byId + "/usb-gone-if00-port0"));
+        QFile plain(byId + "/README");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+
+        const QHash<QString, QString> names = StableNames(byId);
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.value(dev + "/ttyUSB0"),
+                 byId + "/usb-FTDI_FT232R_USB_UART_A5028ABI-if00-port0");
+        QCOMPARE(names.value(dev + "/ttyUSB1"), byId + "/usb-Prolific_PL2303-if00-port0");
+
+        QCOMPARE(StableName(dev + "/ttyUSB1", byId), byId + "/usb-Prolific_PL2303-if00-port0");
+        QCOMPARE(StableName(dev + "/./ttyUSB0", byId),
+                 byId + "/usb-FTDI_FT232R_USB_UART_A5028ABI-if00-port0");
+        QCOMPARE(StableName(dev + "/ttyACM0", byId), QString());
+        QCOMPARE(StableName(dev + "/ttyUSB7", byId), QString());
+        QVERIFY(StableNames(dev + "/no-such-folder").isEmpty());
+        // A name without "/" is a device under /dev.
+        QVERIFY(QFile::link("/dev/null", byId + "/null-link"));
+        QCOMPARE(StableName("null", byId), byId + "/null-link");
+    }
+
+    // --port arguments: a link under the stable-names root becomes the device it names, as the
+    // port list names devices directly in /dev; everything else stays as given.
+    void resolvePortArgument_data() {
+        QTest::addColumn<QString>("argument");  // "@" stands for the fixture folder
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("by-id link to a device in /dev") << "@/serial/by-id/usb-null"
+                                                        << "null";
+        QTest::newRow("by-path link") << "@/serial/by-path/pci-null"
+                                      << "null";
+        QTest::newRow("link to a device further down") << "@/serial/by-id/usb-pts"
+                                                       << "/dev/pts/ptmx";
+        QTest::newRow("link to a file elsewhere") << "@/serial/by-id/usb-file"
+                                                  << "@/file";
+        QTest::newRow("dangling link kept") << "@/serial/by-id/usb-gone"
+                                            << "@/serial/by-id/usb-gone";
+        QTest::newRow("link outside the root kept") << "@/elsewhere"
+                                                    << "@/elsewhere";
+        QTest::newRow("root's sibling kept") << "@/serial2/usb-null"
+                                             << "@/serial2/usb-null";
+        QTest::newRow("a name") << "ttyUSB0"
+                                << "ttyUSB0";
+        QTest::newRow("a pts path") << "/dev/pts/4"
+                                    << "/dev/pts/4";
+    }
+    void resolvePortArgument() {
+        QFETCH(QString, argument);
+        QFETCH(QString, resolved);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString root = QDir(tmp.path()).canonicalPath();
+        QDir dir(root);
+        for (const char* sub : {"serial/by-id", "serial/by-path", "serial2"})
+            QVERIFY(dir.mkpath(sub));
+        QFile file(root + "/file");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link("/dev/null", root + "/serial/by-id/usb-null"));
+        QVERIFY(QFile::link("../../../../../../../../dev/null", root + "/serial/by-path/pci-null"));
+        QVERIFY(QFile::link("/dev/pts/ptmx", root + "/serial/by-id/usb-pts"));
+        QVERIFY(QFile::link(root + "/file", root + "/serial/by-id/usb-file"));
+        QVERIFY(QFile::link(root + "/absent", root + "/serial/by-id/usb-gone"));
+        QVERIFY(QFile::link("/dev/null", root + "/elsewhere"));
+        QVERIFY(QFile::link("/dev/null", root + "/serial2/usb-null"));
+        argument.replace("@", root);
+        resolved.replace("@", root);
+        QCOMPARE(ResolvePortArgument(argument, root + "/serial"), resolved);
     }
 };
 

@@ -1,0 +1,43 @@
+// What makes the command line (edit 1001) good to type into one command after another: Up and
+// Down recall earlier commands, and when a request sent from it ends, the focus comes back to it
+// with its text selected, so the next command simply replaces the last.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/command_history.h"
+
+class QLineEdit;
+
+namespace tarnel {
+
+class CommandLineAids : public QObject {
+    Q_OBJECT
+public:
+    // Loads the history from the per-user profile unless `history` is given (tests).
+    explicit CommandLineAids(QLineEdit* edit, CommandHistory* history = nullptr);
+    ~CommandLineAids() override;
+
+    // The text of the edit was posted as a request: remember it, and give the focus back to the
+    // edit once the request has ended (the edit is enabled again), unless the operator has
+    // clicked or typed elsewhere meanwhile.
+    void Sent(const QString& command);
+
+    CommandHistory& History() { return *m_history; }
+    bool FocusReturnPending() const { return m_pending; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Recall(bool older);
+    void SetPending(bool pending);
+
+    QLineEdit* m_edit;
+    CommandHistory m_ownHistory;
+    CommandHistory* m_history;
+    bool m_pending = false;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,42 @@
+// Why a serial device could not be opened, in one line the operator can act on: the group to join,
+// the program that holds the device, or that the device is gone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+enum class PortTrouble { None, Permission, Busy, Gone, Other };
+
+// The kind of trouble an errno of a failed open stands for.
+PortTrouble TroubleOf(int error);
+
+struct PortHolder {
+    int pid = 0;
+    std::string name;  // the program's name as /proc/<pid>/comm gives it
+    bool operator==(const PortHolder&) const = default;
+};
+
+// What is known about a device that failed to open.
+struct PortFacts {
+    int error = 0;
+    std::string device;               // the path that was opened, e.g. "/dev/ttyUSB0"
+    std::string group;                // the device's group name (or number); empty when unknown
+    bool groupMayUse = false;         // the device's mode lets its group read and write
+    std::vector<PortHolder> holders;  // other processes that have the device open
+};
+
+// The hint line for `facts` (two spaces, the hint, "\n"); empty when there is no error.
+std::string PortHintText(const PortFacts& facts);
+
+// Processes other than `selfPid` (-1: this process) that have `devicePath` open, by pid. Only the
+// processes whose descriptors this user may read are seen (another user's, as ModemManager's, are
+// not).
+std::vector<PortHolder> PortHolders(const std::string& devicePath,
+                                    const std::string& procRoot = "/proc", int selfPid = -1);
+
+// Gathers the facts for `error` on `devicePath` and words them.
+std::string PortHint(int error, const std::string& devicePath);
+
+}  // namespace tarnel
