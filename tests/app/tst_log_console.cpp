@@ -451,6 +451,7 @@ private slots:
     void darkScreenshot() {
         const QString dir = qEnvironmentVariable("TARNEL_SCREENSHOTS");
         if (dir.isEmpty()) QSKIP("TARNEL_SCREENSHOTS not set");
+        res::UseDialogFont();  // as the application object does
         QApplication::setStyle(QStyleFactory::create("Fusion"));
         QPalette dark;
         dark.setColor(QPalette::Window, QColor(53, 53, 53));
