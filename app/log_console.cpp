@@ -1,19 +1,72 @@
 #include "app/log_console.h"
 
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <memory>
+
+#include "app/log_colours.h"
+#include "app/log_file.h"
 
 namespace tarnel {
+
+namespace {
+
+// The message type kept in each piece of text, so a change of palette can re-colour it.
+constexpr int kTypeProperty = QTextFormat::UserProperty + 1;
+
+int Slot(int type) {
+    return (type >= 0 && type <= 2) ? type : 3;
+}
+
+// The time a line's first character was logged.
+struct LineTime : QTextBlockUserData {
+    explicit LineTime(const QDateTime& t) : at(t) {}
+    QDateTime at;
+};
+
+QDateTime TimeOf(const QTextBlock& block) {
+    const auto* time = static_cast<const LineTime*>(block.userData());
+    return time ? time->at : QDateTime();
+}
+
+// The empty line after the last line break holds nothing yet.
+bool IsOpenEmptyLine(const QTextBlock& block) {
+    return !block.next().isValid() && block.length() <= 1;
+}
+
+}  // namespace
 
 LogConsole::LogConsole(QPlainTextEdit* view) : QObject(view), m_view(view) {
     m_view->setReadOnly(true);
     m_view->setUndoRedoEnabled(false);
     m_end = QTextCursor(m_view->document());
     m_end.movePosition(QTextCursor::End);
-    for (int type = 0; type < 4; ++type) m_formats[type].setForeground(Colour(type));
+    for (int slot = 0; slot < 4; ++slot) m_formats[slot].setProperty(kTypeProperty, slot);
+    UpdateColours();
     SetMaxLines(kMaxLines);
+    m_view->installEventFilter(this);
+
+    askSavePath = [this](const QString& proposed) {
+        QFileDialog dialog(m_view->window(), QStringLiteral("Save Log"), proposed,
+                           QStringLiteral("Log files (*.log);;All Files (*)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("log"));
+        dialog.selectFile(proposed);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const std::unique_ptr<QMenu> menu(CreateContextMenu());
+        menu->exec(m_view->viewport()->mapToGlobal(pos));
+    });
 }
 
 void LogConsole::SetMaxLines(int lines) {
@@ -21,40 +74,44 @@ void LogConsole::SetMaxLines(int lines) {
 }
 
 QColor LogConsole::Colour(int type) {
-    switch (type) {
-        case 0:
-            return QColor(128, 0, 255);
-        case 1:
-            return QColor(0, 0, 255);
-        case 2:
-            return QColor(0, 128, 0);
-        default:
-            return QColor(0, 0, 0);
-    }
+    return LightLogColour(type);
+}
+
+QColor LogConsole::CurrentColour(int type) const {
+    return m_formats[Slot(type)].foreground().color();
 }
 
 void LogConsole::Append(int type, const QString& text) {
-    Insert(type, text);
+    Insert(type, text, Now());
     ScrollToBottomSoon();
 }
 
 void LogConsole::Append(const QList<Entry>& entries) {
+    const QDateTime now = Now();
     m_end.beginEditBlock();
-    for (const Entry& e : entries) Insert(e.type, e.text);
+    for (const Entry& e : entries) Insert(e.type, e.text, e.at.isValid() ? e.at : now);
     m_end.endEditBlock();
     ScrollToBottomSoon();
 }
 
-void LogConsole::Insert(int type, const QString& text) {
+void LogConsole::Insert(int type, const QString& text, const QDateTime& at) {
     if (m_mirror) {
         const QByteArray bytes = text.toUtf8();
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_mirror);
         std::fflush(m_mirror);
     }
+    if (m_file) m_file->Write(at, text);
     if (text.isEmpty()) return;
-    const int slot = (type >= 0 && type <= 2) ? type : 3;
     m_end.movePosition(QTextCursor::End);
-    m_end.insertText(text, m_formats[slot]);
+    m_end.insertText(text, m_formats[Slot(type)]);
+    // Stamp the lines this text began: every line after one of its breaks that holds something,
+    // and the line it continued if that was still empty. Lines stamped before keep their time.
+    const qsizetype breaks = text.count(QLatin1Char('\n'));
+    QTextBlock block = m_end.block();
+    for (qsizetype i = 0; i <= breaks && block.isValid(); ++i, block = block.previous()) {
+        if (block.userData()) break;
+        if (!IsOpenEmptyLine(block)) block.setUserData(new LineTime(at));
+    }
 }
 
 void LogConsole::Clear() {
@@ -72,6 +129,109 @@ void LogConsole::ScrollToBottomSoon() {
         QScrollBar* bar = m_view->verticalScrollBar();
         bar->setValue(bar->maximum());
     });
+}
+
+void LogConsole::SetLogFile(LogFile* file) {
+    m_file = file;
+    if (!m_file) return;
+    for (QTextBlock b = m_view->document()->begin(); b.isValid(); b = b.next()) {
+        if (IsOpenEmptyLine(b)) break;
+        m_file->Write(TimeOf(b), b.next().isValid() ? b.text() + QLatin1Char('\n') : b.text());
+    }
+}
+
+QString LogConsole::StampedText() const {
+    QString out;
+    for (QTextBlock b = m_view->document()->begin(); b.isValid(); b = b.next()) {
+        if (IsOpenEmptyLine(b)) break;
+        out += LogStamp(TimeOf(b)) + QLatin1Char(' ') + b.text() + QLatin1Char('\n');
+    }
+    return out;
+}
+
+bool LogConsole::SaveLog(const QString& path, QString* error) const {
+    QSaveFile file(path);
+    const bool saved =
+        file.open(QIODevice::WriteOnly) && file.write(StampedText().toUtf8()) >= 0 && file.commit();
+    if (!saved && error) *error = file.errorString();
+    return saved;
+}
+
+void LogConsole::SaveLogAs() {
+    const QString proposed = QDir::current().filePath(
+        QStringLiteral("tarnel-") + Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+        QStringLiteral(".log"));
+    const QString path = askSavePath ? askSavePath(proposed) : QString();
+    if (path.isEmpty()) return;
+    QString error;
+    if (SaveLog(path, &error))
+        Append(0, QStringLiteral("Log saved to \"%1\"\n").arg(path));
+    else
+        Append(0, QStringLiteral("Log not saved to \"%1\": %2\n").arg(path, error));
+}
+
+QMenu* LogConsole::CreateContextMenu() {
+    QMenu* menu = m_view->createStandardContextMenu();
+    menu->addSeparator();
+    QAction* save = menu->addAction(QStringLiteral("Save Log\u2026"));
+    save->setObjectName(QStringLiteral("saveLog"));
+    connect(save, &QAction::triggered, this, &LogConsole::SaveLogAs);
+    return menu;
+}
+
+bool LogConsole::eventFilter(QObject* watched, QEvent* event) {
+    // After the view has taken the new palette: filters see the event before the view does.
+    if (watched == m_view && !m_coloursPending &&
+        (event->type() == QEvent::PaletteChange ||
+         event->type() == QEvent::ApplicationPaletteChange)) {
+        m_coloursPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_coloursPending = false;
+            UpdateColours();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LogConsole::UpdateColours() {
+    const QColor background = m_view->palette().color(QPalette::Base);
+    bool changed = false;
+    for (int slot = 0; slot < 4; ++slot) {
+        const QColor colour = LogColour(slot, background);
+        if (m_formats[slot].foreground().color() == colour &&
+            m_formats[slot].hasProperty(QTextFormat::ForegroundBrush))
+            continue;
+        m_formats[slot].setForeground(colour);
+        changed = true;
+    }
+    QTextDocument* doc = m_view->document();
+    if (!changed || doc->isEmpty()) return;
+    // The pieces first, then the changes: changing formats merges and splits fragments.
+    struct Piece {
+        int position, length, slot;
+    };
+    QList<Piece> pieces;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat format = f.charFormat();
+            if (!format.hasProperty(kTypeProperty)) continue;
+            const int slot = format.intProperty(kTypeProperty);
+            if (slot < 0 || slot > 3 || format.foreground().color() == CurrentColour(slot))
+                continue;
+            pieces.append({f.position(), f.length(), slot});
+        }
+    }
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (const Piece& p : pieces) {
+        cursor.setPosition(p.position);
+        cursor.setPosition(p.position + p.length, QTextCursor::KeepAnchor);
+        QTextCharFormat colour;
+        colour.setForeground(CurrentColour(p.slot));
+        cursor.mergeCharFormat(colour);
+    }
+    cursor.endEditBlock();
 }
 
 }  // namespace tarnel

@@ -147,7 +147,7 @@ void QtControls::Log(int type, const QString& text) {
     }
     Call call;
     call.isLog = true;
-    call.log = {type, text};
+    call.log = {type, text, m_console ? m_console->Now() : QDateTime()};  // stamped as logged
     Enqueue(std::move(call));
 }
 

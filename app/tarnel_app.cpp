@@ -8,7 +8,10 @@
 #include <exception>
 #include <memory>
 
+#include "app/log_console.h"
+#include "app/log_file.h"
 #include "app/tarnel_dlg.h"
+#include "engine/settings.h"
 #include "res/builder_ui.h"
 #include "serial/wake_pipe.h"
 #include "sim/pty_camera.h"
@@ -22,10 +25,11 @@ struct Parser {
     QCommandLineOption simulate{QStringLiteral("simulate")};
     QCommandLineOption port{QStringLiteral("port"), QString(), QStringLiteral("DEVICE")};
     QCommandLineOption logStdout{QStringLiteral("log-stdout")};
+    QCommandLineOption logDir{QStringLiteral("log-dir"), QString(), QStringLiteral("DIR")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
     Parser() {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({simulate, port, logStdout, help});
+        parser.addOptions({simulate, port, logStdout, logDir, help});
     }
 };
 
@@ -54,17 +58,33 @@ std::unique_ptr<QSocketNotifier> CloseOnSignals(QWidget& window) {
     return notifier;
 }
 
+// With --log-dir or the setting "log_dir", the run's log goes to a file there as well; what the
+// console shows already (the title) goes first. A file that cannot be made is reported in the log.
+void StartLogFile(LogConsole& console, LogFile& file, const QString& optionDir) {
+    const QString folder = optionDir.isEmpty() ? LogDirSetting() : optionDir;
+    const int maxFiles = MaxLogFiles();
+    if (folder.isEmpty() || maxFiles < 1) return;
+    QString error;
+    if (file.Open(folder, maxFiles, console.Now(), &error))
+        console.SetLogFile(&file);
+    else
+        console.Append(0,
+                       QStringLiteral("Log file not written in \"%1\": %2\n").arg(folder, error));
+}
+
 }  // namespace
 
 QString HelpText() {
     return QStringLiteral(
-        "Usage: tarnel [--simulate] [--port DEVICE]... [--log-stdout]\n"
+        "Usage: tarnel [--simulate] [--port DEVICE]... [--log-stdout] [--log-dir DIR]\n"
         "Finds the Brenlow VZ-701R-HB camera on a serial port and controls it.\n"
         "\n"
         "  --simulate      add a simulated camera on a pseudo-terminal to the port list\n"
         "  --port DEVICE   add DEVICE (a path such as /dev/pts/3, or a name under /dev)\n"
         "                  to the port list; may be given several times\n"
         "  --log-stdout    also print everything the log console shows to stdout\n"
+        "  --log-dir DIR   write this run's log to a time-stamped file in DIR, keeping\n"
+        "                  at most max_log_files of them (setting log_dir does the same)\n"
         "  --help          show this text\n");
 }
 
@@ -83,6 +103,7 @@ AppOptions ParseCommandLine(const QStringList& arguments) {
     options.simulate = p.parser.isSet(p.simulate);
     options.ports = p.parser.values(p.port);
     options.logStdout = p.parser.isSet(p.logStdout);
+    options.logDir = p.parser.value(p.logDir);
     options.help = p.parser.isSet(p.help);
     return options;
 }
@@ -109,8 +130,10 @@ int CtarnelApp::Run(const AppOptions& options) {
         dlgOptions.extraPorts.append(QString::fromStdString(camera->DevicePath()));
     }
     int result = 0;
+    LogFile logFile;  // outlives the window, whose console writes to it until the end
     {
         CtarnelDlg window(dlgOptions);
+        StartLogFile(window.Console(), logFile, options.logDir);
         const auto signalWatch = CloseOnSignals(window);
         window.show();
         result = exec();

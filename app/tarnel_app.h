@@ -11,6 +11,7 @@ struct AppOptions {
     bool simulate = false;   // --simulate: a simulated camera on a pseudo-terminal
     QStringList ports;       // --port DEVICE, repeatable
     bool logStdout = false;  // --log-stdout: mirror the log console to stdout
+    QString logDir;          // --log-dir DIR: write this run's log to a file there
     bool help = false;       // --help
     QString error;           // an unknown option or a missing value
 };

@@ -27,6 +27,17 @@ void EnsureLogSetting() {
         settings.setValue(Key("max_log_files"), QStringLiteral("100"));
 }
 
+int MaxLogFiles() {
+    bool ok = false;
+    const int value = Profile().value(Key("max_log_files")).toString().trimmed().toInt(&ok);
+    return ok && value >= 0 ? value : 100;
+}
+
+QString LogDirSetting() {
+    const QString folder = Profile().value(Key("log_dir")).toString();
+    return folder.trimmed().isEmpty() ? QString() : folder;
+}
+
 QString AccessCodeHash(const QString& code) {
     return QString::fromLatin1(
         QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex());

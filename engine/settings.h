@@ -7,6 +7,11 @@ namespace tarnel {
 
 // Writes "max_log_files" as "100" when it is missing or empty.
 void EnsureLogSetting();
+// The number of log files a log folder keeps: "max_log_files" as a decimal number; 100 when it
+// is missing or not a number of 0 or more. 0 writes no log file.
+int MaxLogFiles();
+// "log_dir": the folder each run writes its log file to; empty for none.
+QString LogDirSetting();
 
 // The factory-mode access code is kept only as a hex SHA-256 of its UTF-8 bytes, under
 // "access_code_sha256"; an administrator changes the code by writing another hash there.

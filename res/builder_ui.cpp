@@ -20,6 +20,9 @@
 #include <QStylePainter>
 #include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "serial/ports.h"
 
@@ -255,12 +258,134 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent) {
     return w;
 }
 
-void BuildControls(const DialogTemplate& t, QWidget* dialog, ControlRegistry* registry) {
+namespace {
+
+// ---- focus order -------------------------------------------------------------------------------
+// Tab follows the reading order of the dialog: top to bottom, left to right, one group box at a
+// time. A recursive cut: the controls are split into bands that no control spans (read top to
+// bottom); a band that cannot be split so is split into columns (left to right); what cannot be
+// split either keeps the table's order. A group box is read as one block, its controls inside.
+
+struct Unit {
+    QRect rect;
+    int row = 0;              // table order
+    QList<QWidget*> stops;    // what Tab visits for a control
+    std::vector<Unit> inner;  // a group box's contents, or the parts of a cut
+};
+
+// The widgets Tab visits for a control: the control itself, or its focusable parts (the tab
+// control's bar). Spin arrows with a buddy are stepped from the buddy and have none.
+QList<QWidget*> TabStops(QWidget* w) {
+    if (w->focusPolicy() & Qt::TabFocus) return {w};
+    QList<QWidget*> stops;
+    for (QWidget* child : w->findChildren<QWidget*>())
+        if (child->focusPolicy() & Qt::TabFocus) stops << child;
+    return stops;
+}
+
+qint64 Area(const QRect& r) {
+    return qint64(r.width()) * r.height();
+}
+
+// Controls that overlap by a pixel or two (dialog units rounded to pixels) still read as
+// separate rows or columns.
+constexpr int kOverlapSlack = 2;
+
+// Splits into bands (vertical) or columns that no unit spans, in reading order.
+std::vector<Unit> Split(std::vector<Unit> units, bool vertical) {
+    std::stable_sort(units.begin(), units.end(), [vertical](const Unit& a, const Unit& b) {
+        return vertical ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+    });
+    std::vector<Unit> parts;
+    int end = std::numeric_limits<int>::min();
+    for (Unit& u : units) {
+        const int from = vertical ? u.rect.top() : u.rect.left();
+        const int to = vertical ? u.rect.top() + u.rect.height() : u.rect.left() + u.rect.width();
+        if (parts.empty() || from >= end - kOverlapSlack) parts.push_back(Unit{});
+        end = std::max(end, to);
+        parts.back().inner.push_back(std::move(u));
+    }
+    return parts;
+}
+
+void Flatten(std::vector<Unit> units, QList<QWidget*>& out) {
+    if (units.size() > 1) {
+        std::vector<Unit> parts = Split(std::move(units), true);
+        if (parts.size() == 1) parts = Split(std::move(parts.front().inner), false);
+        if (parts.size() > 1) {
+            for (Unit& part : parts) Flatten(std::move(part.inner), out);
+            return;
+        }
+        units = std::move(parts.front().inner);
+        std::stable_sort(units.begin(), units.end(),
+                         [](const Unit& a, const Unit& b) { return a.row < b.row; });
+    }
+    for (Unit& u : units) {
+        out += u.stops;
+        Flatten(std::move(u.inner), out);
+    }
+}
+
+// The controls of one dialog (in table order) in the order Tab should visit them.
+QList<QWidget*> ReadingOrder(const QList<QWidget*>& controls) {
+    std::vector<Unit> units;
+    std::vector<std::size_t> groups;
+    for (int row = 0; row < controls.size(); ++row) {
+        QWidget* w = controls[row];
+        const bool group = qobject_cast<QGroupBox*>(w) != nullptr;
+        Unit u{w->geometry(), row, group ? QList<QWidget*>() : TabStops(w), {}};
+        if (!group && u.stops.isEmpty()) continue;
+        if (group) groups.push_back(units.size());
+        units.push_back(std::move(u));
+    }
+    // Each control or box belongs to the smallest larger box around its centre (boxes nest).
+    std::vector<std::ptrdiff_t> owner(units.size(), -1);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const QPoint centre = units[i].rect.center();
+        for (std::size_t g : groups) {
+            if (g == i || !units[g].rect.contains(centre)) continue;
+            if (Area(units[g].rect) <= Area(units[i].rect)) continue;
+            if (owner[i] < 0 || Area(units[g].rect) < Area(units[owner[i]].rect))
+                owner[i] = std::ptrdiff_t(g);
+        }
+    }
+    // Smallest first: a box's own contents are in place before it moves into its owner.
+    std::vector<std::size_t> bySize(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) bySize[i] = i;
+    std::stable_sort(bySize.begin(), bySize.end(), [&units](std::size_t a, std::size_t b) {
+        return Area(units[a].rect) < Area(units[b].rect);
+    });
+    std::vector<bool> moved(units.size(), false);
+    for (std::size_t i : bySize) {
+        if (owner[i] < 0) continue;
+        units[owner[i]].inner.push_back(std::move(units[i]));
+        moved[i] = true;
+    }
+    std::vector<Unit> top;
+    for (std::size_t i = 0; i < units.size(); ++i)
+        if (!moved[i]) top.push_back(std::move(units[i]));
+    QList<QWidget*> order;
+    Flatten(std::move(top), order);
+    return order;
+}
+
+void ChainFocus(QWidget* after, const QList<QWidget*>& order) {
+    for (QWidget* w : order) {
+        if (after) QWidget::setTabOrder(after, w);
+        after = w;
+    }
+}
+
+// Creates the controls and returns them in the order Tab visits them.
+QList<QWidget*> CreateControls(const DialogTemplate& t, QWidget* dialog,
+                               ControlRegistry* registry) {
     if (registry) registry->AddDialog(t.id, dialog);
     dialog->setProperty("dlgId", t.id);
+    QList<QWidget*> created;
     QWidget* previous = nullptr;
     for (const ControlTemplate& c : t.controls) {
         QWidget* w = CreateControl(c, dialog);
+        created << w;
         if (registry && c.id != kNoId) registry->Add(t.id, c.id, w);
         if (auto* spin = qobject_cast<SpinButtons*>(w); spin && (c.style & Buddy)) {
             spin->SetBuddy(previous);
@@ -275,12 +400,21 @@ void BuildControls(const DialogTemplate& t, QWidget* dialog, ControlRegistry* re
         previous = w;
     }
     dialog->setProperty("tarnelRadioGroup", QVariant());
+    return ReadingOrder(created);
+}
+
+}  // namespace
+
+void BuildControls(const DialogTemplate& t, QWidget* dialog, ControlRegistry* registry) {
+    ChainFocus(nullptr, CreateControls(t, dialog, registry));
 }
 
 void BuildPage(const DialogTemplate& t, QWidget* page, ControlRegistry* registry) {
     page->setObjectName(QString::number(t.id));
     page->resize(DluX(t.w), DluY(t.h));
-    BuildControls(t, page, registry);
+    // A page in the tab control is read right after the tab bar.
+    auto* tabs = qobject_cast<TabControl*>(page->parentWidget());
+    ChainFocus(tabs ? tabs->Bar() : nullptr, CreateControls(t, page, registry));
 }
 
 void UseDialogFont() {

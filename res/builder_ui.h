@@ -84,10 +84,13 @@ private:
 
 // Creates one control as a child of `parent`, placed and styled from the template row.
 QWidget* CreateControl(const ControlTemplate& c, QWidget* parent);
-// Creates every control of the template inside `dialog`, in table order (which is also the focus
-// order), and registers `dialog` and its controls when `registry` is given.
+// Creates every control of the template inside `dialog`, in table order, and registers `dialog`
+// and its controls when `registry` is given. Tab visits the controls in reading order: top to
+// bottom and left to right, a group box's controls together, the table's order where the
+// placement leaves it open.
 void BuildControls(const DialogTemplate& t, QWidget* dialog, ControlRegistry* registry);
-// A child page: `page` named and sized from the template, with its controls.
+// A child page: `page` named and sized from the template, with its controls. In the tab control
+// Tab reaches the page's controls right after the tab bar.
 void BuildPage(const DialogTemplate& t, QWidget* page, ControlRegistry* registry);
 
 // Inserts `text` where a sorted drop-down list keeps it (case-insensitive; equal texts keep their
