@@ -47,6 +47,10 @@ public:
     // Main-window timers: 0 the progress ticker, 1 the frame-rate polling.
     virtual void StartTimer(int timer, int periodMs) = 0;
     virtual void StopTimer(int timer) = 0;
+    // Transfer progress: `done` records of `total` (0 while the total is unknown). Worker thread.
+    virtual void TransferProgress(int done, int total) { (void)done, (void)total; }
+    // True once the operator has asked to cancel the running backup. Polled by the worker.
+    virtual bool TransferCancelled() { return false; }
 
     // Ends the application (asynchronously: it returns before the window closes).
     virtual void Quit() = 0;
