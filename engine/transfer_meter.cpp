@@ -25,7 +25,7 @@ TransferMeter::TransferMeter(IControls& ui, Transfer kind, int total, Clock cloc
 }
 
 TransferMeter::~TransferMeter() {
-    Report();
+    if (m_done != m_reportedDone || m_total != m_reportedTotal) Report();
     if (m_watch) m_watch->TransferEnds();
 }
 
@@ -35,7 +35,7 @@ std::uint32_t TransferMeter::Now() const {
 
 void TransferMeter::SetTotal(int total) {
     m_total = total > 0 ? std::max(total, m_done) : 0;
-    Report();
+    if (m_total != m_reportedTotal) Report();
 }
 
 void TransferMeter::Advance(int done) {
@@ -51,6 +51,7 @@ void TransferMeter::Advance(int done) {
 
 void TransferMeter::Report() {
     m_reportedDone = m_done;
+    m_reportedTotal = m_total;
     m_reportedAt = Now();
     m_ui.TransferProgress(m_done, m_total);
 }

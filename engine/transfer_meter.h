@@ -1,6 +1,7 @@
 // Progress of a long map transfer, reported through IControls at a rate the user interface can
 // follow without slowing the line: the first figures at once, then whenever 100 ms have passed
 // or another 1 % is done, and the final figures when the transfer ends, whatever way it ends.
+// The same figures are never reported twice in a row.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,8 @@ private:
     Clock m_clock;
     int m_done = 0;
     int m_total = 0;
-    int m_reportedDone = 0;
+    int m_reportedDone = -1;
+    int m_reportedTotal = -1;
     std::uint32_t m_reportedAt = 0;
 };
 
