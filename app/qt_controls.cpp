@@ -36,6 +36,7 @@ QtControls::QtControls(res::ControlRegistry& registry, QObject* parent)
 QtControls::~QtControls() {
     SetClosing(true);
     for (QTimer& t : m_timers) t.stop();
+    if (m_transferWindow && !m_transferWindow->parent()) delete m_transferWindow;
     delete m_wakeNotifier;
 }
 
@@ -353,6 +354,49 @@ void QtControls::StopTimer(int timer) {
         return;
     }
     OnGui([&] { m_timers[timer].stop(); });
+}
+
+// ---- map transfers -----------------------------------------------------------------------------
+
+void QtControls::Post(std::function<void()> f) {
+    if (QThread::currentThread() == thread()) {
+        f();
+        return;
+    }
+    Call call;
+    call.run = std::move(f);
+    Enqueue(std::move(call));
+}
+
+void QtControls::TransferBegins(Transfer kind) {
+    m_transferCancel = false;  // a cancel meant for an earlier backup
+    Post([this, kind] {
+        if (m_closing.load()) return;
+        if (m_transferWindow) m_transferWindow->deleteLater();
+        m_transferWindow = new CTransferProgressDlg(kind, m_window);
+        connect(m_transferWindow, &CTransferProgressDlg::cancelRequested, this,
+                [this] { m_transferCancel = true; });
+        m_transferWindow->show();
+    });
+}
+
+void QtControls::TransferProgress(int done, int total) {
+    Post([this, done, total] {
+        if (m_transferWindow && !m_closing.load()) m_transferWindow->SetProgress(done, total);
+    });
+}
+
+bool QtControls::TransferCancelled() {
+    return m_transferCancel.load();
+}
+
+void QtControls::TransferEnds() {
+    Post([this] {
+        if (!m_transferWindow) return;
+        m_transferWindow->hide();
+        m_transferWindow->deleteLater();
+        m_transferWindow = nullptr;
+    });
 }
 
 void QtControls::Quit() {

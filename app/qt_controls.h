@@ -6,6 +6,9 @@
 // so the worker is not slowed by the console. Calls from other threads go through one queue, so
 // they run in the order they were made; a pipe wakes the GUI thread's event loop. All hand-over
 // is by std::mutex, std::condition_variable and the pipe, which ThreadSanitizer can follow.
+// The map transfers' figures are posted too, to the transfer window that QtControls opens on
+// TransferBegins and closes on TransferEnds; TransferCancelled reads a flag that the window's
+// Cancel sets, without a round trip.
 // Once closing has started (SetClosing(true)) every call returns at once with a default, and a
 // call already waiting returns unless the GUI thread has begun to run it, so a worker can never
 // block the window's shutdown.
@@ -26,7 +29,9 @@
 #include <mutex>
 
 #include "app/log_console.h"
+#include "app/transfer_progress_ui.h"
 #include "engine/controls.h"
+#include "engine/transfer_meter.h"
 #include "res/builder_ui.h"
 #include "serial/wake_pipe.h"
 
@@ -35,7 +40,7 @@ class QSocketNotifier;
 
 namespace tarnel {
 
-class QtControls : public QObject, public IControls {
+class QtControls : public QObject, public IControls, public ITransferWatch {
     Q_OBJECT
 public:
     explicit QtControls(res::ControlRegistry& registry, QObject* parent = nullptr);
@@ -54,6 +59,12 @@ public:
     bool ModalActive() const { return !m_modal.isNull(); }
     // Rejects that box, so the worker waiting for it returns.
     void CancelModal();
+    // The window of the running map transfer, or nullptr (GUI thread).
+    CTransferProgressDlg* TransferWindow() const { return m_transferWindow; }
+    // A map download is under way: stopping it would leave a partial map (GUI thread).
+    bool DownloadRunning() const {
+        return m_transferWindow && m_transferWindow->Kind() == Transfer::Download;
+    }
 
     // ---- IControls ----
     void Log(int type, const QString& text) override;
@@ -72,7 +83,13 @@ public:
     void LinkErrorBox(const QString& text) override;
     void StartTimer(int timer, int periodMs) override;
     void StopTimer(int timer) override;
+    void TransferProgress(int done, int total) override;
+    bool TransferCancelled() override;
     void Quit() override;
+
+    // ---- ITransferWatch ----
+    void TransferBegins(Transfer kind) override;
+    void TransferEnds() override;
 
 private:
     QWidget* Find(int dlg, int id) const { return m_registry.Find(dlg, id); }
@@ -81,6 +98,8 @@ private:
     template <typename F>
     void OnGui(F&& f);
     int RunModal(QDialog* dialog);
+    // Runs f on the GUI thread without waiting for it (at once when called there).
+    void Post(std::function<void()> f);
 
     // A queued call: a log text, or a function (with the state of a waiting caller, if any).
     struct CallState {
@@ -107,6 +126,8 @@ private:
     QTimer m_timers[2];
     std::function<void()> m_hooks[2];
     QPointer<QDialog> m_modal;
+    QPointer<CTransferProgressDlg> m_transferWindow;
+    std::atomic<bool> m_transferCancel{false};
 
     std::mutex m_callMutex;
     std::condition_variable m_callDone;

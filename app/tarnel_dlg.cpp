@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -346,6 +347,16 @@ void CtarnelDlg::LoadCameraSettings() {
 }
 
 void CtarnelDlg::closeEvent(QCloseEvent* event) {
+    // Stopping a download halfway leaves a partial map in the camera: the operator decides.
+    if (!m_shutdownStarted && !m_controls.Closing() && m_controls.DownloadRunning() &&
+        QMessageBox::question(
+            this, QStringLiteral("tarnel"),
+            QStringLiteral("A defect map is being downloaded to the camera. Closing now stops it "
+                           "halfway and leaves a partial map in the camera.\n\nClose anyway?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
     if (m_controls.ModalActive()) {
         // A box shown for the worker sits below this call on the stack: end it first, then
         // close again once it has returned.

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "defectmap/map_files.h"
 #include "engine/gating.h"
 #include "engine/session.h"
+#include "engine/transfer_meter.h"
 
 namespace tarnel {
 
@@ -25,6 +27,17 @@ struct BufferFree {
     void operator()(char* p) const { std::free(p); }
 };
 
+// Lines of the file from where it stands, which is left at its start again: the records in all.
+int CountLines(std::FILE* file) {
+    int lines = 0;
+    int last = '\n';
+    for (int c; (c = std::fgetc(file)) != EOF; last = c)
+        if (c == '\n') ++lines;
+    if (last != '\n') ++lines;  // a last line without its line end is sent too
+    std::rewind(file);
+    return lines;
+}
+
 }  // namespace
 
 void CSession::DownloadDefectMap() {
@@ -36,6 +49,9 @@ void CSession::DownloadDefectMap() {
     ReadReply(factory, "rdt");
 
     bool ok = false;
+    // Until "adt" is answered: the camera's flash is written only then, so the window keeps
+    // saying that the download runs.
+    std::optional<TransferMeter> meter;
     const QByteArray path = defectmap::SRecordFile().toLocal8Bit();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.constData(), "r"));
     if (!file) {
@@ -44,6 +60,8 @@ void CSession::DownloadDefectMap() {
     } else {
         ok = true;
         int dots = 0;
+        int done = 0;
+        meter.emplace(Ui(), Transfer::Download, CountLines(file.get()));
         char* raw = nullptr;
         std::size_t capacity = 0;
         std::unique_ptr<char, BufferFree> buffer;
@@ -61,6 +79,7 @@ void CSession::DownloadDefectMap() {
                 ok = false;
                 break;
             }
+            meter->Advance(++done);
             if (!factory) {
                 LogPrint(LogTool, ".");
                 if (++dots % kDotsPerLine == 0) LogPrint(LogTool, "\n");

@@ -1,11 +1,14 @@
 // The defect-map reception that follows a successful map generation (request 49): the camera's
 // map comes as S-record lines, each acknowledged with "OK", and is saved as a CSV file.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "defectmap/map_assembly.h"
 #include "engine/session.h"
+#include "engine/transfer_meter.h"
 
 namespace tarnel {
 
@@ -17,7 +20,24 @@ constexpr int kDotsPerLine = 65;
 // device that keeps sending past that is not sending a map and must not hold the worker.
 constexpr int kMaxRecords = defectmap::kMaxEntries + 3;
 
-enum class Status { Complete, NoResponse, CountError, FormatError };
+constexpr int kAfterCancelTimeoutMs = 500;
+
+enum class Status { Complete, NoResponse, CountError, FormatError, Cancelled };
+
+bool IsHeaderRecord(const char* line, int length) {
+    return length >= 2 && line[0] == 'S' && line[1] == '0';
+}
+
+// The operator stopped the backup. The camera waits for an "OK"; any other command ends its
+// transfer, so the harmless temperature query brings it back to commands at once (instead of at
+// the next watchdog poll) and shows that it answers again. No file is written.
+void EndCancelledReception(CSession& s, bool dotsOpen) {
+    const bool factory = s.factoryMode;
+    s.SendCommand(factory, kAfterCancelTimeoutMs, "gct");
+    s.ReadReply(factory, "gct");
+    if (dotsOpen) s.LogPrint(LogTool, "\n");
+    s.LogPrint(LogTool, "Backup cancelled\n");
+}
 
 }  // namespace
 
@@ -38,6 +58,9 @@ int CSession::ReceiveDefectMap() {
     LogPrint(LogTool, "Receive Defective Pixel Map Data from camera\n");
     Status status = Status::NoResponse;
     int dots = 0;
+    // The total is known once the header has come with its entry count.
+    std::optional<TransferMeter> meter;
+    meter.emplace(Ui(), Transfer::Backup, 0);
 
     SendCommand(factory, kRecordTimeoutMs, "tdt");
     char line[kReadLineBuffer];
@@ -72,6 +95,16 @@ int CSession::ReceiveDefectMap() {
             status = Status::NoResponse;
             break;
         }
+        int entries = 0;
+        if (IsHeaderRecord(line, length) && defectmap::ParseHeaderCount(received.Header(), entries))
+            meter->SetTotal(DataRecordsFor(std::min(entries, defectmap::kMaxEntries)));
+        meter->Advance(received.Records());
+        // Between records, before the camera is asked for the next one: it is left waiting for
+        // an "OK" that will not come, with no line under way.
+        if (step == defectmap::MapAssembly::Step::More && meter->Cancelled()) {
+            status = Status::Cancelled;
+            break;
+        }
         // The camera sends the next record only after this, so the purge before it loses none.
         SendCommand(factory, kRecordTimeoutMs, "OK");
         if (step == defectmap::MapAssembly::Step::Complete) {
@@ -81,6 +114,11 @@ int CSession::ReceiveDefectMap() {
     }
     if (factory) LogPrint(LogTool, "\n");
 
+    if (status == Status::Cancelled) {
+        meter.reset();
+        EndCancelledReception(*this, dots % kDotsPerLine != 0);
+        return 0;
+    }
     if (ReadLine(line, length) != 0) {
         LogPrint(LogTool, "@ No Response\n");
         status = Status::NoResponse;
@@ -90,7 +128,11 @@ int CSession::ReceiveDefectMap() {
         LogPrint(LogReply, "%s\n", line);
     }
 
+    meter.reset();  // the progress is over before the save dialog opens
+
     switch (status) {
+        case Status::Cancelled:
+            break;
         case Status::Complete: {
             if (factory) {
                 LogPrint(LogTool, "block header : \"%s\"\n", received.Header().constData());

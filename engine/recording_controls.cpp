@@ -117,6 +117,37 @@ void RecordingControls::StopTimer(int timer) {
     Record(QStringLiteral("StopTimer %1").arg(timer));
 }
 
+void RecordingControls::TransferProgress(int done, int total) {
+    std::function<void(int, int)> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        m_figures.append({done, total});
+        Record(QStringLiteral("TransferProgress %1 %2").arg(done).arg(total));
+        hook = onTransferProgress;
+    }
+    if (hook) hook(done, total);
+}
+
+bool RecordingControls::TransferCancelled() {
+    return transferCancel.load();
+}
+
+void RecordingControls::TransferBegins(Transfer kind) {
+    std::lock_guard lock(m_mutex);
+    Record(kind == Transfer::Download ? QStringLiteral("TransferBegins Download")
+                                      : QStringLiteral("TransferBegins Backup"));
+}
+
+void RecordingControls::TransferEnds() {
+    std::lock_guard lock(m_mutex);
+    Record(QStringLiteral("TransferEnds"));
+}
+
+QVector<QPair<int, int>> RecordingControls::TransferFigures() const {
+    std::lock_guard lock(m_mutex);
+    return m_figures;
+}
+
 void RecordingControls::Quit() {
     std::lock_guard lock(m_mutex);
     m_quits++;
@@ -160,6 +191,7 @@ void RecordingControls::ClearRecord() {
     m_log.clear();
     m_calls.clear();
     m_errorBoxes.clear();
+    m_figures.clear();
     m_quits = 0;
 }
 

@@ -7,14 +7,16 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
 #include "engine/controls.h"
+#include "engine/transfer_meter.h"
 
 namespace tarnel {
 
-class RecordingControls : public IControls {
+class RecordingControls : public IControls, public ITransferWatch {
 public:
     struct Control {
         QString text;
@@ -45,6 +47,10 @@ public:
     void LinkErrorBox(const QString& text) override;
     void StartTimer(int timer, int periodMs) override;
     void StopTimer(int timer) override;
+    void TransferProgress(int done, int total) override;
+    bool TransferCancelled() override;
+    void TransferBegins(Transfer kind) override;
+    void TransferEnds() override;
     void Quit() override;
 
     // ---- test side ----
@@ -62,7 +68,12 @@ public:
     // Answers of the modal questions.
     std::function<int(const QStringList&)> onAskPort = [](const QStringList&) { return 0; };
     std::function<QString(const QString&)> onAskSaveFile = [](const QString&) { return QString(); };
-    std::function<void(int, int)> onStartTimer;  // (timer, period) hook, e.g. to drive ticks
+    std::function<void(int, int)> onStartTimer;        // (timer, period) hook, e.g. to drive ticks
+    std::function<void(int, int)> onTransferProgress;  // (done, total) hook, e.g. to cancel
+    // What TransferCancelled answers: the operator's cancel.
+    std::atomic<bool> transferCancel{false};
+    // The (done, total) pairs reported, in order.
+    QVector<QPair<int, int>> TransferFigures() const;
     int quitCount() const;
     QStringList errorBoxes() const;
 
@@ -74,6 +85,7 @@ private:
     QVector<LogEntry> m_log;
     QStringList m_calls;
     QStringList m_errorBoxes;
+    QVector<QPair<int, int>> m_figures;
     int m_quits = 0;
 };
 
