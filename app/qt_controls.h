@@ -31,7 +31,6 @@
 #include "app/log_console.h"
 #include "app/transfer_progress_ui.h"
 #include "engine/controls.h"
-#include "engine/transfer_meter.h"
 #include "res/builder_ui.h"
 #include "serial/wake_pipe.h"
 
@@ -40,7 +39,7 @@ class QSocketNotifier;
 
 namespace tarnel {
 
-class QtControls : public QObject, public IControls, public ITransferWatch {
+class QtControls : public QObject, public IControls {
     Q_OBJECT
 public:
     explicit QtControls(res::ControlRegistry& registry, QObject* parent = nullptr);
@@ -87,7 +86,6 @@ public:
     bool TransferCancelled() override;
     void Quit() override;
 
-    // ---- ITransferWatch ----
     void TransferBegins(Transfer kind) override;
     void TransferEnds() override;
 

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include "engine/transfer_meter.h"
+#include "engine/controls.h"
 
 class QLabel;
 class QProgressBar;

@@ -8,6 +8,8 @@
 
 namespace tarnel {
 
+enum class Transfer { Download, Backup };
+
 // Colour of a log line: message type of LogPrint.
 enum LogType : int { LogTool = 0, LogCommand = 1, LogReply = 2 };
 
@@ -51,6 +53,11 @@ public:
     virtual void TransferProgress(int done, int total) { (void)done, (void)total; }
     // True once the operator has asked to cancel the running backup. Polled by the worker.
     virtual bool TransferCancelled() { return false; }
+    // Which transfer runs (a download cannot be stopped, a backup can), told before its first
+    // figures; a cancel asked earlier no longer counts. TransferEnds follows the final figures,
+    // failures included. Worker thread.
+    virtual void TransferBegins(Transfer kind) { (void)kind; }
+    virtual void TransferEnds() {}
 
     // Ends the application (asynchronously: it returns before the window closes).
     virtual void Quit() = 0;

@@ -12,11 +12,10 @@
 #include <mutex>
 
 #include "engine/controls.h"
-#include "engine/transfer_meter.h"
 
 namespace tarnel {
 
-class RecordingControls : public IControls, public ITransferWatch {
+class RecordingControls : public IControls {
 public:
     struct Control {
         QString text;

@@ -16,17 +16,14 @@ int DataRecordsFor(int entries) {
 }
 
 TransferMeter::TransferMeter(IControls& ui, Transfer kind, int total, Clock clock)
-    : m_ui(ui),
-      m_watch(dynamic_cast<ITransferWatch*>(&ui)),
-      m_clock(std::move(clock)),
-      m_total(std::max(total, 0)) {
-    if (m_watch) m_watch->TransferBegins(kind);
+    : m_ui(ui), m_clock(std::move(clock)), m_total(std::max(total, 0)) {
+    m_ui.TransferBegins(kind);
     Report();
 }
 
 TransferMeter::~TransferMeter() {
     if (m_done != m_reportedDone || m_total != m_reportedTotal) Report();
-    if (m_watch) m_watch->TransferEnds();
+    m_ui.TransferEnds();
 }
 
 std::uint32_t TransferMeter::Now() const {

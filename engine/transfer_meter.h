@@ -11,20 +11,6 @@
 
 namespace tarnel {
 
-enum class Transfer { Download, Backup };
-
-// What a window needs around the figures: which transfer runs (a download cannot be stopped, a
-// backup can) and when it has ended, failures included. An IControls implementation that also
-// implements this is told; any other sees only TransferProgress.
-class ITransferWatch {
-public:
-    virtual ~ITransferWatch() = default;
-    // Before the first figures, on the worker thread; a cancel asked earlier no longer counts.
-    virtual void TransferBegins(Transfer kind) = 0;
-    // After the final figures.
-    virtual void TransferEnds() = 0;
-};
-
 class TransferMeter {
 public:
     using Clock = std::function<std::uint32_t()>;  // milliseconds, wrapping like TickMs
@@ -52,7 +38,6 @@ private:
     std::uint32_t Now() const;
 
     IControls& m_ui;
-    ITransferWatch* m_watch;
     Clock m_clock;
     int m_done = 0;
     int m_total = 0;
