@@ -1,6 +1,7 @@
 // The CSV import (CSV file to binary map file) and the CSV export (entries to CSV file).
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -123,7 +124,7 @@ int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, boo
         log(QStringLiteral("Incompatible file format\n"));
         return ImportBadHeader;
     }
-    map.reserve(kMaxEntries);
+    map.reserve(static_cast<std::size_t>(std::min<qsizetype>(lines.size(), kMaxEntries)));
     int headerCount = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];

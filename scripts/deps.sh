@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-          libgl-dev xvfb xauth locales clang-format srecord binutils)
+          libgl-dev xvfb xauth locales clang-format srecord binutils
+          clang-14 libclang-rt-14-dev)  # the fuzz targets: clang with libFuzzer and sanitizers
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
