@@ -24,11 +24,15 @@ QByteArray Pattern(int bytes) {
 
 constexpr std::uint32_t kStart = 0x00C0FFEE;
 
-// The tool's S3 records of 32 data bytes for `binary`. srec_cat also writes its S5 count, and
-// with `header` its S0 text and an S7 record with start address kStart; objcopy writes an S0 of
-// its own and an S7 with start address 0.
-QByteArray ForeignSRecords(const QString& tool, const QByteArray& binary,
+// The records of 32 data bytes that `variant` writes for `binary`:
+//   "srec_cat"        S3 records and its S5 count; with `header`, that S0 text and an S7 record
+//                     with start address kStart;
+//   "srec_cat short"  the same with its own choice of addresses: S1 records below 64 KiB, S2
+//                     above, and an S8 record;
+//   "objcopy"         S3 records, an S0 of its own and an S7 with start address 0.
+QByteArray ForeignSRecords(const QString& variant, const QByteArray& binary,
                            const QString& header = {}) {
+    const QString tool = variant.section(' ', 0, 0);
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) return {};
     QTemporaryDir dir;
@@ -40,9 +44,9 @@ QByteArray ForeignSRecords(const QString& tool, const QByteArray& binary,
     if (tool == "srec_cat") {
         // "-Motorola 4" would mean 4-byte address units (addresses divided by 4); the address
         // length is its own option.
-        args = QStringList{
-            in.fileName(),          "-binary", "-o", out, "-Motorola", "-Address_Length=4",
-            "-Output_Block_Size=32"};
+        args =
+            QStringList{in.fileName(), "-binary", "-o", out, "-Motorola", "-Output_Block_Size=32"};
+        if (!variant.endsWith(" short")) args << "-Address_Length=4";
         if (!header.isEmpty())
             args << "-HEAder" << header << QString("-Execution_Start_Address=%1").arg(kStart);
     } else {
@@ -114,7 +118,7 @@ private slots:
     }
 
     void decodeForeign_data() {
-        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("variant");
         QTest::addColumn<int>("bytes");
         QTest::addColumn<QList<int>>("types");  // record types in the file, in order of first use
         for (const int bytes : {4, 132, 4000, 4004, kMapBytes}) {
@@ -123,17 +127,21 @@ private slots:
             QTest::addRow("objcopy, %d bytes", bytes)
                 << QString("objcopy") << bytes << QList<int>{0, 3, 7};
         }
+        QTest::newRow("srec_cat short, 4000 bytes")
+            << QString("srec_cat short") << 4000 << QList<int>{0, 1, 5};
+        QTest::newRow("srec_cat short, full map")
+            << QString("srec_cat short") << kMapBytes << QList<int>{0, 1, 2, 5};
     }
     // Every line is a record our decoder takes without a word; the data records carry 32 bytes
     // (the last one the rest) and land at their addresses; nothing else in the map is touched.
     void decodeForeign() {
-        QFETCH(QString, tool);
+        QFETCH(QString, variant);
         QFETCH(int, bytes);
         QFETCH(QList<int>, types);
-        if (QStandardPaths::findExecutable(tool).isEmpty())
+        if (QStandardPaths::findExecutable(variant.section(' ', 0, 0)).isEmpty())
             QSKIP("not installed (scripts/deps.sh installs it)");
         const QByteArray binary = Pattern(bytes);
-        const QList<QByteArray> lines = Lines(ForeignSRecords(tool, binary));
+        const QList<QByteArray> lines = Lines(ForeignSRecords(variant, binary));
         QVERIFY(!lines.isEmpty());
 
         QByteArray map(kMapBytes, '\x5A');
@@ -149,7 +157,7 @@ private slots:
                                           [&](const QString& text) { log += text; });
             QVERIFY2(type >= 0, line.constData());
             if (!seen.contains(type)) seen << type;
-            if (type == 3) {
+            if (type >= 1 && type <= 3) {
                 QCOMPARE(address, std::uint32_t(32 * dataRecords));
                 QCOMPARE(length, std::min(32, bytes - 32 * dataRecords));
                 ++dataRecords;
@@ -170,22 +178,23 @@ private slots:
     }
 
     void assembleForeign_data() {
-        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("variant");
         QTest::addColumn<int>("bytes");
-        for (const char* tool : {"srec_cat", "objcopy"})
+        for (const char* variant : {"srec_cat", "srec_cat short", "objcopy"})
             for (const int bytes : {4, 4000, kMapBytes})
-                QTest::addRow("%s, %d bytes", tool, bytes) << QString(tool) << bytes;
+                QTest::addRow("%s, %d bytes", variant, bytes) << QString(variant) << bytes;
     }
     // The whole file as the reception assembles it: complete at the termination record, with
     // the entries that went in. srec_cat carries our header text.
     void assembleForeign() {
-        QFETCH(QString, tool);
+        QFETCH(QString, variant);
         QFETCH(int, bytes);
-        if (QStandardPaths::findExecutable(tool).isEmpty())
+        if (QStandardPaths::findExecutable(variant.section(' ', 0, 0)).isEmpty())
             QSKIP("not installed (scripts/deps.sh installs it)");
+        const bool srecCat = variant.startsWith("srec_cat");
         const QByteArray binary = Pattern(bytes);
         const QString header = HeaderText(bytes / 4);
-        const QList<QByteArray> lines = Lines(ForeignSRecords(tool, binary, header));
+        const QList<QByteArray> lines = Lines(ForeignSRecords(variant, binary, header));
         QVERIFY(!lines.isEmpty());
 
         MapAssembly received;
@@ -198,9 +207,9 @@ private slots:
         QCOMPARE(log, QString());
         QCOMPARE(received.Records(), (bytes + 31) / 32);
         QCOMPARE(received.Bytes(), bytes);
-        QCOMPARE(received.StartAddress(), tool == "srec_cat" ? kStart : std::uint32_t(0));
+        QCOMPARE(received.StartAddress(), srecCat ? kStart : std::uint32_t(0));
         QCOMPARE(received.Entries(), EntriesOf(binary));
-        if (tool == "srec_cat") {
+        if (srecCat) {
             QCOMPARE(received.Header(), header.toLatin1());
             QCOMPARE(received.CountedRecords(), received.Records());
         }
