@@ -1,6 +1,7 @@
 // The CSV import (CSV file to binary map file) and the CSV export (entries to CSV file).
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -115,6 +116,60 @@ bool ParseHeaderCount(const QByteArray& headerText, int& count) {
     return true;
 }
 
+int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, bool verbose,
+                const Log& log) {
+    map.clear();
+    const QList<QByteArray> lines = Lines(contents);
+    if (lines.isEmpty()) {
+        log(QStringLiteral("Incompatible file format\n"));
+        return ImportBadHeader;
+    }
+    map.reserve(static_cast<std::size_t>(std::min<qsizetype>(lines.size(), kMaxEntries)));
+    int headerCount = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        // The line buffer holds 1023 characters; longer lines are refused, not cut.
+        if (line.size() > kMaxLineLength) {
+            log(QStringLiteral("line too long : line %1, %2 characters\n")
+                    .arg(QString::number(i + 1), QString::number(line.size())));
+            return ImportOutOfRange;
+        }
+        if (i == 0) {
+            if (!ParseHeaderCount(line, headerCount)) {
+                log(QStringLiteral("Incompatible file format\n"));
+                return ImportBadHeader;
+            }
+            continue;
+        }
+        if (line.isEmpty()) continue;
+        QByteArray field1, field2;
+        if (!SplitDataLine(line, field1, field2)) {
+            if (verbose) log(QStringLiteral("skip \"%1\"\n").arg(Latin1(line)));
+            continue;
+        }
+        const int x = FieldValue(field1);
+        const int y = FieldValue(field2);
+        if (x < 0 || x > kMaxCoordinate || y < 0 || y > kMaxCoordinate) {
+            if (verbose) log(QStringLiteral("out of range : \"%1\"\n").arg(Latin1(line)));
+            return ImportOutOfRange;
+        }
+        // The map buffer holds kMaxEntries; one more is refused rather than written past it.
+        if (map.size() == static_cast<std::size_t>(kMaxEntries)) {
+            log(QStringLiteral("too many entries : more than %1\n").arg(kMaxEntries));
+            return ImportOutOfRange;
+        }
+        map.push_back(Entry(x, y));
+    }
+
+    const int count = static_cast<int>(map.size());
+    if (headerCount != count) {
+        log(QStringLiteral("Defective Pixel count error - %1, %2\n")
+                .arg(QString::number(headerCount), QString::number(count)));
+        return ImportCountMismatch;
+    }
+    return ImportOk;
+}
+
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
               const Log& log) {
     entries = 0;
@@ -130,61 +185,13 @@ int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, b
         log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(csvPath, QString::number(error)));
         return finish(ImportCannotOpen);
     }
-    const QList<QByteArray> lines = Lines(contents);
-
     std::vector<std::uint32_t> map;
-    map.reserve(kMaxEntries);
-    int headerCount = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        // The line buffer holds 1023 characters; longer lines are refused, not cut.
-        if (line.size() > kMaxLineLength) {
-            log(QStringLiteral("line too long : line %1, %2 characters\n")
-                    .arg(QString::number(i + 1), QString::number(line.size())));
-            return finish(ImportOutOfRange);
-        }
-        if (i == 0) {
-            if (!ParseHeaderCount(line, headerCount)) {
-                log(QStringLiteral("Incompatible file format\n"));
-                return finish(ImportBadHeader);
-            }
-            continue;
-        }
-        if (line.isEmpty()) continue;
-        QByteArray field1, field2;
-        if (!SplitDataLine(line, field1, field2)) {
-            if (verbose) log(QStringLiteral("skip \"%1\"\n").arg(Latin1(line)));
-            continue;
-        }
-        const int x = FieldValue(field1);
-        const int y = FieldValue(field2);
-        if (x < 0 || x > kMaxCoordinate || y < 0 || y > kMaxCoordinate) {
-            if (verbose) log(QStringLiteral("out of range : \"%1\"\n").arg(Latin1(line)));
-            return finish(ImportOutOfRange);
-        }
-        // The map buffer holds kMaxEntries; one more is refused rather than written past it.
-        if (map.size() == static_cast<std::size_t>(kMaxEntries)) {
-            log(QStringLiteral("too many entries : more than %1\n").arg(kMaxEntries));
-            return finish(ImportOutOfRange);
-        }
-        map.push_back(Entry(x, y));
-    }
-    if (lines.isEmpty()) {
-        log(QStringLiteral("Incompatible file format\n"));
-        return finish(ImportBadHeader);
-    }
-
-    int result = ImportOk;
-    const int count = static_cast<int>(map.size());
-    if (headerCount != count) {
-        log(QStringLiteral("Defective Pixel count error - %1, %2\n")
-                .arg(QString::number(headerCount), QString::number(count)));
-        result = ImportCountMismatch;
-    }
+    const int result = ParseCsvMap(contents, map, verbose, log);
+    if (result != ImportOk && result != ImportCountMismatch) return finish(result);
     if (verbose) log(QStringLiteral("BIN File Name : [%1]\n").arg(BinaryMapFile()));
 
     QByteArray binary;
-    binary.reserve(count * 4);
+    binary.reserve(static_cast<qsizetype>(map.size()) * 4);
     for (const std::uint32_t e : map)
         for (int shift = 0; shift < 32; shift += 8)
             binary.append(static_cast<char>((e >> shift) & 0xFF));
@@ -192,7 +199,7 @@ int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, b
         log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binaryPath, QString::number(error)));
         return finish(ImportCannotCreateBinary);
     }
-    if (result == ImportOk) entries = count;
+    if (result == ImportOk) entries = static_cast<int>(map.size());
     return finish(result);
 }
 

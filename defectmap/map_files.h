@@ -55,6 +55,12 @@ int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, b
 
 constexpr int kMaxLineLength = 1023;  // CSV line, without its line end
 
+// The checks of the CSV import on text already read: `map` receives the entries of the data
+// lines, and the messages are the import's own (without the path and "Failed to load").
+// ImportOk, ImportOutOfRange, ImportBadHeader, or ImportCountMismatch with the entries read.
+int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, bool verbose,
+                const Log& log);
+
 // The header's entry count: six tokens split at single spaces (leading spaces ignored), the
 // first five "VZ-700 CMOS Camera Defective Pixels", the sixth read as a decimal integer (0 when
 // it has no digits). False when the text is not of that form.

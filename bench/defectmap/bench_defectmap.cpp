@@ -1,9 +1,14 @@
 // Defect-map file costs for a full map (50000 entries): CSV import, S-record export, decoding
 // every record line, and the CSV export. Median of several runs, in a temporary folder.
+// For scale, srecord's srec_cat converts the same binary map into the same S3 records of 32
+// bytes in the same run (the whole program, as a user would run it); targets: our import plus
+// export, and our decode, each under 50 ms and faster than srec_cat.
 //
 //   build/bench/defectmap/bench_defectmap [runs]
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +41,8 @@ int main(int argc, char** argv) {
     f.close();
     const auto quiet = [](const QString&) {};
 
-    std::vector<double> import, exportS, decode, exportCsv;
+    const QString srecCat = QStandardPaths::findExecutable("srec_cat");
+    std::vector<double> import, exportS, decode, exportCsv, foreign;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         int entries = 0;
@@ -69,6 +75,14 @@ int main(int argc, char** argv) {
         t.restart();
         if (dm::ExportCsv(out, header, e, false, quiet) != 0) return 6;
         exportCsv.push_back(t.nsecsElapsed() / 1e6);
+
+        if (srecCat.isEmpty()) continue;
+        QProcess p;
+        t.restart();
+        p.start(srecCat, {bin, "-binary", "-o", dir.filePath("cat.srec"), "-Motorola",
+                          "-Address_Length=4", "-Output_Block_Size=32"});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) return 7;
+        foreign.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("%d entries, median of %d runs\n", dm::kMaxEntries, runs);
     std::printf("  CSV import (%lld bytes)        %8.2f ms\n", static_cast<long long>(text.size()),
@@ -77,5 +91,14 @@ int main(int argc, char** argv) {
                 static_cast<long long>(QFile(srec).size()), Median(exportS));
     std::printf("  decode every record line        %8.2f ms\n", Median(decode));
     std::printf("  CSV export (atomic replace)     %8.2f ms\n", Median(exportCsv));
+    if (foreign.empty()) {
+        std::printf("srec_cat not installed (scripts/deps.sh installs it): no comparison\n");
+        return 0;
+    }
+    const double ours = Median(import) + Median(exportS);
+    const double cat = Median(foreign);
+    std::printf("  srec_cat, binary to S-records   %8.2f ms\n", cat);
+    std::printf("ours / srec_cat: import + export %.2f, export alone %.2f, decode %.2f\n",
+                ours / cat, Median(exportS) / cat, Median(decode) / cat);
     return 0;
 }

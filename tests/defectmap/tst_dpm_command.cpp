@@ -114,6 +114,13 @@ private slots:
                                << QByteArray("record count error : 0x1, 0x2\n");
         QTest::newRow("no end") << QByteArray(h).replace("S70500000000FA\n", "") << 6
                                 << QByteArray("No Response\n");
+        // An empty line is silence on the line: the records after it are never read.
+        QTest::newRow("empty line before the end")
+            << QByteArray(h).replace("S70500000000FA\n", "\nS70500000000FA\n") << 6
+            << QByteArray("No Response\n");
+        QTest::newRow("CR LF empty line before the end")
+            << QByteArray(h).replace("S70500000000FA\n", "\r\nS70500000000FA\n") << 6
+            << QByteArray("No Response\n");
         QTest::newRow("header without count") << s0 + "S70500000000FA\n"
                                               << 7 << QByteArray("Incompatible file format\n");
         QTest::newRow("header counts more")
