@@ -92,21 +92,34 @@ std::optional<unsigned> ReadHex(const char* s) {
     return static_cast<unsigned>(v);
 }
 
-std::optional<float> ReadFloat(const char* s) {
+namespace {
+
+template <typename T>
+std::optional<T> ReadReal(const char* s) {
     bool negative = false;
     const char* p = SkipSpaceAndSign(s, negative);
     if (*p == '-' || *p == '+') return std::nullopt;  // from_chars would take a second '-'
     const char* end = p + std::strlen(p);
-    float v = 0.0f;
+    T v = 0;
     const auto r = std::from_chars(p, end, v, std::chars_format::general);
     if (r.ptr == p) return std::nullopt;
     if (r.ec == std::errc::result_out_of_range) {
-        // A finite number beyond float's range stands for the largest (or smallest) float, so
+        // A finite number beyond the type's range stands for the largest (or smallest) value, so
         // that the caller's clamp applies; only "nan" and "inf" themselves are refused.
-        v = IsTooLarge(p, r.ptr) ? std::numeric_limits<float>::max() : 0.0f;
+        v = IsTooLarge(p, r.ptr) ? std::numeric_limits<T>::max() : T(0);
     }
     if (!std::isfinite(v)) return std::nullopt;
     return negative ? -v : v;
+}
+
+}  // namespace
+
+std::optional<float> ReadFloat(const char* s) {
+    return ReadReal<float>(s);
+}
+
+std::optional<double> ReadDouble(const char* s) {
+    return ReadReal<double>(s);
 }
 
 int ReadInt(const QString& text) {

@@ -15,6 +15,8 @@ std::optional<unsigned> ReadHex(const char* s);
 // Decimal floating point; "nan" and "inf" are not values. A finite number beyond float's range
 // reads as the largest float (or as 0 when too small), so that callers clamp it.
 std::optional<float> ReadFloat(const char* s);
+// The same in double precision.
+std::optional<double> ReadDouble(const char* s);
 // A number typed into an edit: no number reads as 0.
 int ReadInt(const QString& text);
 
