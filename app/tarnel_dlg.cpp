@@ -92,6 +92,7 @@ CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
     m_controls.SetWindow(this);
     m_session = std::make_unique<CSession>(m_controls);
     m_controls.SetTimerHook(0, [this] { m_session->OnTickerTick(); });
+    m_controls.SetTimerHook(1, [this] { m_session->OnFrameRateTick(); });
 
     m_aboutAction = new QAction(tr("&About tarnel..."), this);
     m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));

@@ -196,7 +196,15 @@ void CSession::LoopPass() {
     }
     if (!factoryMode && !RunLinkWatchdog()) return;
     if (m_port.GetStatus() > 0) ReadReply(true, "");
+    // A request and a due frame-rate poll take turns, so a stream of requests cannot starve the
+    // polling, nor a poll that outlasts its period the requests.
+    if (m_pollTurn && TakeFrameRatePoll()) {
+        m_pollTurn = false;
+        PollFrameRates();
+        return;
+    }
     if (const int code = TakeRequest(); code != 0) {
+        m_pollTurn = true;
         if (IsRequest(code)) Execute(static_cast<Request>(code));
         return;
     }
@@ -206,7 +214,13 @@ void CSession::LoopPass() {
         job.swap(m_job);
     }
     if (job) {
+        m_pollTurn = true;
         job(*this);
+        return;
+    }
+    if (TakeFrameRatePoll()) {
+        m_pollTurn = false;
+        PollFrameRates();
         return;
     }
     // Idle: sleep until a byte arrives, a request is posted, or the watchdog is due.

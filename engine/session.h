@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/controls.h"
+#include "engine/frame_rate.h"
 #include "engine/params.h"
 #include "engine/requests.h"
 #include "serial/line_link.h"
@@ -151,11 +152,24 @@ public:
     void StartTicker(int periodMs);
     void StopTicker();
 
+    // Frame-rate polling (timer 1). The tick (GUI thread) only marks a poll as due and wakes the
+    // worker, which runs it between requests, so its exchanges never mix with a request's lines
+    // and a silent camera never blocks the window.
+    void StartFrameRatePolling();
+    void StopFrameRatePolling();
+    void OnFrameRateTick();
+    // Takes a due poll, in one exchange. Worker thread.
+    bool TakeFrameRatePoll();
+    // Reads the four frame counters and shows them with their rates. Worker thread.
+    void PollFrameRates();
+
     // Delays of the start-up and discovery sequence, and the silence after which the link
     // watchdog polls (ms). Fixed in the product; tests may shorten.
     int startPauseMs = 500;
     int discoveryPauseMs = 500;
     int linkWatchdogMs = 2000;
+    // Period of the frame-rate polling (ms).
+    int frameRatePollMs = 1000;
 
 private:
     // ILinkSink: the link's echo and notes.
@@ -183,6 +197,12 @@ private:
     TokenTable m_tokens;
     ConfigReport m_report;  // under m_textMutex
     Job m_job;              // under m_textMutex
+
+    std::atomic<bool> m_frameRatePoll{false};
+    // Worker only: the counts of the last poll, and whether a due poll goes before the next
+    // request (it does after a request).
+    FrameCounts m_frameCounts{};
+    bool m_pollTurn = false;
 };
 
 }  // namespace tarnel

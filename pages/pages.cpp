@@ -1,5 +1,6 @@
 // The page of each page dialog id. Pages whose controls are not built yet are plain CPages
 // holding their dialog table.
+#include "pages/fpn_page.h"
 #include "pages/gain_page.h"
 #include "pages/isp_page.h"
 #include "pages/main_page.h"
@@ -22,6 +23,8 @@ CPage* CreatePage(int dlgId, CSession& session, res::ControlRegistry& registry, 
             return new CDlg_5th(session, registry, parent);
         case dlg::SensorReg:
             return new CDlg_6th(session, registry, parent);
+        case dlg::Fpn:
+            return new CDlg_7th(session, registry, parent);
         case dlg::Blank:
             return new CDlg_8th(session, registry, parent);
         default:

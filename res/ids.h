@@ -245,6 +245,8 @@ constexpr int LvdsClock = 1048;
 constexpr int TrigPixel = 1049;
 constexpr int TrigLine = 1050;
 constexpr int FpnEnable = 1051;
+constexpr int LowExposure = 1052;
+constexpr int HighExposure = 1053;
 constexpr int VerticalDefectLine = 1054;
 constexpr int TrigPixelSpin = 1093;
 constexpr int TrigLineSpin = 1094;
@@ -252,5 +254,20 @@ constexpr int MakeLuts = 1104;
 constexpr int SaveLuts = 1105;
 constexpr int LvdsDataAlign = 1106;
 constexpr int LvdsCtrlAlign = 1107;
+// Frames and fixed texts: no code writes them, the page's layout and font rules name them.
+constexpr int FpnGroup = 1200;
+constexpr int LowExposureLabel = 1201;
+constexpr int LowExposureUnit = 1202;
+constexpr int HighExposureLabel = 1203;
+constexpr int HighExposureUnit = 1204;
+constexpr int VerticalDefectLineLabel = 1205;  // hidden, like its edit
+constexpr int FrameRateGroup = 1206;
+constexpr int LvdsClockLabel = 1207;
+constexpr int BeforeFmtLabel = 1208;
+constexpr int AfterFmtLabel = 1209;
+constexpr int CameraLinkLabel = 1210;
+constexpr int DebugTriggerGroup = 1211;
+constexpr int TrigPixelLabel = 1212;
+constexpr int TrigLineLabel = 1213;
 }  // namespace fpn
 }  // namespace idc

@@ -11,7 +11,8 @@ namespace t = idc::trigger;
 // The layout was drawn for a narrower dialog font than Linux's 8-point sans. Where a text would
 // not fit and nothing stands beside the control, the control is wider: the radio buttons and
 // "Enable" (up to their group's frame), "Normal Mode", "Strobe-In", the scale texts and the
-// right-aligned duration and frequency texts. The field labels of the delay and test rows
+// right-aligned duration and frequency texts, and the frame-rate box (up to its frame, so
+// "1000.00fps" shows whole). The field labels of the delay and test rows
 // cannot grow; the page gives them a smaller font.
 constexpr ControlTemplate kControls[] = {
     {t::ModeGroup, Kind::Group, "Trigger Mode", 7, 6, 84, 59},
@@ -62,7 +63,7 @@ constexpr ControlTemplate kControls[] = {
     {t::TestPeriod, Kind::Edit, nullptr, 133, 264, 40, 14, AlignRight | Hidden, "Trigger Period"},
     {t::TestFrequencyText, Kind::Label, "999 MHz", 175, 267, 37, 8, AlignRight | Hidden},
     {t::FrameRateLabel, Kind::Label, "Frame Rate", 224, 267, 39, 8, Hidden},
-    {t::FrameRate, Kind::Edit, nullptr, 267, 264, 40, 14, AlignRight | ReadOnly | Hidden,
+    {t::FrameRate, Kind::Edit, nullptr, 267, 264, 46, 14, AlignRight | ReadOnly | Hidden,
      "Frame Rate"},
 };
 }  // namespace

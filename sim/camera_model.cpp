@@ -394,6 +394,10 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
         // Frame counters: clock ticks per frame of each clock domain.
         const double fps = FrameRate();
         const std::string reg = arg(1);
+        if (const auto it = counterReplies.find(reg); it != counterReplies.end()) {
+            if (!it->second.empty()) say(it->second);
+            return reply;
+        }
         double count = 0;
         if (reg == "c1")
             count = 204e6 / 5 / fps;

@@ -69,6 +69,9 @@ public:
     int restarts = 0;
     std::uint32_t mapSeed = 1;
     std::string temperature = "43.5C";
+    // Answers to "rr <counter>" that replace the counters derived from the frame rate: the reply
+    // line as it stands (any text, e.g. "9F60"), or "" for no answer at all.
+    std::map<std::string, std::string> counterReplies;
 };
 
 }  // namespace tarnel::sim
