@@ -324,9 +324,16 @@ private slots:
             files->selectFile(out);
             d->accept();  // QFileDialog::accept, through the public base
         });
+        // The gating enables the controls one by one: wait for this one, not only for Idle().
+        QVERIFY(QTest::qWaitFor([&] { return c.W(dlg::Isp, idc::isp::BackupToCsv)->isEnabled(); }));
         c.Click(dlg::Isp, idc::isp::BackupToCsv);
-        QVERIFY(
-            QTest::qWaitFor([&] { return c.Log().contains("Save Done\n") && c.Idle(); }, 60000));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return c.Log().contains("Save Done\n") && c.Idle(); }, 60000),
+            qPrintable(c.Log().right(400) + " | sent: " + c.Received().mid(0, 4).join(",") +
+                       " | modal: " +
+                       (QApplication::activeModalWidget()
+                            ? QApplication::activeModalWidget()->metaObject()->className()
+                            : "none")));
         QFile back(out);
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), csv);
