@@ -15,6 +15,13 @@
 
 namespace tarnel::test {
 
+// The lines a simulated camera received, in order.
+inline QStringList ReceivedLines(const sim::PtyCamera& camera) {
+    QStringList out;
+    for (const auto& l : camera.Received()) out << QString::fromStdString(l);
+    return out;
+}
+
 struct Rig {
     RecordingControls ui;
     std::unique_ptr<sim::PtyCamera> camera;  // outlives the session, which closes the port
@@ -51,11 +58,7 @@ struct Rig {
         return QString::fromLatin1(buf, length);
     }
     // The lines the camera received, in order.
-    QStringList Received() const {
-        QStringList out;
-        for (const auto& l : camera->Received()) out << QString::fromStdString(l);
-        return out;
-    }
+    QStringList Received() const { return ReceivedLines(*camera); }
     void SetRegister(int reg, std::uint32_t value) {
         camera->WithModel([&](sim::CameraModel& m) { m.registers[reg] = value; });
     }

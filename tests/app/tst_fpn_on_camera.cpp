@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "app/tarnel_dlg.h"
+#include "connected_window.h"
 #include "res/ids.h"
 #include "sim/pty_camera.h"
 
@@ -26,57 +27,22 @@ namespace {
 const QStringList kPollLines = {"rr c1", "rr c9", "rr d1", "rr d3"};
 
 // Connected in factory mode with the FPN tab showing, the polling period shortened.
-struct Connected {
-    sim::PtyCamera camera;
-    std::unique_ptr<CtarnelDlg> window;
+struct Connected : test::ConnectedWindow {
+    explicit Connected(int pollMs = 100, const sim::Knobs& knobs = sim::Knobs())
+        : ConnectedWindow(Controls{{dlg::Main, idc::main::CommandLine}}, knobs,
+                          [pollMs](CSession& s) { s.frameRatePollMs = pollMs; }) {}
+    using ConnectedWindow::W;
 
-    explicit Connected(int pollMs = 100, const sim::Knobs& knobs = sim::Knobs()) : camera(knobs) {
-        DlgOptions options;
-        options.startWorker = false;
-        options.systemPorts = false;
-        options.extraPorts = {QString::fromStdString(camera.DevicePath())};
-        window = std::make_unique<CtarnelDlg>(options);
-        CSession& s = window->Session();
-        s.startPauseMs = 0;
-        s.discoveryPauseMs = 0;
-        s.frameRatePollMs = pollMs;
-        window->show();
-        s.runFlag = true;
-        s.StartWorker();
-    }
     // Connected, the read-back done, and the worker in its loop.
     bool WaitServing() {
-        if (!QTest::qWaitFor([&] { return Log().contains("\nDone\n") && Idle(); }, 15000))
-            return false;
-        if (!QTest::qWaitFor(
-                [&] {
-                    if (!camera.Received().empty() && camera.Received().back() == "gct")
-                        return Idle();
-                    window->Session().PostRequest(Request::ReadTemperature);
-                    return false;
-                },
-                15000))
-            return false;
+        if (!ConnectedWindow::WaitServing()) return false;
         window->SetFactoryMode(true);
         window->Tabs()->Bar()->setCurrentIndex(5);
         return W(f::CheckFrameRate)->isVisible();
     }
-    QString Log() const { return window->Console().View()->toPlainText(); }
-    bool Idle() const {
-        return window->Control(idc::main::CommandLine)->isEnabled() &&
-               window->Session().PendingRequest() == 0;
-    }
-    QWidget* W(int id) const { return window->Registry().Find(dlg::Fpn, id); }
+    QWidget* W(int id) const { return W(dlg::Fpn, id); }
     QString Box(int id) const { return qobject_cast<QLineEdit*>(W(id))->text(); }
-    void Click(int id) {
-        QWidget* w = W(id);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
-    }
-    QStringList Received() const {
-        QStringList out;
-        for (const auto& l : camera.Received()) out << QString::fromStdString(l);
-        return out;
-    }
+    void Click(int id) { test::ClickLeftEdge(W(id)); }
     QStringList Polls() const { return Received().filter(QRegularExpression("^rr ")); }
     void SetCounters(const std::map<std::string, std::string>& counters) {
         camera.WithModel([&](sim::CameraModel& m) { m.counterReplies = counters; });

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/tarnel_dlg.h"
+#include "connected_window.h"
 #include "defectmap/map_files.h"
 #include "engine/exposure.h"
 #include "modal.h"
@@ -28,82 +29,15 @@ using namespace tarnel;
 
 namespace {
 
-struct Connected {
-    sim::PtyCamera camera;
-    std::unique_ptr<CtarnelDlg> window;
-
-    Connected() {
-        DlgOptions options;
-        options.startWorker = false;
-        options.systemPorts = false;
-        options.extraPorts = {QString::fromStdString(camera.DevicePath())};
-        window = std::make_unique<CtarnelDlg>(options);
-        window->Session().startPauseMs = 0;
-        window->Session().discoveryPauseMs = 0;
-        window->show();
-        window->Session().runFlag = true;
-        window->Session().StartWorker();
-    }
-    bool WaitDone(int count) {
-        return QTest::qWaitFor(
-            [&] { return Log().count(QStringLiteral("\nDone\n")) >= count && Idle(); }, 15000);
-    }
-    // Connected, and the worker serves requests: what is posted before its loop starts is
-    // dropped, so a temperature request is posted until one goes out.
-    bool WaitServing() {
-        if (!WaitDone(1)) return false;
-        return QTest::qWaitFor(
-            [&] {
-                if (camera.Received().size() > 0 && camera.Received().back() == "gct")
-                    return Idle();
-                window->Session().PostRequest(Request::ReadTemperature);
-                return false;
-            },
-            15000);
-    }
-    QString Log() const { return window->Console().View()->toPlainText(); }
-    // A request has ended once the gating has enabled the controls again, down to the pages'.
-    bool Idle() const {
-        for (auto [dlgId, id] : {std::pair{int(dlg::Main), idc::main::ConfigSelector},
-                                 {dlg::Main, idc::main::Tabs},
-                                 {dlg::Main, idc::main::CommandLine},
-                                 {dlg::Trigger, idc::trigger::ExposureSpin},
-                                 {dlg::Gain, idc::gain::DigitalGain}})
-            if (!W(dlgId, id)->isEnabled()) return false;
-        return window->Session().PendingRequest() == 0;
-    }
-    QWidget* W(int dlg, int id) const { return window->Registry().Find(dlg, id); }
-    template <typename T>
-    T* W(int dlg, int id) const {
-        return qobject_cast<T*>(W(dlg, id));
-    }
-    QString TextOf(int dlg, int id) const {
-        QWidget* w = W(dlg, id);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-        if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
-            return b->isChecked() ? "checked" : "clear";
-        if (auto* s = qobject_cast<QAbstractSlider*>(w)) return QString::number(s->value());
-        return QStringLiteral("<none>");
-    }
+// A request has ended once the gating has enabled the controls again, down to the pages'.
+struct Connected : test::ConnectedWindow {
+    Connected()
+        : ConnectedWindow(Controls{{dlg::Main, idc::main::ConfigSelector},
+                                   {dlg::Main, idc::main::Tabs},
+                                   {dlg::Main, idc::main::CommandLine},
+                                   {dlg::Trigger, idc::trigger::ExposureSpin},
+                                   {dlg::Gain, idc::gain::DigitalGain}}) {}
     void ShowTab(int index) { window->Tabs()->Bar()->setCurrentIndex(index); }
-    void Type(int dlg, int id, const QString& text) {
-        auto* edit = W<QLineEdit>(dlg, id);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    void Click(int dlg, int id) {
-        auto* b = W<QAbstractButton>(dlg, id);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-    }
-    QStringList Received() const {
-        QStringList out;
-        for (const auto& l : camera.Received()) out << QString::fromStdString(l);
-        return out;
-    }
 };
 
 using Action = std::function<void(Connected&)>;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/tarnel_dlg.h"
+#include "connected_window.h"
 #include "res/ids.h"
 #include "sim/pty_camera.h"
 
@@ -25,51 +26,17 @@ namespace {
 
 constexpr int kSensorTab = 4;
 
-struct Connected {
-    sim::PtyCamera camera;
-    std::unique_ptr<CtarnelDlg> window;
+struct Connected : test::ConnectedWindow {
+    Connected()
+        : ConnectedWindow(
+              Controls{{dlg::Main, idc::main::Tabs}, {dlg::Main, idc::main::CommandLine}}) {}
+    using ConnectedWindow::Type;
 
-    Connected() {
-        DlgOptions options;
-        options.startWorker = false;
-        options.systemPorts = false;
-        options.extraPorts = {QString::fromStdString(camera.DevicePath())};
-        window = std::make_unique<CtarnelDlg>(options);
-        window->Session().startPauseMs = 0;
-        window->Session().discoveryPauseMs = 0;
-        window->show();
-        window->Session().runFlag = true;
-        window->Session().StartWorker();
-    }
-    bool WaitDone(int count) {
-        return QTest::qWaitFor(
-            [&] { return Log().count(QStringLiteral("\nDone\n")) >= count && Idle(); }, 15000);
-    }
-    // Connected, and the worker serves requests: what is posted before its loop starts is
-    // dropped, so a temperature request is posted until one goes out.
-    bool WaitServing() {
-        if (!WaitDone(1)) return false;
-        return QTest::qWaitFor(
-            [&] {
-                if (camera.Received().size() > 0 && camera.Received().back() == "gct")
-                    return Idle();
-                window->Session().PostRequest(Request::ReadTemperature);
-                return false;
-            },
-            15000);
-    }
     void SetFactoryMode(bool on) {
         QTest::mouseDClick(window.get(), Qt::LeftButton, {}, QPoint(17, 46));
         auto* code = W<QLineEdit>(dlg::Main, idc::main::AccessCode);
         QTest::keyClicks(code, on ? "8526" : "wrong");
         QTest::keyClick(code, Qt::Key_Return);
-    }
-    QString Log() const { return window->Console().View()->toPlainText(); }
-    // A request has ended once the gating has enabled the controls again.
-    bool Idle() const {
-        return W(dlg::Main, idc::main::Tabs)->isEnabled() &&
-               W(dlg::Main, idc::main::CommandLine)->isEnabled() &&
-               window->Session().PendingRequest() == 0;
     }
     // Waits until the camera has received `count` lines since ClearReceived and the request is
     // over, then a little longer in case more follow.
@@ -78,29 +45,9 @@ struct Connected {
         QTest::qWait(50);
         return ok && Idle();
     }
-    QWidget* W(int dlg, int id) const { return window->Registry().Find(dlg, id); }
-    template <typename T>
-    T* W(int dlg, int id) const {
-        return qobject_cast<T*>(W(dlg, id));
-    }
     QWidget* S(int id) const { return W(dlg::SensorReg, id); }
-    QString TextOf(int dlg, int id) const {
-        QWidget* w = W(dlg, id);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-        if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
-            return b->isChecked() ? "checked" : "clear";
-        return QStringLiteral("<none>");
-    }
     QString Shown(int id) const { return TextOf(dlg::SensorReg, id); }
-    void Type(int id, const QString& text) {
-        auto* edit = W<QLineEdit>(dlg::SensorReg, id);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
+    void Type(int id, const QString& text) { Type(dlg::SensorReg, id, text); }
     // Ticks or clears a check box by clicking it: from the other state first, without a
     // request, so that the click is the change.
     void ClickTo(int id, bool ticked) {
@@ -109,7 +56,7 @@ struct Connected {
             const QSignalBlocker block(b);
             b->setChecked(!ticked);
         }
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        test::ClickLeftEdge(b);
     }
     // Picks a list row from the keyboard, coming from another row.
     void Choose(int id, int row) {
@@ -120,11 +67,6 @@ struct Connected {
         }
         list->setFocus();
         QTest::keyClick(list, row == 0 ? Qt::Key_Up : Qt::Key_Down);
-    }
-    QStringList Received() const {
-        QStringList out;
-        for (const auto& l : camera.Received()) out << QString::fromStdString(l);
-        return out;
     }
     std::uint32_t Register(int reg) {
         return camera.WithModel([&](sim::CameraModel& m) { return m.registers[reg]; });

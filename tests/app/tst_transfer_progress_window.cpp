@@ -13,6 +13,7 @@
 #include "app/modal.h"
 #include "app/tarnel_dlg.h"
 #include "app/transfer_progress_ui.h"
+#include "connected_window.h"
 #include "defectmap/map_files.h"
 #include "sim/pty_camera.h"
 
@@ -24,33 +25,9 @@ namespace {
 constexpr int kEntries = 536;     // 70 lines in the S-record file
 constexpr int kSimEntries = 300;  // the simulated camera's generated map: 38 data records
 
-struct Connected {
-    sim::PtyCamera camera;
-    std::unique_ptr<CtarnelDlg> window;
-
-    Connected() {
-        DlgOptions options;
-        options.startWorker = false;
-        options.systemPorts = false;
-        options.extraPorts = {QString::fromStdString(camera.DevicePath())};
-        window = std::make_unique<CtarnelDlg>(options);
-        window->Session().startPauseMs = 0;
-        window->Session().discoveryPauseMs = 0;
-        window->show();
-        window->Session().runFlag = true;
-        window->Session().StartWorker();
-    }
-    // Connected, and the worker serves requests (what is posted before its loop runs is lost).
-    bool WaitServing() {
-        if (!QTest::qWaitFor([&] { return Log().contains("\nDone\n"); }, 15000)) return false;
-        return QTest::qWaitFor(
-            [&] {
-                if (!camera.Received().empty() && camera.Received().back() == "gct") return true;
-                window->Session().PostRequest(Request::ReadTemperature);
-                return false;
-            },
-            15000);
-    }
+// Its waits watch the lines only; they do not wait for the request to end.
+struct Connected : test::ConnectedWindow {
+    Connected() : ConnectedWindow(std::nullopt) {}
     // Each reply line now comes after `ms`: a transfer that lasts long enough to watch.
     void Slow(int ms) {
         sim::Knobs k = camera.GetKnobs();
@@ -58,13 +35,7 @@ struct Connected {
         k.mdtDelayMs = 0;
         camera.SetKnobs(k);
     }
-    QString Log() const { return window->Console().View()->toPlainText(); }
     CTransferProgressDlg* Progress() const { return window->Controls().TransferWindow(); }
-    QStringList Received() const {
-        QStringList out;
-        for (const auto& l : camera.Received()) out << QString::fromStdString(l);
-        return out;
-    }
 };
 
 bool WriteAll(const QString& path, const QByteArray& data) {

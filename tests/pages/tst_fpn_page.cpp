@@ -14,8 +14,8 @@
 #include <QtTest>
 
 #include "decimal_comma.h"
-#include "engine/recording_controls.h"
 #include "key_spy.h"
+#include "page_rig.h"
 #include "pages/fpn_page.h"
 #include "text_fit.h"
 
@@ -24,36 +24,7 @@ namespace f = idc::fpn;
 
 namespace {
 
-struct PageRig {
-    RecordingControls ui;
-    CSession session{ui};
-    res::ControlRegistry registry;
-    QWidget window;
-    CDlg_7th* page = new CDlg_7th(session, registry, &window);
-
-    void Show() {
-        window.resize(page->size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    template <typename T = QWidget>
-    T* W(int id) {
-        return registry.Get<T>(dlg::Fpn, id);
-    }
-    QString BoxText(int id) { return W<QLineEdit>(id)->text(); }
-    int Pending() const { return session.PendingRequest(); }
-    int Take() { return session.TakeRequest(); }
-    void Type(int id, const QString& text) {
-        auto* edit = W<QLineEdit>(id);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    // Check boxes take clicks on their indicator and text, not on the rest of their rectangle.
-    void Click(int id) {
-        QWidget* w = W(id);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
-    }
+struct PageRig : test::PageRig<CDlg_7th, dlg::Fpn> {
     void Spin(int id, int direction) {
         auto* spin = W<res::SpinButtons>(id);
         QTest::mouseClick(direction > 0 ? spin->UpButton() : spin->DownButton(), Qt::LeftButton);

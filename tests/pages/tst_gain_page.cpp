@@ -5,32 +5,15 @@
 #include <QtTest>
 
 #include "decimal_comma.h"
-#include "engine/recording_controls.h"
 #include "key_spy.h"
+#include "page_rig.h"
 #include "pages/gain_page.h"
 
 using namespace tarnel;
 
 namespace {
 
-struct PageRig {
-    RecordingControls ui;
-    CSession session{ui};
-    res::ControlRegistry registry;
-    QWidget window;
-    CDlg_3rd* page = new CDlg_3rd(session, registry, &window);
-
-    template <typename T>
-    T* W(int id) {
-        return registry.Get<T>(dlg::Gain, id);
-    }
-    void Type(int id, const QString& text) {
-        auto* edit = W<QLineEdit>(id);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-};
+using PageRig = test::PageRig<CDlg_3rd, dlg::Gain>;
 
 }  // namespace
 

@@ -19,8 +19,8 @@
 #include <optional>
 
 #include "decimal_comma.h"
-#include "engine/recording_controls.h"
 #include "key_spy.h"
+#include "page_rig.h"
 #include "pages/isp_page.h"
 #include "text_fit.h"
 
@@ -36,12 +36,7 @@ struct SeenBox {
     QMessageBox::StandardButtons buttons;
 };
 
-struct PageRig {
-    RecordingControls ui;
-    CSession session{ui};
-    res::ControlRegistry registry;
-    QWidget window;
-    CDlg_5th* page = new CDlg_5th(session, registry, &window);
+struct PageRig : test::PageRig<CDlg_5th, dlg::Isp> {
     QList<SeenBox> boxes;
     // Answers every message box the page opens, for as long as the rig lives.
     QTimer boxAnswerer;
@@ -55,28 +50,6 @@ struct PageRig {
             }
         });
         boxAnswerer.start();
-    }
-    void Show() {
-        window.resize(page->size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    template <typename T = QWidget>
-    T* W(int id) {
-        return registry.Get<T>(dlg::Isp, id);
-    }
-    QString BoxText(int id) { return W<QLineEdit>(id)->text(); }
-    int Pending() const { return session.PendingRequest(); }
-    void Type(int id, const QString& text) {
-        auto* edit = W<QLineEdit>(id);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    // Check boxes take clicks on their indicator and text, not on the rest of their rectangle.
-    void Click(int id) {
-        QWidget* w = W(id);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
     }
 };
 

@@ -16,8 +16,8 @@
 #include <QtTest>
 
 #include "decimal_comma.h"
-#include "engine/recording_controls.h"
 #include "key_spy.h"
+#include "page_rig.h"
 #include "pages/main_page.h"
 #include "res/layouts.h"
 #include "text_fit.h"
@@ -51,28 +51,8 @@ QString Describe(const std::vector<std::pair<int, QString>>& texts) {
     return parts.join(QStringLiteral(", "));
 }
 
-struct PageRig {
-    RecordingControls ui;
-    CSession session{ui};
-    res::ControlRegistry registry;
-    QWidget window;
-    CDlg_1st* page = new CDlg_1st(session, registry, &window);
-
-    PageRig() {
-        window.resize(page->size());
-        window.show();
-    }
-    template <typename T>
-    T* W(int id) {
-        return registry.Get<T>(dlg::MainPage, id);
-    }
-    QWidget* W(int id) { return registry.Find(dlg::MainPage, id); }
-    // A click on the indicator: radio buttons and check boxes take clicks on their indicator and
-    // text only, not on the empty rest of their rectangle.
-    void Click(int id) {
-        QWidget* w = W(id);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
-    }
+struct PageRig : test::PageRig<CDlg_1st, dlg::MainPage> {
+    PageRig() { Place(); }
 
     // What the gating does once the read-back has set the mode buttons.
     void EnableGatedControls() {
@@ -84,12 +64,6 @@ struct PageRig {
         EnableGatedControls();
         Click(m::Roi);
         QCOMPARE(session.TakeRequest(), Code(Request::SetReadoutMode));
-    }
-    void Type(int id, const QString& text) {
-        auto* edit = W<QLineEdit>(id);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Return);
     }
     Roi RecordRoi() const {
         const CameraParams& p = session.params;

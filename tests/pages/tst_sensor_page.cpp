@@ -14,8 +14,8 @@
 
 #include "app/qt_controls.h"
 #include "decimal_comma.h"
-#include "engine/recording_controls.h"
 #include "key_spy.h"
+#include "page_rig.h"
 #include "pages/gain_page.h"
 #include "pages/sensor_page.h"
 #include "text_fit.h"
@@ -25,35 +25,7 @@ namespace s = idc::sensor;
 
 namespace {
 
-struct PageRig {
-    RecordingControls ui;
-    CSession session{ui};
-    res::ControlRegistry registry;
-    QWidget window;
-    CDlg_6th* page = new CDlg_6th(session, registry, &window);
-
-    void Show() {
-        window.resize(page->size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    template <typename T = QWidget>
-    T* W(int id) {
-        return registry.Get<T>(dlg::SensorReg, id);
-    }
-    QString BoxText(int id) { return W<QLineEdit>(id)->text(); }
-    int Pending() const { return session.PendingRequest(); }
-    void Type(int id, const QString& text) {
-        auto* edit = W<QLineEdit>(id);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    // Check boxes take clicks on their indicator and text, not on the rest of their rectangle.
-    void Click(int id) {
-        QWidget* w = W(id);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
-    }
+struct PageRig : test::PageRig<CDlg_6th, dlg::SensorReg> {
     // Picks a row of a list the way the operator does: from the keyboard.
     void Choose(int id, int row) {
         auto* list = W<QComboBox>(id);

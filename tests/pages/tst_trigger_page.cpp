@@ -18,8 +18,8 @@
 
 #include "decimal_comma.h"
 #include "engine/exposure.h"
-#include "engine/recording_controls.h"
 #include "key_spy.h"
+#include "page_rig.h"
 #include "pages/trigger_page.h"
 #include "text_fit.h"
 
@@ -30,44 +30,18 @@ namespace t = idc::trigger;
 
 namespace {
 
-struct PageRig {
-    RecordingControls ui;
-    CSession session{ui};
-    res::ControlRegistry registry;
-    QWidget window;
-    CDlg_2nd* page = new CDlg_2nd(session, registry, &window);
-
-    template <typename T = QWidget>
-    T* W(int id) {
-        return registry.Get<T>(dlg::Trigger, id);
-    }
+struct PageRig : test::PageRig<CDlg_2nd, dlg::Trigger> {
     QString LabelText(int id) { return W<QLabel>(id)->text(); }
-    QString BoxText(int id) { return W<QLineEdit>(id)->text(); }
-    int Pending() const { return session.PendingRequest(); }
     int Exposure() const { return session.params.ExposureTime_usec; }
 
-    void Show() {
-        window.resize(page->size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
     // Shown in factory mode only; the main window switches them.
     void ShowFactoryControls() {
         for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->show();
-    }
-    void Type(int id, const QString& text) {
-        auto* edit = W<QLineEdit>(id);
-        edit->setFocus();
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Return);
     }
     // The operator's Enter in the exposure box, then the request taken as the worker would.
     void EnterExposure(int usec) {
         Type(t::ExposureEdit, QString::number(usec));
         session.TakeRequest();
-    }
-    void ClickLeftEdge(QAbstractButton* b) {
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
     }
 };
 
@@ -601,7 +575,7 @@ private slots:
         rig.session.params.*g.field = std::max(before, 0);
         if (before >= 0) rig.W<QRadioButton>(g.buttons[before])->setChecked(true);
         auto* button = rig.W<QRadioButton>(g.buttons[clicked]);
-        rig.ClickLeftEdge(button);
+        test::ClickLeftEdge(button);
         QVERIFY(button->isChecked());
         QCOMPARE((rig.session.params.*g.field).load(), clicked);
         QCOMPARE(rig.Pending(), clicked == std::max(before, 0) ? 0 : Code(g.request));
@@ -611,7 +585,7 @@ private slots:
         PageRig rig;
         auto* enable = rig.W<QCheckBox>(t::StrobeEnable);
         for (int expected : {1, 0, 1}) {
-            rig.ClickLeftEdge(enable);
+            test::ClickLeftEdge(enable);
             QCOMPARE(rig.session.params.StrobOut_Enable.load(), expected);
             QCOMPARE(rig.session.TakeRequest(), Code(Request::SetStrobeEnable));
         }
@@ -622,7 +596,7 @@ private slots:
         rig.ShowFactoryControls();
         auto* normal = rig.W<QCheckBox>(t::NormalMode);
         for (bool ticked : {true, false}) {
-            rig.ClickLeftEdge(normal);
+            test::ClickLeftEdge(normal);
             QCOMPARE(normal->isChecked(), ticked);
             QCOMPARE(rig.session.TakeRequest(), Code(Request::SetNormalMode));
         }
@@ -651,7 +625,7 @@ private slots:
         rig.ShowFactoryControls();
         rig.W<QCheckBox>(t::TestCc1)->setChecked(cc1);
         rig.W<QCheckBox>(t::TestStrobeIn)->setChecked(strobeIn);
-        rig.ClickLeftEdge(rig.W<QCheckBox>(clicked));
+        test::ClickLeftEdge(rig.W<QCheckBox>(clicked));
         QCOMPARE(rig.W<QCheckBox>(t::TestCc1)->isChecked(), cc1After);
         QCOMPARE(rig.W<QCheckBox>(t::TestStrobeIn)->isChecked(), strobeInAfter);
         QCOMPARE(rig.Pending(), Code(Request::TriggerTestSource));
