@@ -745,6 +745,17 @@ private slots:
         w->Session().runFlag = true;
         QVERIFY(w->Session().StartWorker());
         QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
+        // A request posted before the worker's loop has started is dropped: post a harmless one
+        // until it goes out, so the command line's request below is served.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!camera.Received().empty() && camera.Received().back() == "gct") return true;
+                w->Session().PostRequest(Request::ReadTemperature);
+                return false;
+            },
+            15000));
+        QTRY_VERIFY(w->Session().PendingRequest() == 0);
+        QTest::qWait(200);  // a temperature request still under way ends
         sim::Knobs slow = camera.GetKnobs();
         slow.latencyMs = 200;  // time to click while the request runs
         camera.SetKnobs(slow);
