@@ -85,7 +85,10 @@ QString HelpText() {
         "  --log-stdout    also print everything the log console shows to stdout\n"
         "  --log-dir DIR   write this run's log to a time-stamped file in DIR, keeping\n"
         "                  at most max_log_files of them (setting log_dir does the same)\n"
-        "  --help          show this text\n");
+        "  --help          show this text\n"
+        "\n"
+        "Without a window: tarnel camera --help (the camera from the command line),\n"
+        "tarnel dpm --help (defect-map files).\n");
 }
 
 AppOptions ParseCommandLine(const QStringList& arguments) {
