@@ -400,6 +400,7 @@ private slots:
 
     // A new identity reaches the camera and its answer shows it on the page.
     void identityIsRewritten() {
+        c->camera.ClearReceived();  // lines of an earlier test would end the wait at once
         c->Type(s::SensorSerial, "V25K-C3-00042");
         QVERIFY(c->WaitLines(1));
         const std::string stored =
