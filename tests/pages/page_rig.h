@@ -3,7 +3,11 @@
 // only its page needs by deriving from it.
 #pragma once
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -49,5 +53,35 @@ struct PageRig {
     }
     void Click(int id) { ClickLeftEdge(W(id)); }
 };
+
+// Rows "Esc in <id>" and "Enter in <id>" (columns control, key) for every numbered control of
+// the page, labels and frames left out.
+inline void AddKeyRowsForEveryControl(QWidget* page) {
+    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const int id = w->property("ctrlId").toInt();
+        if (id == res::kNoId || qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w)) continue;
+        QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape);
+        QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
+    }
+}
+
+// The page's controls, and those among them with neither a text of their own nor an accessible
+// name: a screen reader could not tell what they are.
+struct ControlNames {
+    int controls = 0;
+    QStringList unnamed;
+};
+inline ControlNames NamesOfControls(QWidget* page) {
+    ControlNames names;
+    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        if (text.isEmpty() && w->accessibleName().isEmpty()) names.unnamed << w->objectName();
+        ++names.controls;
+    }
+    return names;
+}
 
 }  // namespace tarnel::test

@@ -565,17 +565,9 @@ private slots:
 
     void everyControlHasAName() {
         PageRig rig;
-        int controls = 0;
-        for (QWidget* w : rig.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            QString text;
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
-            if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
-            if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-            QVERIFY2(!text.isEmpty() || !w->accessibleName().isEmpty(),
-                     qPrintable(w->objectName()));
-            ++controls;
-        }
-        QCOMPARE(controls, 45);
+        const test::ControlNames names = test::NamesOfControls(rig.page);
+        QVERIFY2(names.unnamed.isEmpty(), qPrintable(names.unnamed.join(", ")));
+        QCOMPARE(names.controls, 45);
     }
 };
 

@@ -635,13 +635,7 @@ private slots:
         QTest::addColumn<int>("control");
         QTest::addColumn<int>("key");
         PageRig rig;
-        for (QWidget* w : rig.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            const int id = w->property("ctrlId").toInt();
-            if (id == res::kNoId || qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w))
-                continue;
-            QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape);
-            QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
-        }
+        test::AddKeyRowsForEveryControl(rig.page);
     }
     void keysNeverLeaveThePage() {
         QFETCH(int, control);
@@ -723,14 +717,8 @@ private slots:
 
     void everyControlHasAName() {
         PageRig rig;
-        for (QWidget* w : rig.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            QString text;
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
-            if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
-            if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-            QVERIFY2(!text.isEmpty() || !w->accessibleName().isEmpty(),
-                     qPrintable(w->objectName()));
-        }
+        const test::ControlNames names = test::NamesOfControls(rig.page);
+        QVERIFY2(names.unnamed.isEmpty(), qPrintable(names.unnamed.join(", ")));
         auto* spin = rig.W<res::SpinButtons>(t::ExposureSpin);
         QCOMPARE(spin->UpButton()->accessibleName(), QString("Exposure Time up"));
         QCOMPARE(spin->DownButton()->accessibleName(), QString("Exposure Time down"));
