@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "defectmap/map_files.h"
-#include "engine/numbers.h"
+#include "base/numbers.h"
 
 namespace tarnel::defectmap {
 

@@ -7,7 +7,7 @@
 #include "engine/command_io.h"
 #include "engine/exposure.h"
 #include "engine/gating.h"
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "engine/session.h"
 #include "res/ids.h"
 

@@ -1,6 +1,6 @@
 #include "engine/frame_rate.h"
 
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "engine/session.h"
 #include "res/ids.h"
 

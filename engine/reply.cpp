@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/exposure.h"
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "engine/session.h"
 #include "res/ids.h"
 

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "res/ids.h"
 
 namespace tarnel {

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <algorithm>
 
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "res/ids.h"
 
 namespace tarnel {

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <algorithm>
 
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "res/ids.h"
 
 namespace tarnel {

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "res/ids.h"
 
 namespace tarnel {

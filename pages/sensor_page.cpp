@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "res/ids.h"
 
 namespace tarnel {

@@ -14,7 +14,7 @@
 #include <atomic>
 
 #include "engine/exposure.h"
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "res/ids.h"
 
 namespace tarnel {

@@ -9,7 +9,7 @@ if ! command -v clang-format >/dev/null; then
     exit 2
 fi
 
-dirs=(app engine serial sim res pages defectmap tests bench fuzz)
+dirs=(app base engine serial sim res pages defectmap tests bench fuzz)
 patterns=()
 for d in "${dirs[@]}"; do patterns+=("$d/*.cpp" "$d/*.h"); done
 # Tracked files only: build trees and scratch files are not the project's.

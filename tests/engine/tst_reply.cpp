@@ -4,7 +4,7 @@
 #include <map>
 
 #include "decimal_comma.h"
-#include "engine/numbers.h"
+#include "base/numbers.h"
 #include "res/ids.h"
 #include "rig.h"
 #include "sim/pty_camera.h"
