@@ -4,7 +4,6 @@
 
 #include "engine/session.h"
 #include "res/ids.h"
-#include "serial/port_hint.h"
 
 namespace tarnel {
 
@@ -22,6 +21,9 @@ bool CSession::FindCamera() {
     if (ports.isEmpty())
         LogPrint(LogTool, "No serial port found (tarnel --simulate adds a simulated camera)\n");
 
+    // A grabber's library that cannot be used is said once per scan; the others go on.
+    for (const QString& note : PortListNotes()) LogPrint(LogTool, "%s", qUtf8Printable(note));
+
     QStringList candidates;
     for (const QString& name : ports) {
         m_ui.SelectText(dlg::Main, main::PortSelector, name);
@@ -31,7 +33,7 @@ bool CSession::FindCamera() {
             m_port.Open(device);
             if (!m_port.IsOpen()) {
                 LogPrint(LogTool, "cannot Access\n");
-                LogPrint(LogTool, "%s", PortHint(m_port.OpenError(), DevicePath(device)).c_str());
+                LogPrint(LogTool, "%s", m_port.OpenHint().c_str());
                 continue;
             }
             m_port.Flush();

@@ -79,7 +79,7 @@ CSession::ConfigReport CSession::LastReport() const {
 }
 
 void CSession::Wake() {
-    m_wake.Wake();
+    m_port.Wake();
 }
 
 int CSession::LogPrint(int type, const char* format, ...) {
@@ -139,8 +139,8 @@ void CSession::JoinWorker() {
 }
 
 void CSession::Pause(int ms) {
-    // RequestStop wakes the pipe, so shutdown ends the pause at once.
-    if (!m_wake.Sleep(ms, [this] { return m_stopping.load(); })) throw CSerialCancelled();
+    // RequestStop wakes the port, so shutdown ends the pause at once.
+    m_port.Pause(ms);
 }
 
 void CSession::WorkerMain() {
@@ -226,7 +226,7 @@ void CSession::LoopPass() {
     // Idle: sleep until a byte arrives, a request is posted, or the watchdog is due.
     const int timeout =
         factoryMode ? 1000 : WatchdogWaitMs(TickMs(), lastReplyTime.load(), linkWatchdogMs);
-    if (m_port.WaitReadable(m_wake.ReadFd(), timeout) == CSerialPort::Wait::Woken) m_wake.Drain();
+    m_port.WaitReadable(timeout);
 }
 
 // ---- progress ticker ---------------------------------------------------------------------------

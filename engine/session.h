@@ -20,9 +20,9 @@
 #include "engine/params.h"
 #include "engine/requests.h"
 #include "serial/line_link.h"
+#include "serial/named_port.h"
 #include "serial/ports.h"
 #include "serial/serial_port.h"
-#include "serial/wake_pipe.h"
 
 namespace tarnel {
 
@@ -182,13 +182,12 @@ private:
     bool RunLinkWatchdog();
 
     IControls& m_ui;
-    CSerialPort m_port;
+    CNamedPort m_port;  // its wake-up ends the idle wait: a request, a mode change, shutdown
     std::atomic<bool> m_stopping{false};
     CLineLink m_link{m_port, *this, m_stopping};
     std::atomic<int> m_requestSlot{0};
     std::atomic<bool> m_workerRunning{false};
     std::thread m_worker;
-    WakePipe m_wake;  // a posted request, a mode change or shutdown ends the idle wait
 
     mutable std::mutex m_textMutex;
     QString m_commandText;

@@ -5,13 +5,40 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 
-#include "serial/serial_port.h"
+#include "serial/clserial_library.h"
+#include "serial/port_name.h"
 
 namespace tarnel {
 
 bool SortedBefore(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
+
+namespace {
+
+// ttys first, then grabbers' ports, then network ports; by name within each kind.
+int KindRank(const QString& name) {
+    switch (ParsePortName(name.toStdString()).kind) {
+        case PortKind::Tty:
+            return 0;
+        case PortKind::ClSerial:
+            return 1;
+        case PortKind::Rfc2217:
+        case PortKind::Tcp:
+            return 2;
+        case PortKind::Invalid:
+            break;
+    }
+    return 3;
+}
+
+bool PortBefore(const QString& a, const QString& b) {
+    const int ra = KindRank(a);
+    const int rb = KindRank(b);
+    return ra != rb ? ra < rb : SortedBefore(a, b);
+}
+
+}  // namespace
 
 QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extraDevices) {
     QStringList names;
@@ -20,7 +47,7 @@ QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extr
             if (!name.isEmpty() && !names.contains(name) && names.size() < kMaxPorts)
                 names.append(name);
     // Names are kept whole: a device path cut to a fixed width could not be opened.
-    std::stable_sort(names.begin(), names.end(), SortedBefore);
+    std::stable_sort(names.begin(), names.end(), PortBefore);
     return names;
 }
 
@@ -28,7 +55,27 @@ QStringList EnumerateComPorts(const QStringList& extraDevices) {
     QStringList system;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         system.append(info.portName());
+    for (const ClSerialPortEntry& port : ScanClSerialLibraries().ports)
+        system.append(QString::fromStdString(port.name));
     return ArrangePorts(system, extraDevices);
+}
+
+QStringList PortListNotes() {
+    QStringList notes;
+    for (const std::string& note : ScanClSerialLibraries().notes)
+        notes.append(QString::fromStdString(note));
+    return notes;
+}
+
+QString PortKindTip(const QString& portName) {
+    const PortName parsed = ParsePortName(portName.toStdString());
+    if (parsed.kind != PortKind::ClSerial) return QString::fromLatin1(PortKindText(parsed.kind));
+    ClSerialPortEntry entry;
+    if (!FindClSerialPort(parsed.manufacturer + "#" + parsed.portId, entry))
+        return QString::fromLatin1(PortKindText(parsed.kind));
+    return QStringLiteral("Camera Link serial library %1, port %2")
+        .arg(QString::fromStdString(entry.library->path))
+        .arg(entry.index);
 }
 
 QHash<QString, QString> StableNames(const QString& folder) {

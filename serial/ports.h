@@ -14,14 +14,23 @@ constexpr int kMaxPorts = 256;
 // alphabetical, so "COM10" comes before "COM3".
 bool SortedBefore(const QString& a, const QString& b);
 
-// The machine's serial devices (QSerialPortInfo names such as "ttyUSB0"), then `extraDevices`
-// (devices named on the command line, the simulated camera's pty), at most 256 names, in the
-// order of the sorted port selector (case-insensitive alphabetical). Duplicates are dropped.
-// Empty when there is no device at all.
+// The machine's serial devices (QSerialPortInfo names such as "ttyUSB0"), the ports of the Camera
+// Link serial libraries found (serial/clserial_library.h), then `extraDevices` (devices named on
+// the command line, the simulated camera's pty), at most 256 names, in the order of the sorted
+// port selector: ttys, then grabbers' ports, then network ports, each kind case-insensitive
+// alphabetical. Duplicates are dropped. Empty when there is no port at all.
 QStringList EnumerateComPorts(const QStringList& extraDevices = {});
 
 // The same order and limit applied to a given list (the system part replaced by `systemPorts`).
 QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extraDevices);
+
+// Lines for the log about the port list: each file in the Camera Link search folders that is no
+// usable library, with the reason.
+QStringList PortListNotes();
+
+// What kind of port a name is, for the port chooser's tooltip: "tty", "Camera Link serial
+// library <path>, port <index>", "RFC 2217", "TCP".
+QString PortKindTip(const QString& portName);
 
 // Where udev keeps stable names of serial devices: by-id/ (adapter make and serial number) and
 // by-path/ (the socket it is plugged into), links to the device nodes.

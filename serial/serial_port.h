@@ -1,4 +1,6 @@
-// One serial device over POSIX termios: raw 19200 8N1, exclusive, per-byte time-outs.
+// The port interface every kind of serial link implements (a tty, a frame grabber's Camera Link
+// serial library, ...): the engine and discovery see only this. It shows no file descriptor, and
+// its wake-up is part of it, so a backend without a descriptor waits and wakes as a tty does.
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,8 @@ namespace tarnel {
 class CSerialException : public std::exception {
 public:
     explicit CSerialException(int errorCode);
+    // A failure with a text of its own (a library's), carried with the errno it stands for.
+    CSerialException(int errorCode, std::string text);
     int ErrorCode() const { return m_error; }
     // Copies the system's message into buf (truncated, terminated). False when there is none.
     bool GetErrorMessage(char* buf, std::size_t size) const;
@@ -34,52 +38,50 @@ public:
     const char* what() const noexcept override { return "serial wait cancelled"; }
 };
 
-// The device a port name stands for: the name itself when it starts with '/', else "/dev/<name>".
-std::string DevicePath(const std::string& name);
-
 class CSerialPort {
 public:
     CSerialPort() = default;
-    virtual ~CSerialPort();
+    virtual ~CSerialPort() = default;
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens `name` when it starts with '/', else "/dev/<name>". Closes an open port first.
-    // A device that is absent, busy or not accessible leaves the port closed and raises nothing.
-    void Open(const std::string& name);
-    // Why the last Open left the port closed (errno; EBUSY when another holder has the lock), or
+    // Opens the port `name` stands for (serial/port_name.h). Closes an open port first. A port
+    // that is absent, busy or not accessible leaves the port closed and raises nothing.
+    virtual void Open(const std::string& name) = 0;
+    // Why the last Open left the port closed, as an errno (EBUSY when another holder has it), or
     // 0 after an Open that opened.
-    int OpenError() const { return m_openError.load(); }
-    void Close();
-    bool IsOpen() const { return m_fd.load() >= 0; }
-    int Fd() const { return m_fd.load(); }
+    virtual int OpenError() const = 0;
+    // The same in a line the operator can act on ("  ...\n"), or empty.
+    virtual std::string OpenHint() const = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
 
     // Per-byte read time-out and whole-write time-out, milliseconds. No effect when closed.
-    void SetTimeouts(int ms);
-    int Timeout() const { return m_timeoutMs.load(); }
+    virtual void SetTimeouts(int ms) = 0;
+    virtual int Timeout() const = 0;
 
     // Reads at most one byte, waiting up to the time-out. Returns 1 with the byte, or 0.
-    int ReadByte(std::uint8_t& byte);
+    virtual int ReadByte(std::uint8_t& byte) = 0;
     // Writes every byte within the time-out, or raises.
-    void Write(const void* data, std::size_t count);
-    void PurgeReceive();
-    void Flush();
+    virtual void Write(const void* data, std::size_t count) = 0;
+    virtual void PurgeReceive() = 0;
+    virtual void Flush() = 0;
     // Number of bytes waiting in the receive queue.
-    int GetStatus();
+    virtual int GetStatus() = 0;
 
     enum class Wait { Readable, Woken, Timeout };
-    // Waits until a byte is waiting, `wakeFd` becomes readable, or `timeoutMs` passes (-1: no
-    // limit). Raises CSerialException when the device is gone.
-    Wait WaitReadable(int wakeFd, int timeoutMs);
+    // Waits until a byte is waiting, Wake() is called, or `timeoutMs` passes (-1: no limit).
+    // A wake-up given while nobody waits ends the next wait. Raises CSerialException when the
+    // device is gone.
+    virtual Wait WaitReadable(int timeoutMs) = 0;
+    // Ends the current or next WaitReadable or Pause wait. Any thread, any time, also closed.
+    virtual void Wake() noexcept = 0;
+    // Sleeps `ms`; a wake-up only ends it early when the cancel flag is set, which raises
+    // CSerialCancelled. Works while the port is closed.
+    virtual void Pause(int ms) = 0;
 
     // While *cancel is true every wait of the port ends within about 100 ms with CSerialCancelled.
-    void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
-
-private:
-    std::atomic<int> m_fd{-1};
-    std::atomic<int> m_openError{0};
-    std::atomic<int> m_timeoutMs{0};  // set by one thread's SendCommand, read by another's wait
-    const std::atomic<bool>* m_cancel = nullptr;
+    virtual void SetCancelFlag(const std::atomic<bool>* cancel) = 0;
 };
 
 }  // namespace tarnel

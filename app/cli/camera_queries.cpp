@@ -87,7 +87,7 @@ int RunSend(const CameraContext& c) {
         c.session.SetCommandText(line);
         c.session.Execute(Request::SendTyped);
         // Answers of several lines: whatever follows before the line falls silent.
-        while (c.session.Port().WaitReadable(-1, kReplyQuietMs) == CSerialPort::Wait::Readable)
+        while (c.session.Port().WaitReadable(kReplyQuietMs) == CSerialPort::Wait::Readable)
             if (c.session.ReadReply(true, "") < 0) break;
         const auto entries = c.ui.LogEntries();
         QString replies;

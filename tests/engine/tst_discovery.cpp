@@ -122,7 +122,7 @@ private slots:
         QFETCH(bool, otherProcess);
         sim::PtyCamera busy;
         sim::PtyCamera cam;
-        CSerialPort other;
+        CTtyPort other;
         std::unique_ptr<HoldingProcess> holder;
         if (otherProcess) {
             holder = std::make_unique<HoldingProcess>(busy.DevicePath(), "ModemManager");

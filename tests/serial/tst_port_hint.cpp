@@ -14,7 +14,7 @@
 #include "serial/holding_process.h"
 #include "serial/port_hint.h"
 #include "serial/raw_pty.h"
-#include "serial/serial_port.h"
+#include "serial/tty_port.h"
 
 using namespace tarnel;
 
@@ -168,18 +168,18 @@ private slots:
         const std::vector<PortHolder> expected{{holder.Pid(), "ModemManager"}};
         QCOMPARE(PortHolders(pty.Path()), expected);
 
-        CSerialPort port;
+        CTtyPort port;
         port.Open(pty.Path());
         QVERIFY(!port.IsOpen());
         QCOMPARE(port.OpenError(), EBUSY);
-        QCOMPARE(QString::fromStdString(PortHint(port.OpenError(), pty.Path())),
+        QCOMPARE(QString::fromStdString(port.OpenHint()),
                  QString("  %1 is in use by ModemManager (pid %2)\n")
                      .arg(QString::fromStdString(pty.Path()))
                      .arg(holder.Pid()));
     }
 
     void openErrorOfEachOutcome() {
-        CSerialPort port;
+        CTtyPort port;
         port.Open("/dev/tarnel-no-such-port");
         QCOMPARE(port.OpenError(), ENOENT);
         RawPty pty;

@@ -1,4 +1,4 @@
-// CSerialPort on real pseudo-terminals: opening and exclusivity, line settings, time-outs,
+// The tty port on real pseudo-terminals: opening and exclusivity, line settings, time-outs,
 // a device that goes away, and cancellation of waits.
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -17,14 +17,13 @@
 #include <thread>
 
 #include "serial/raw_pty.h"
-#include "serial/serial_port.h"
-#include "serial/wake_pipe.h"
+#include "serial/tty_port.h"
 #include "sim/pty_camera.h"
 
 using tarnel::CSerialCancelled;
 using tarnel::CSerialException;
 using tarnel::CSerialPort;
-using tarnel::WakePipe;
+using tarnel::CTtyPort;
 using tarnel::sim::PtyCamera;
 
 namespace {
@@ -92,7 +91,7 @@ private slots:
 };
 
 void TestSerialPort::openMissingDeviceLeavesPortClosed() {
-    CSerialPort port;
+    CTtyPort port;
     port.Open("tarnel-no-such-port");
     QVERIFY(!port.IsOpen());
     port.Open("/nonexistent/dir/ttyX");
@@ -118,7 +117,7 @@ void TestSerialPort::deviceNames() {
     QTemporaryDir dir;
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    CSerialPort port;
+    CTtyPort port;
     port.Open(underDev ? path.substr(5) : path);
     QDir::setCurrent(before);
     QVERIFY(port.IsOpen());
@@ -133,14 +132,14 @@ void TestSerialPort::openWhileOpenClosesTheFirst_data() {
 void TestSerialPort::openWhileOpenClosesTheFirst() {
     QFETCH(bool, secondExists);
     PtyCamera first, second;
-    CSerialPort port;
+    CTtyPort port;
     port.Open(first.DevicePath());
     QVERIFY(port.IsOpen());
     port.Open(secondExists ? second.DevicePath() : std::string("tarnel-no-such-port"));
     QCOMPARE(port.IsOpen(), secondExists);
 
     // The first device was released: another opener gets it.
-    CSerialPort other;
+    CTtyPort other;
     other.Open(first.DevicePath());
     QVERIFY(other.IsOpen());
 }
@@ -161,7 +160,7 @@ void TestSerialPort::secondOpenIsRefused() {
         QCOMPARE(::symlink(cam.DevicePath().c_str(), secondName.c_str()), 0);
     }
 
-    CSerialPort a, b;
+    CTtyPort a, b;
     a.Open(cam.DevicePath());
     QVERIFY(a.IsOpen());
     QVERIFY(ExclusiveFlag(cam.DevicePath()));
@@ -207,11 +206,11 @@ void TestSerialPort::lineSettingsAreRaw19200_8N1() {
         QCOMPARE(::tcsetattr(fd, TCSANOW, &t), 0);
         ::close(fd);
     }
-    CSerialPort port;
+    CTtyPort port;
     port.Open(cam.DevicePath());
     QVERIFY(port.IsOpen());
     termios t{};
-    QCOMPARE(::tcgetattr(port.Fd(), &t), 0);
+    QCOMPARE(::tcgetattr(port.FdForTest(), &t), 0);
     QCOMPARE(::cfgetispeed(&t), speed_t(B19200));
     QCOMPARE(::cfgetospeed(&t), speed_t(B19200));
     QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
@@ -222,7 +221,7 @@ void TestSerialPort::lineSettingsAreRaw19200_8N1() {
     QCOMPARE(t.c_oflag & OPOST, tcflag_t(0));
     QCOMPARE(int(t.c_cc[VMIN]), 1);
     QCOMPARE(int(t.c_cc[VTIME]), 0);
-    QVERIFY(::fcntl(port.Fd(), F_GETFL) & O_NONBLOCK);
+    QVERIFY(::fcntl(port.FdForTest(), F_GETFL) & O_NONBLOCK);
 }
 
 void TestSerialPort::readTimesOutAfterT_data() {
@@ -235,7 +234,7 @@ void TestSerialPort::readTimesOutAfterT_data() {
 void TestSerialPort::readTimesOutAfterT() {
     QFETCH(int, timeoutMs);
     PtyCamera cam;
-    CSerialPort port;
+    CTtyPort port;
     port.Open(cam.DevicePath());
     port.SetTimeouts(timeoutMs);
     QCOMPARE(port.Timeout(), timeoutMs);
@@ -262,7 +261,7 @@ void TestSerialPort::readTimesOutAfterT() {
 
 void TestSerialPort::purgeDiscardsWaitingBytes() {
     PtyCamera cam;
-    CSerialPort port;
+    CTtyPort port;
     port.Open(cam.DevicePath());
     cam.SendRaw("stale reply\n");
     QTRY_COMPARE_WITH_TIMEOUT(port.GetStatus(), 12, 2000);
@@ -279,7 +278,7 @@ void TestSerialPort::waitReadable_data() {
     QTest::addColumn<bool>("woken");
     QTest::addColumn<int>("expected");
     QTest::newRow("byte waiting") << true << false << int(CSerialPort::Wait::Readable);
-    QTest::newRow("wake-up descriptor") << false << true << int(CSerialPort::Wait::Woken);
+    QTest::newRow("woken") << false << true << int(CSerialPort::Wait::Woken);
     QTest::newRow("nothing") << false << false << int(CSerialPort::Wait::Timeout);
 }
 
@@ -288,18 +287,17 @@ void TestSerialPort::waitReadable() {
     QFETCH(bool, woken);
     QFETCH(int, expected);
     PtyCamera cam;
-    CSerialPort port;
+    CTtyPort port;
     port.Open(cam.DevicePath());
-    WakePipe wake;
     if (byteWaiting) {
         cam.SendRaw("x");
         QTRY_COMPARE_WITH_TIMEOUT(port.GetStatus(), 1, 2000);
     }
-    if (woken) wake.Wake();
+    if (woken) port.Wake();
 
     QElapsedTimer clock;
     clock.start();
-    const auto result = port.WaitReadable(wake.ReadFd(), 250);
+    const auto result = port.WaitReadable(250);
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(int(result), expected);
     if (expected == int(CSerialPort::Wait::Timeout)) {
@@ -323,7 +321,7 @@ void TestSerialPort::hangUpRaisesInsteadOfTimingOut() {
     QFETCH(bool, useWaitReadable);
     QFETCH(int, hangUpAfterMs);
     PtyCamera cam;
-    CSerialPort port;
+    CTtyPort port;
     port.Open(cam.DevicePath());
     port.SetTimeouts(10000);
     if (hangUpAfterMs < 0) cam.HangUp();
@@ -336,7 +334,7 @@ void TestSerialPort::hangUpRaisesInsteadOfTimingOut() {
         try {
             std::uint8_t byte = 0;
             if (useWaitReadable) {
-                port.WaitReadable(-1, 10000);
+                port.WaitReadable(10000);
             } else {
                 port.ReadByte(byte);
             }
@@ -358,7 +356,7 @@ void TestSerialPort::cancelFlagEndsLongWaits() {
     QFETCH(bool, useWaitReadable);
     PtyCamera cam;
     std::atomic<bool> cancel{false};
-    CSerialPort port;
+    CTtyPort port;
     port.SetCancelFlag(&cancel);
     port.Open(cam.DevicePath());
     port.SetTimeouts(20000);
@@ -376,7 +374,7 @@ void TestSerialPort::cancelFlagEndsLongWaits() {
         try {
             std::uint8_t byte = 0;
             if (useWaitReadable) {
-                port.WaitReadable(-1, -1);
+                port.WaitReadable(-1);
             } else {
                 port.ReadByte(byte);
             }
@@ -394,7 +392,7 @@ void TestSerialPort::cancelFlagEndsLongWaits() {
 void TestSerialPort::writeNobodyReadsTimesOut() {
     RawPty pty;  // its far end is never read
     QVERIFY(pty.Ok());
-    CSerialPort port;
+    CTtyPort port;
     port.Open(pty.Path());
     QVERIFY(port.IsOpen());
     port.SetTimeouts(200);
@@ -413,7 +411,7 @@ void TestSerialPort::writeNobodyReadsTimesOut() {
 }
 
 void TestSerialPort::closedPortOperations() {
-    CSerialPort port;
+    CTtyPort port;
     std::uint8_t byte = 0;
     QVERIFY_THROWS_EXCEPTION(CSerialException, port.ReadByte(byte));
     QVERIFY_THROWS_EXCEPTION(CSerialException, port.Write("x", 1));

@@ -1,0 +1,210 @@
+#include "serial/clserial_library.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace tarnel {
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string> g_folders;  // under g_mutex
+// By path; a failed load is kept with its reason, so it is reported on every scan and not
+// retried (dlopen of a broken file is slow and its result does not change).
+struct Loaded {
+    std::unique_ptr<ClSerialLibrary> library;
+    std::string failure;
+};
+std::map<std::string, Loaded> g_loaded;  // under g_mutex
+
+bool IsLibraryName(const std::string& file) {
+    const bool prefix = file.starts_with("clser") || file.starts_with("libclser");
+    return prefix && file.size() > 3 && file.ends_with(".so");
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find(sep, start), text.size());
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+template <typename Fn>
+void Bind(void* handle, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(::dlsym(handle, name));
+}
+
+Loaded Load(const std::string& path, const std::string& file) {
+    Loaded out;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        out.failure = why ? why : "dlopen failed";
+        return out;
+    }
+    auto lib = std::make_unique<ClSerialLibrary>();
+    lib->path = path;
+    lib->file = file;
+    Bind(handle, "clSerialInit", lib->init);
+    Bind(handle, "clSerialRead", lib->read);
+    Bind(handle, "clSerialWrite", lib->write);
+    Bind(handle, "clSerialClose", lib->close);
+    const std::pair<const char*, bool> required[] = {
+        {"clSerialInit", lib->init != nullptr},
+        {"clSerialRead", lib->read != nullptr},
+        {"clSerialWrite", lib->write != nullptr},
+        {"clSerialClose", lib->close != nullptr},
+    };
+    for (const auto& [name, present] : required) {
+        if (!present) {
+            out.failure = std::string("lacks ") + name;
+            ::dlclose(handle);
+            return out;
+        }
+    }
+    Bind(handle, "clGetNumSerialPorts", lib->numSerialPorts);
+    Bind(handle, "clGetSerialPortIdentifier", lib->serialPortIdentifier);
+    Bind(handle, "clGetManufacturerInfo", lib->manufacturerInfo);
+    Bind(handle, "clGetErrorText", lib->errorText);
+    Bind(handle, "clSetBaudRate", lib->setBaudRate);
+    Bind(handle, "clGetSupportedBaudRates", lib->supportedBaudRates);
+    Bind(handle, "clFlushPort", lib->flushPort);
+    Bind(handle, "clGetNumBytesAvail", lib->numBytesAvail);
+
+    lib->manufacturer = file;
+    if (lib->manufacturerInfo) {
+        char name[256] = {};
+        clserial::Count size = sizeof name;
+        clserial::Count version = 0;
+        if (lib->manufacturerInfo(name, &size, &version) == clserial::CL_ERR_NO_ERR) {
+            name[sizeof name - 1] = '\0';
+            if (name[0] != '\0') lib->manufacturer = name;
+        }
+    }
+    out.library = std::move(lib);
+    return out;
+}
+
+void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports) {
+    // A 1.0 library has one port, index 0, named after its file.
+    clserial::Count count = 1;
+    if (lib.numSerialPorts && lib.numSerialPorts(&count) != clserial::CL_ERR_NO_ERR) count = 0;
+    count = std::min<clserial::Count>(count, 256);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string id = std::to_string(i);
+        if (lib.serialPortIdentifier) {
+            char text[256] = {};
+            clserial::Count size = sizeof text;
+            if (lib.serialPortIdentifier(i, text, &size) == clserial::CL_ERR_NO_ERR) {
+                text[sizeof text - 1] = '\0';
+                if (text[0] != '\0') id = text;
+            }
+        }
+        ports.push_back({lib.manufacturer + "#" + id, &lib, i});
+    }
+}
+
+}  // namespace
+
+std::string ClSerialLibrary::ErrorText(std::int32_t code) const {
+    if (const char* ours = clserial::StandardErrorText(code)) return ours;
+    if (errorText) {
+        char text[512] = {};
+        clserial::Count size = sizeof text;
+        if (errorText(code, text, &size) == clserial::CL_ERR_NO_ERR) {
+            text[sizeof text - 1] = '\0';
+            if (text[0] != '\0') return text;
+        }
+    }
+    return "error " + std::to_string(code);
+}
+
+void SetClSerialFolders(const std::vector<std::string>& folders) {
+    std::lock_guard lock(g_mutex);
+    g_folders = folders;
+}
+
+std::vector<std::string> ClSerialFolders() {
+    std::vector<std::string> folders;
+    if (const char* env = std::getenv("CLSERIALPATH")) folders = Split(env, ':');
+    std::lock_guard lock(g_mutex);
+    for (const std::string& f : g_folders)
+        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    return folders;
+}
+
+ClSerialScan ScanClSerialLibraries() {
+    const std::vector<std::string> folders = ClSerialFolders();
+    ClSerialScan scan;
+    std::lock_guard lock(g_mutex);
+    for (const std::string& folder : folders) {
+        std::vector<std::string> files;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* e = ::readdir(dir))
+                if (IsLibraryName(e->d_name)) files.emplace_back(e->d_name);
+            ::closedir(dir);
+        }
+        std::sort(files.begin(), files.end());
+        for (const std::string& file : files) {
+            const std::string path = folder + (folder.ends_with('/') ? "" : "/") + file;
+            auto it = g_loaded.find(path);
+            if (it == g_loaded.end()) it = g_loaded.emplace(path, Load(path, file)).first;
+            if (it->second.library)
+                ListPorts(*it->second.library, scan.ports);
+            else
+                scan.notes.push_back("\"" + path + "\" - cannot load: " + it->second.failure +
+                                     "\n");
+        }
+    }
+    return scan;
+}
+
+bool FindClSerialPort(const std::string& name, ClSerialPortEntry& entry) {
+    for (const ClSerialPortEntry& p : ScanClSerialLibraries().ports) {
+        if (p.name == name) {
+            entry = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace clserial {
+
+const char* StandardErrorText(std::int32_t code) {
+    struct Text {
+        std::int32_t code;
+        const char* text;
+    };
+    static constexpr Text kTexts[] = {
+        {CL_ERR_NO_ERR, "no error"},
+        {CL_ERR_BUFFER_TOO_SMALL, "buffer too small"},
+        {CL_ERR_MANU_DOES_NOT_EXIST, "no such manufacturer"},
+        {CL_ERR_PORT_IN_USE, "port in use"},
+        {CL_ERR_TIMEOUT, "time-out"},
+        {CL_ERR_INVALID_INDEX, "no such port"},
+        {CL_ERR_INVALID_REFERENCE, "invalid port reference"},
+        {CL_ERR_ERROR_NOT_FOUND, "no text for the error"},
+        {CL_ERR_BAUD_RATE_NOT_SUPPORTED, "baud rate not supported"},
+        {CL_ERR_OUT_OF_MEMORY, "out of memory"},
+        {CL_ERR_UNABLE_TO_LOAD_DLL, "unable to load the library"},
+        {CL_ERR_FUNCTION_NOT_FOUND, "function not found"},
+    };
+    for (const Text& t : kTexts)
+        if (t.code == code) return t.text;
+    return nullptr;
+}
+
+}  // namespace clserial
+
+}  // namespace tarnel

@@ -1,0 +1,325 @@
+#include "serial/clserial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "serial/port_hint.h"
+
+namespace tarnel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using clserial::CL_ERR_NO_ERR;
+using clserial::CL_ERR_TIMEOUT;
+using clserial::Count;
+
+// The longest a library call may block us: a wake-up or the cancel flag is seen between calls.
+constexpr int kSliceMs = 50;
+// Libraries that return at once with nothing are asked again after a pause that grows to this.
+constexpr int kMaxBackoffMs = 16;
+constexpr std::size_t kReadChunk = 4096;
+
+int LeftMs(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max()) return kSliceMs;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
+}
+
+bool Woken(const WakePipe& wake, int ms) {
+    pollfd p{wake.ReadFd(), POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return false;
+    wake.Drain();
+    return true;
+}
+
+// A name fit for a file: the library's file and the port index, anything odd as '_'.
+std::string LockName(const ClSerialPortEntry& entry) {
+    std::string name = "tarnel-" + entry.library->file + "-" + std::to_string(entry.index);
+    for (char& c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) c = '_';
+    return name + ".lock";
+}
+
+std::string SupportedRates(const ClSerialLibrary& lib, clserial::SerRef ref) {
+    if (!lib.supportedBaudRates) return "it does not say which it supports";
+    Count bits = 0;
+    if (lib.supportedBaudRates(ref, &bits) != CL_ERR_NO_ERR) return "it does not say which";
+    std::string rates;
+    for (const clserial::BaudRate& r : clserial::kBaudRates) {
+        if (!(bits & r.bit)) continue;
+        rates += (rates.empty() ? "" : ", ") + std::to_string(r.baud);
+    }
+    return rates.empty() ? "it supports none it names" : "it supports " + rates;
+}
+
+}  // namespace
+
+CClSerialPort::CClSerialPort(const WakePipe* wake)
+    : m_ownWake(wake ? nullptr : std::make_unique<WakePipe>()),
+      m_wake(wake ? wake : m_ownWake.get()) {}
+
+CClSerialPort::~CClSerialPort() {
+    Close();
+}
+
+std::string CClSerialPort::LockFolder() {
+    if (const char* dir = std::getenv("TARNEL_LOCK_DIR"); dir && *dir) return dir;
+    return ::access("/run/lock", W_OK) == 0 ? "/run/lock" : "/tmp";
+}
+
+void CClSerialPort::OpenFailed(int error, std::string hint) {
+    m_openError.store(error);
+    m_openHint = std::move(hint);
+}
+
+void CClSerialPort::Open(const std::string& name) {
+    Close();
+    m_openError.store(0);
+    m_openHint.clear();
+
+    ClSerialPortEntry entry;
+    if (!FindClSerialPort(name, entry)) {
+        OpenFailed(ENOENT, "  " + name + " is gone: no Camera Link serial library offers it\n");
+        return;
+    }
+    const ClSerialLibrary& lib = *entry.library;
+
+    // Nothing stops two programs from opening one grabber port: our own lock keeps a second
+    // tarnel off it, as the flock does for ttys.
+    const std::string lockPath = LockFolder() + "/" + LockName(entry);
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lockFd < 0) {
+        OpenFailed(errno, "  " + name + ": cannot create the lock " + lockPath + ": " +
+                              std::strerror(errno) + "\n");
+        return;
+    }
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd);
+        PortFacts facts;
+        facts.error = EBUSY;
+        facts.device = name;
+        facts.holders = PortHolders(lockPath);
+        OpenFailed(EBUSY, PortHintText(facts));
+        return;
+    }
+
+    clserial::SerRef ref = nullptr;
+    std::int32_t code = lib.init(entry.index, &ref);
+    if (code == CL_ERR_NO_ERR && lib.setBaudRate) {
+        code = lib.setBaudRate(ref, clserial::CL_BAUDRATE_19200);
+        if (code != CL_ERR_NO_ERR) {
+            std::string hint;
+            if (code == clserial::CL_ERR_BAUD_RATE_NOT_SUPPORTED)
+                hint = "  " + lib.file + " does not support 19200 baud on " + name + "; " +
+                       SupportedRates(lib, ref) + "\n";
+            lib.close(ref);
+            if (!hint.empty()) {
+                ::close(lockFd);
+                OpenFailed(EINVAL, hint);
+                return;
+            }
+        }
+    }
+    if (code != CL_ERR_NO_ERR) {
+        ::close(lockFd);
+        if (code == clserial::CL_ERR_PORT_IN_USE) {
+            OpenFailed(EBUSY, "  " + name +
+                                  " is in use by another program (the frame grabber's own "
+                                  "tools, for example)\n");
+        } else {
+            const int error = code == clserial::CL_ERR_INVALID_INDEX ? ENOENT : EIO;
+            OpenFailed(error, "  " + name + ": " + lib.ErrorText(code) + "\n");
+        }
+        return;
+    }
+
+    m_library = &lib;
+    m_ref = ref;
+    m_lockFd = lockFd;
+    m_rx.clear();
+    m_rxPos = 0;
+    m_backoffMs = 0;
+    m_open.store(true);
+}
+
+void CClSerialPort::Close() {
+    if (!m_open.exchange(false)) return;
+    m_library->close(m_ref);
+    m_ref = nullptr;
+    m_library = nullptr;
+    ::close(m_lockFd);  // releases the lock; the file stays, unlinking it would race a locker
+    m_lockFd = -1;
+    m_rx.clear();
+    m_rxPos = 0;
+}
+
+void CClSerialPort::SetTimeouts(int ms) {
+    if (!IsOpen()) return;
+    m_timeoutMs.store(std::max(ms, 0));
+}
+
+void CClSerialPort::Require() const {
+    if (!IsOpen()) ThrowSerialException(EBADF);
+}
+
+void CClSerialPort::Fail(const char* what, std::int32_t code) const {
+    // The library no longer serves the port: to the caller this is a device that is gone.
+    throw CSerialException(EIO, m_library->file + ": " + what + ": " + m_library->ErrorText(code));
+}
+
+std::size_t CClSerialPort::ReadSome(std::size_t want, int ms) {
+    std::uint8_t buf[kReadChunk];
+    want = std::min(want, sizeof buf);
+    // Zero-initialised 64-bit storage: a library that writes 32 bits leaves the rest 0.
+    Count n = want;
+    const std::int32_t code =
+        m_library->read(m_ref, reinterpret_cast<char*>(buf), &n, static_cast<Count>(ms));
+    if (code == CL_ERR_TIMEOUT) {
+        // The standard copies nothing on a time-out; some libraries copy what they have and say
+        // how much. A count left at what was asked says nothing was copied.
+        if (n >= want) n = 0;
+    } else if (code != CL_ERR_NO_ERR) {
+        Fail("read failed", code);
+    }
+    n = std::min<Count>(n, want);  // never believe more than the buffer holds
+    if (m_rxPos == m_rx.size()) {
+        m_rx.clear();
+        m_rxPos = 0;
+    }
+    m_rx.insert(m_rx.end(), buf, buf + n);
+    return static_cast<std::size_t>(n);
+}
+
+template <typename Deadline>
+CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wakeable) {
+    for (;;) {
+        if (m_rxPos < m_rx.size()) return Fill::Data;
+        if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire))
+            throw CSerialCancelled();
+        if (wakeable && Woken(*m_wake, 0)) return Fill::Woken;
+        const int slice = LeftMs(deadline);
+        if (slice <= 0 && deadline != Clock::time_point::max() && Clock::now() >= deadline)
+            return Fill::Timeout;
+
+        // Our own deadline decides; the library's time-out only bounds one call.
+        if (m_library->numBytesAvail) {
+            Count waiting = 0;
+            const std::int32_t code = m_library->numBytesAvail(m_ref, &waiting);
+            if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
+            if (waiting > 0) {
+                ReadSome(std::min<Count>(waiting, kReadChunk), slice);
+                continue;
+            }
+        }
+        const auto before = Clock::now();
+        if (ReadSome(1, slice) > 0) {
+            m_backoffMs = 0;
+            continue;
+        }
+        if (Clock::now() - before >= std::chrono::milliseconds(slice / 2)) continue;
+        // The library came back at once with nothing: do not spin on it.
+        m_backoffMs = std::clamp(m_backoffMs * 2, 1, kMaxBackoffMs);
+        const int pause = std::min(m_backoffMs, std::max(LeftMs(deadline), 1));
+        if (wakeable) {
+            if (Woken(*m_wake, pause)) return Fill::Woken;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        }
+    }
+}
+
+int CClSerialPort::ReadByte(std::uint8_t& byte) {
+    Require();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
+    if (FillUntil(deadline, false) != Fill::Data) return 0;
+    byte = m_rx[m_rxPos++];
+    return 1;
+}
+
+void CClSerialPort::Write(const void* data, std::size_t count) {
+    Require();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
+    const char* p = static_cast<const char*>(data);
+    while (count > 0) {
+        if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire))
+            throw CSerialCancelled();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        Count n = count;
+        const std::int32_t code = m_library->write(
+            m_ref, p, &n, static_cast<Count>(std::clamp<long long>(left.count(), 1, kSliceMs)));
+        if (code == CL_ERR_NO_ERR) return;  // a write that succeeds has written everything
+        if (code != CL_ERR_TIMEOUT) Fail("write failed", code);
+        n = std::min<Count>(n, count);
+        if (n < count) {
+            p += n;
+            count -= static_cast<std::size_t>(n);
+        }
+        if (Clock::now() >= deadline) ThrowSerialException(ETIMEDOUT);
+    }
+}
+
+void CClSerialPort::PurgeReceive() {
+    Require();
+    m_rx.clear();
+    m_rxPos = 0;
+    if (m_library->flushPort) {
+        const std::int32_t code = m_library->flushPort(m_ref);
+        if (code != CL_ERR_NO_ERR) Fail("flush failed", code);
+        return;
+    }
+    // A 1.0 library cannot flush: read away what is there (bounded, a talking device never
+    // stops).
+    for (int i = 0; i < 64 && ReadSome(kReadChunk, 0) > 0; ++i) {
+    }
+    m_rx.clear();
+    m_rxPos = 0;
+}
+
+void CClSerialPort::Flush() {
+    Require();  // the library's writes return once sent: nothing is left to drain
+}
+
+int CClSerialPort::GetStatus() {
+    Require();
+    Count waiting = 0;
+    if (m_library->numBytesAvail) {
+        const std::int32_t code = m_library->numBytesAvail(m_ref, &waiting);
+        if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
+    } else if (m_rxPos == m_rx.size()) {
+        ReadSome(1, 0);  // a 1.0 library tells only by giving a byte
+    }
+    return static_cast<int>(
+        std::min<Count>(m_rx.size() - m_rxPos + std::min<Count>(waiting, 1 << 20), 1 << 20));
+}
+
+CSerialPort::Wait CClSerialPort::WaitReadable(int timeoutMs) {
+    Require();
+    const auto deadline = timeoutMs < 0 ? Clock::time_point::max()
+                                        : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    switch (FillUntil(deadline, true)) {
+        case Fill::Data:
+            return Wait::Readable;
+        case Fill::Woken:
+            return Wait::Woken;
+        case Fill::Timeout:
+            break;
+    }
+    return Wait::Timeout;
+}
+
+void CClSerialPort::Pause(int ms) {
+    if (!m_wake->Sleep(ms, [this] { return m_cancel && m_cancel->load(); }))
+        throw CSerialCancelled();
+}
+
+}  // namespace tarnel

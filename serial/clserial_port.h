@@ -1,0 +1,74 @@
+// A port of a frame grabber's Camera Link serial library ("Manufacturer#PortId"). The library
+// has no descriptor to wait on, so waits are library reads with short time-outs against our own
+// deadline; what they bring is kept in our own receive buffer.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "serial/clserial_library.h"
+#include "serial/serial_port.h"
+#include "serial/wake_pipe.h"
+
+namespace tarnel {
+
+class CClSerialPort final : public CSerialPort {
+public:
+    // `wake`: the wake-up shared with the other backends of one port by name; null: its own.
+    explicit CClSerialPort(const WakePipe* wake = nullptr);
+    ~CClSerialPort() override;
+
+    void Open(const std::string& name) override;
+    int OpenError() const override { return m_openError.load(); }
+    std::string OpenHint() const override { return m_openHint; }
+    void Close() override;
+    bool IsOpen() const override { return m_open.load(); }
+
+    void SetTimeouts(int ms) override;
+    int Timeout() const override { return m_timeoutMs.load(); }
+
+    int ReadByte(std::uint8_t& byte) override;
+    void Write(const void* data, std::size_t count) override;
+    void PurgeReceive() override;
+    void Flush() override;
+    int GetStatus() override;
+
+    Wait WaitReadable(int timeoutMs) override;
+    void Wake() noexcept override { m_wake->Wake(); }
+    void Pause(int ms) override;
+
+    void SetCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
+
+    // Where the per-port lock files live: $TARNEL_LOCK_DIR, else /run/lock, else /tmp.
+    static std::string LockFolder();
+
+private:
+    enum class Fill { Data, Woken, Timeout };
+    // Reads from the library into m_rx until it holds a byte, the deadline passes or (when
+    // `wakeable`) a wake-up comes.
+    template <typename Deadline>
+    Fill FillUntil(const Deadline& deadline, bool wakeable);
+    // One library read of up to `want` bytes with time-out `ms`; appends what it gave. Raises
+    // when the library reports a failure other than a time-out.
+    std::size_t ReadSome(std::size_t want, int ms);
+    void Fail(const char* what, std::int32_t code) const;
+    void Require() const;
+    void OpenFailed(int error, std::string hint);
+
+    std::unique_ptr<WakePipe> m_ownWake;
+    const WakePipe* m_wake;
+    const std::atomic<bool>* m_cancel = nullptr;
+
+    const ClSerialLibrary* m_library = nullptr;
+    clserial::SerRef m_ref = nullptr;
+    std::atomic<bool> m_open{false};
+    int m_lockFd = -1;
+    std::atomic<int> m_openError{0};
+    std::string m_openHint;
+    std::atomic<int> m_timeoutMs{0};
+    std::vector<std::uint8_t> m_rx;  // received, not yet taken; from m_rxPos on
+    std::size_t m_rxPos = 0;
+    int m_backoffMs = 0;  // for libraries that return at once with nothing
+};
+
+}  // namespace tarnel

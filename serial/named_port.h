@@ -1,0 +1,76 @@
+// The port a name says: at every Open the backend that the name's kind calls for takes over
+// (serial/port_name.h). One wake-up serves all of them, so a Wake() given while another thread
+// opens or closes is never lost.
+#pragma once
+
+#include "serial/clserial_port.h"
+#include "serial/serial_port.h"
+#include "serial/tty_port.h"
+#include "serial/wake_pipe.h"
+
+namespace tarnel {
+
+// Stands in for the kinds this build cannot open (network ports) and names that say nothing:
+// every Open fails with a hint that says why.
+class CUnsupportedPort final : public CSerialPort {
+public:
+    void Open(const std::string& name) override;
+    int OpenError() const override { return m_error; }
+    std::string OpenHint() const override { return m_hint; }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    void SetTimeouts(int) override {}
+    int Timeout() const override { return 0; }
+    int ReadByte(std::uint8_t&) override { ThrowSerialException(EBADF); }
+    void Write(const void*, std::size_t) override { ThrowSerialException(EBADF); }
+    void PurgeReceive() override { ThrowSerialException(EBADF); }
+    void Flush() override { ThrowSerialException(EBADF); }
+    int GetStatus() override { ThrowSerialException(EBADF); }
+    Wait WaitReadable(int) override { ThrowSerialException(EBADF); }
+    void Wake() noexcept override {}
+    void Pause(int) override {}
+    void SetCancelFlag(const std::atomic<bool>*) override {}
+
+private:
+    int m_error = 0;
+    std::string m_hint;
+};
+
+class CNamedPort final : public CSerialPort {
+public:
+    CNamedPort();
+    ~CNamedPort() override;
+
+    void Open(const std::string& name) override;
+    int OpenError() const override { return Active().OpenError(); }
+    std::string OpenHint() const override { return Active().OpenHint(); }
+    void Close() override { Active().Close(); }
+    bool IsOpen() const override { return Active().IsOpen(); }
+
+    void SetTimeouts(int ms) override { Active().SetTimeouts(ms); }
+    int Timeout() const override { return Active().Timeout(); }
+
+    int ReadByte(std::uint8_t& byte) override { return Active().ReadByte(byte); }
+    void Write(const void* data, std::size_t count) override { Active().Write(data, count); }
+    void PurgeReceive() override { Active().PurgeReceive(); }
+    void Flush() override { Active().Flush(); }
+    int GetStatus() override { return Active().GetStatus(); }
+
+    Wait WaitReadable(int timeoutMs) override { return Active().WaitReadable(timeoutMs); }
+    void Wake() noexcept override { m_wake.Wake(); }
+    void Pause(int ms) override { m_tty.Pause(ms); }
+
+    void SetCancelFlag(const std::atomic<bool>* cancel) override;
+
+private:
+    CSerialPort& Active() const { return *m_active.load(); }
+
+    WakePipe m_wake;  // before the backends, which wait on it
+    CTtyPort m_tty{&m_wake};
+    CClSerialPort m_cl{&m_wake};
+    CUnsupportedPort m_unsupported;
+    // Backends live as long as this port, so another thread's IsOpen() never meets a freed one.
+    std::atomic<CSerialPort*> m_active{&m_tty};
+};
+
+}  // namespace tarnel

@@ -1,0 +1,34 @@
+// What a port's name says about it: its kind and where it leads. The forms are those users know
+// from pyserial's URLs and the GenICam CLProtocol port ids:
+//   "/dev/ttyUSB0", "ttyUSB0", "pts/3"   a tty (a name without "/" lies under /dev)
+//   "Manufacturer#Port"                  a port of a frame grabber's Camera Link serial library
+//   "rfc2217://HOST:PORT", "tcp://HOST:PORT"   a serial device server on the network
+#pragma once
+
+#include <string>
+
+namespace tarnel {
+
+enum class PortKind { Invalid, Tty, ClSerial, Rfc2217, Tcp };
+
+struct PortName {
+    PortKind kind = PortKind::Invalid;
+    std::string device;        // Tty: the device path
+    std::string manufacturer;  // ClSerial: the library's manufacturer (or file) and its port id
+    std::string portId;
+    std::string host;  // Rfc2217, Tcp: host name or address (IPv6 without brackets), TCP port
+    int tcpPort = 0;
+    bool operator==(const PortName&) const = default;
+};
+
+PortName ParsePortName(const std::string& name);
+
+// The kind as the port list and `tarnel camera list` show it: "tty", "Camera Link",
+// "RFC 2217", "TCP"; "" for Invalid.
+const char* PortKindText(PortKind kind);
+
+// The device a tty's name stands for: the name itself when it starts with '/', else
+// "/dev/<name>".
+std::string DevicePath(const std::string& name);
+
+}  // namespace tarnel

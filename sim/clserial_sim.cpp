@@ -1,0 +1,379 @@
+// libclsertarnelsim.so: a frame grabber's Camera Link serial library whose ports each lead to a
+// simulated camera, in process. Built in three variants (sim/CMakeLists.txt): counts as the
+// standard's 32 bits, counts as unsigned long (64 bits, as some vendors' Linux headers have
+// them), and a 1.0 library without the 1.1 functions.
+//
+// Knobs, from TARNEL_CLSIM (comma-separated) or tarnelsimConfigure():
+//   ports=N        number of ports, each with its own camera (default 1)
+//   nocam=I        port I has no camera cabled: nothing ever answers
+//   busy=I         clSerialInit of port I says CL_ERR_PORT_IN_USE
+//   no19200        19200 baud is not supported
+//   timeout=MODE   what a read that times out does: "standard" (copies nothing, CL_ERR_TIMEOUT),
+//                  "partial" (copies what it has, CL_ERR_TIMEOUT), "zero" (success with zero
+//                  bytes at once, never waiting)
+//   slow=MS        every read takes at least MS
+//   latency=MS     the camera's delay before each reply line
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/camera_model.h"
+
+#ifndef CLSIM_COUNT
+#define CLSIM_COUNT std::uint32_t
+#endif
+
+namespace {
+
+using Count = CLSIM_COUNT;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kNoErr = 0;
+constexpr std::int32_t kBufferTooSmall = -10001;
+constexpr std::int32_t kPortInUse = -10003;
+constexpr std::int32_t kTimeout = -10004;
+constexpr std::int32_t kInvalidIndex = -10005;
+constexpr std::int32_t kInvalidReference = -10006;
+constexpr std::int32_t kErrorNotFound = -10007;
+constexpr std::int32_t kBaudNotSupported = -10008;
+constexpr std::uint32_t kRatesAll = 1 | 2 | 4 | 8 | 16;
+constexpr std::uint32_t kRatesNo19200 = 1 | 8 | 16;  // 9600, 57600, 115200
+
+enum class TimeoutMode { Standard, Partial, Zero };
+
+struct Knobs {
+    int ports = 1;
+    std::set<int> noCamera;
+    std::set<int> busy;
+    bool no19200 = false;
+    TimeoutMode timeout = TimeoutMode::Standard;
+    int slowMs = 0;
+    int latencyMs = 0;
+};
+
+Knobs ParseKnobs(const std::string& text) {
+    Knobs k;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t eq = item.find('=');
+        const std::string key = item.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        const int number = std::atoi(value.c_str());
+        if (key == "ports") k.ports = std::clamp(number, 0, 16);
+        if (key == "nocam") k.noCamera.insert(number);
+        if (key == "busy") k.busy.insert(number);
+        if (key == "no19200") k.no19200 = true;
+        if (key == "slow") k.slowMs = std::max(number, 0);
+        if (key == "latency") k.latencyMs = std::max(number, 0);
+        if (key == "timeout")
+            k.timeout = value == "partial" ? TimeoutMode::Partial
+                        : value == "zero"  ? TimeoutMode::Zero
+                                           : TimeoutMode::Standard;
+    }
+    return k;
+}
+
+// One port: the camera model behind it, the bytes on their way to it and back.
+struct Port {
+    int index = 0;
+    bool open = false;
+    std::uint32_t baudBit = 1;  // 9600 until set
+    tarnel::sim::CameraModel model;
+    std::string inbound;  // a command line being received
+    struct Pending {
+        Clock::time_point at;
+        std::string bytes;
+    };
+    std::deque<Pending> outbound;  // reply lines, each from its time on
+    std::string ready;             // bytes the tool may read
+    std::vector<std::string> received;
+};
+
+std::mutex g_mutex;
+std::condition_variable g_cv;
+Knobs g_knobs;
+std::vector<std::unique_ptr<Port>> g_ports;
+bool g_configured = false;
+
+void ConfigureLocked(const std::string& text) {
+    g_knobs = ParseKnobs(text);
+    g_ports.clear();
+    for (int i = 0; i < g_knobs.ports; ++i) {
+        g_ports.push_back(std::make_unique<Port>());
+        g_ports.back()->index = i;
+    }
+    g_configured = true;
+}
+
+void EnsureConfigured() {
+    if (g_configured) return;
+    const char* env = std::getenv("TARNEL_CLSIM");
+    ConfigureLocked(env ? env : "");
+}
+
+Port* FromRef(void* ref) {
+    for (auto& p : g_ports)
+        if (p.get() == ref && p->open) return p.get();
+    return nullptr;
+}
+
+// Moves reply lines whose time has come to the readable bytes.
+void Ripen(Port& p) {
+    const auto now = Clock::now();
+    while (!p.outbound.empty() && p.outbound.front().at <= now) {
+        p.ready += p.outbound.front().bytes;
+        p.outbound.pop_front();
+    }
+}
+
+void OnLine(Port& p, const std::string& line) {
+    p.received.push_back(line);
+    if (g_knobs.noCamera.count(p.index)) return;
+    tarnel::sim::Knobs cameraKnobs;
+    const tarnel::sim::CameraModel::Reply reply = p.model.Handle(line, cameraKnobs);
+    auto at = p.outbound.empty() ? Clock::now() : p.outbound.back().at;
+    for (std::size_t i = 0; i < reply.lines.size(); ++i) {
+        const int delay = i < reply.delaysMs.size() ? reply.delaysMs[i] : 0;
+        at += std::chrono::milliseconds(g_knobs.latencyMs + delay);
+        p.outbound.push_back({at, reply.lines[i] + "\n"});
+    }
+}
+
+template <typename T>
+void Put(T* out, T value) {
+    if (out) *out = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) std::int32_t clSerialInit(Count serialIndex,
+                                                                 void** serialRefPtr) {
+    std::lock_guard lock(g_mutex);
+    EnsureConfigured();
+    if (serialIndex >= g_ports.size()) return kInvalidIndex;
+    Port& p = *g_ports[serialIndex];
+    if (g_knobs.busy.count(p.index) || p.open) return kPortInUse;
+    p.open = true;
+    p.baudBit = 1;
+    p.inbound.clear();
+    p.outbound.clear();
+    p.ready.clear();
+    *serialRefPtr = &p;
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) std::int32_t clSerialRead(void* serialRef, char* buffer,
+                                                                 Count* numBytes,
+                                                                 Count serialTimeout) {
+    std::unique_lock lock(g_mutex);
+    Port* p = FromRef(serialRef);
+    if (p == nullptr) return kInvalidReference;
+    const std::size_t want = *numBytes;
+    const Knobs k = g_knobs;
+    if (k.slowMs > 0) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(k.slowMs));
+        lock.lock();
+        p = FromRef(serialRef);
+        if (p == nullptr) return kInvalidReference;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(serialTimeout);
+    for (;;) {
+        Ripen(*p);
+        if (p->ready.size() >= want) break;
+        if (k.timeout == TimeoutMode::Zero) {
+            *numBytes = 0;
+            return kNoErr;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            if (k.timeout == TimeoutMode::Partial) {
+                const std::size_t n = p->ready.size();
+                std::memcpy(buffer, p->ready.data(), n);
+                p->ready.erase(0, n);
+                *numBytes = static_cast<Count>(n);
+            } else {
+                *numBytes = 0;
+            }
+            return kTimeout;
+        }
+        auto until = deadline;
+        if (!p->outbound.empty()) until = std::min(until, p->outbound.front().at);
+        g_cv.wait_until(lock, until);
+        p = FromRef(serialRef);
+        if (p == nullptr) return kInvalidReference;
+    }
+    std::memcpy(buffer, p->ready.data(), want);
+    p->ready.erase(0, want);
+    *numBytes = static_cast<Count>(want);
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) std::int32_t clSerialWrite(void* serialRef,
+                                                                  const char* buffer,
+                                                                  Count* bufferSize,
+                                                                  Count /*serialTimeout*/) {
+    std::lock_guard lock(g_mutex);
+    Port* p = FromRef(serialRef);
+    if (p == nullptr) return kInvalidReference;
+    for (Count i = 0; i < *bufferSize; ++i) {
+        const char c = buffer[i];
+        if (c == '\r') {
+            OnLine(*p, p->inbound);
+            p->inbound.clear();
+        } else {
+            p->inbound += c;
+        }
+    }
+    g_cv.notify_all();
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) void clSerialClose(void* serialRef) {
+    std::lock_guard lock(g_mutex);
+    if (Port* p = FromRef(serialRef)) p->open = false;
+    g_cv.notify_all();
+}
+
+#ifndef CLSIM_VERSION_1_0
+
+__attribute__((visibility("default"))) std::int32_t clGetNumSerialPorts(Count* numSerialPorts) {
+    std::lock_guard lock(g_mutex);
+    EnsureConfigured();
+    *numSerialPorts = static_cast<Count>(g_ports.size());
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) std::int32_t clGetSerialPortIdentifier(Count serialIndex,
+                                                                              char* portId,
+                                                                              Count* bufferSize) {
+    std::lock_guard lock(g_mutex);
+    EnsureConfigured();
+    if (serialIndex >= g_ports.size()) return kInvalidIndex;
+    const std::string id = "port" + std::to_string(serialIndex);
+    if (*bufferSize < id.size() + 1) {
+        *bufferSize = static_cast<Count>(id.size() + 1);
+        return kBufferTooSmall;
+    }
+    std::memcpy(portId, id.c_str(), id.size() + 1);
+    *bufferSize = static_cast<Count>(id.size() + 1);
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) std::int32_t clGetManufacturerInfo(char* manufacturerName,
+                                                                          Count* bufferSize,
+                                                                          Count* version) {
+    const std::string name = "tarnelsim";
+    Put(version, static_cast<Count>(2));  // CL_DLL_VERSION_1_1
+    if (*bufferSize < name.size() + 1) {
+        *bufferSize = static_cast<Count>(name.size() + 1);
+        return kBufferTooSmall;
+    }
+    std::memcpy(manufacturerName, name.c_str(), name.size() + 1);
+    *bufferSize = static_cast<Count>(name.size() + 1);
+    return kNoErr;
+}
+
+// Only its own codes have texts; the tool uses its own for the standard's.
+__attribute__((visibility("default"))) std::int32_t clGetErrorText(std::int32_t errorCode,
+                                                                   char* errorText,
+                                                                   Count* errorTextSize) {
+    const std::string text = "simulated grabber error " + std::to_string(errorCode);
+    if (errorCode > -20000) return kErrorNotFound;
+    if (*errorTextSize < text.size() + 1) return kBufferTooSmall;
+    std::memcpy(errorText, text.c_str(), text.size() + 1);
+    *errorTextSize = static_cast<Count>(text.size() + 1);
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) std::int32_t clSetBaudRate(void* serialRef, Count baudRate) {
+    std::lock_guard lock(g_mutex);
+    Port* p = FromRef(serialRef);
+    if (p == nullptr) return kInvalidReference;
+    const std::uint32_t supported = g_knobs.no19200 ? kRatesNo19200 : kRatesAll;
+    // One bit of the rates it supports; 19200 itself is no bit, as the standard's libraries say.
+    if (baudRate == 0 || (baudRate & (baudRate - 1)) != 0 || !(baudRate & supported))
+        return kBaudNotSupported;
+    p->baudBit = static_cast<std::uint32_t>(baudRate);
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) std::int32_t clGetSupportedBaudRates(void* serialRef,
+                                                                            Count* baudRates) {
+    std::lock_guard lock(g_mutex);
+    if (FromRef(serialRef) == nullptr) return kInvalidReference;
+    *baudRates = g_knobs.no19200 ? kRatesNo19200 : kRatesAll;
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) std::int32_t clFlushPort(void* serialRef) {
+    std::lock_guard lock(g_mutex);
+    Port* p = FromRef(serialRef);
+    if (p == nullptr) return kInvalidReference;
+    Ripen(*p);
+    p->ready.clear();
+    return kNoErr;
+}
+
+__attribute__((visibility("default"))) std::int32_t clGetNumBytesAvail(void* serialRef,
+                                                                       Count* numBytes) {
+    std::lock_guard lock(g_mutex);
+    Port* p = FromRef(serialRef);
+    if (p == nullptr) return kInvalidReference;
+    Ripen(*p);
+    *numBytes = static_cast<Count>(p->ready.size());
+    return kNoErr;
+}
+
+#endif  // CLSIM_VERSION_1_0
+
+// ---- for tests: not part of the standard
+// ---------------------------------------------------------
+
+// Replaces the knobs and gives every port a new camera.
+__attribute__((visibility("default"))) void tarnelsimConfigure(const char* knobs) {
+    std::lock_guard lock(g_mutex);
+    ConfigureLocked(knobs ? knobs : "");
+    g_cv.notify_all();
+}
+
+// The command lines port `index` received, each ended by "\n", into buf; the length they need.
+__attribute__((visibility("default"))) std::size_t tarnelsimReceived(int index, char* buf,
+                                                                     std::size_t size) {
+    std::lock_guard lock(g_mutex);
+    EnsureConfigured();
+    std::string all;
+    if (index >= 0 && index < static_cast<int>(g_ports.size()))
+        for (const std::string& l : g_ports[index]->received) all += l + "\n";
+    if (buf && size > 0) {
+        const std::size_t n = std::min(all.size(), size - 1);
+        std::memcpy(buf, all.data(), n);
+        buf[n] = '\0';
+    }
+    return all.size();
+}
+
+// Runs f on port `index`'s camera model under the library's lock.
+__attribute__((visibility("default"))) void tarnelsimWithModel(
+    int index, void (*f)(tarnel::sim::CameraModel&, void*), void* context) {
+    std::lock_guard lock(g_mutex);
+    EnsureConfigured();
+    if (index >= 0 && index < static_cast<int>(g_ports.size())) f(g_ports[index]->model, context);
+}
+
+}  // extern "C"
