@@ -13,6 +13,7 @@
 //                  bytes at once, never waiting)
 //   slow=MS        every read takes at least MS
 //   latency=MS     the camera's delay before each reply line
+//   mdt=MS         the camera's map generation time (default 1500)
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -59,6 +60,7 @@ struct Knobs {
     TimeoutMode timeout = TimeoutMode::Standard;
     int slowMs = 0;
     int latencyMs = 0;
+    int mdtMs = 1500;
 };
 
 Knobs ParseKnobs(const std::string& text) {
@@ -78,6 +80,7 @@ Knobs ParseKnobs(const std::string& text) {
         if (key == "no19200") k.no19200 = true;
         if (key == "slow") k.slowMs = std::max(number, 0);
         if (key == "latency") k.latencyMs = std::max(number, 0);
+        if (key == "mdt") k.mdtMs = std::max(number, 0);
         if (key == "timeout")
             k.timeout = value == "partial" ? TimeoutMode::Partial
                         : value == "zero"  ? TimeoutMode::Zero
@@ -143,6 +146,7 @@ void OnLine(Port& p, const std::string& line) {
     p.received.push_back(line);
     if (g_knobs.noCamera.count(p.index)) return;
     tarnel::sim::Knobs cameraKnobs;
+    cameraKnobs.mdtDelayMs = g_knobs.mdtMs;
     const tarnel::sim::CameraModel::Reply reply = p.model.Handle(line, cameraKnobs);
     auto at = p.outbound.empty() ? Clock::now() : p.outbound.back().at;
     for (std::size_t i = 0; i < reply.lines.size(); ++i) {

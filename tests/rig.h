@@ -1,6 +1,7 @@
 // The one test rig: a session on the in-memory controls with the start-up pauses cut short.
 // Given knobs, it also serves a simulated camera on a pty and opens the session's port on it
-// straight away (no discovery, no worker), recording every line the link writes.
+// straight away (no discovery, no worker), recording every line the link writes. Run with
+// TARNEL_TEST_PORT=clserial, the camera is the Camera Link test library's port 0 instead.
 #pragma once
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "clsim.h"
 #include "engine/recording_controls.h"
 #include "engine/session.h"
 #include "sim/pty_camera.h"
@@ -25,14 +27,23 @@ inline QStringList ReceivedLines(const sim::PtyCamera& camera) {
 struct Rig {
     RecordingControls ui;
     std::unique_ptr<sim::PtyCamera> camera;  // outlives the session, which closes the port
+    std::unique_ptr<ClSim> clsim;            // in its place over the Camera Link test library
     CSession session{ui};
     QStringList sentLines;    // every line written, without its CR
     QList<int> sentTimeouts;  // and the per-byte time-out it went with
 
     Rig() { Quicken(); }
-    explicit Rig(const sim::Knobs& knobs) : camera(std::make_unique<sim::PtyCamera>(knobs)) {
+    explicit Rig(const sim::Knobs& knobs) {
         Quicken();
-        session.Port().Open(camera->DevicePath());
+        if (OverClSerial()) {
+            clsim = std::make_unique<ClSim>(ClSimFolder(),
+                                            "latency=" + std::to_string(knobs.latencyMs) +
+                                                ",mdt=" + std::to_string(knobs.mdtDelayMs));
+            session.Port().Open(ClSimPort().toStdString());
+        } else {
+            camera = std::make_unique<sim::PtyCamera>(knobs);
+            session.Port().Open(camera->DevicePath());
+        }
         session.Link().onSend = [this](const QByteArray& line, int timeoutMs) {
             sentLines << QString::fromUtf8(line);
             sentTimeouts << timeoutMs;
@@ -58,9 +69,16 @@ struct Rig {
         return QString::fromLatin1(buf, length);
     }
     // The lines the camera received, in order.
-    QStringList Received() const { return ReceivedLines(*camera); }
+    QStringList Received() const { return camera ? ReceivedLines(*camera) : clsim->Received(); }
+    // Runs f on the camera's model under its lock.
+    void WithModel(const std::function<void(sim::CameraModel&)>& f) {
+        if (camera)
+            camera->WithModel(f);
+        else
+            clsim->WithModel(0, f);
+    }
     void SetRegister(int reg, std::uint32_t value) {
-        camera->WithModel([&](sim::CameraModel& m) { m.registers[reg] = value; });
+        WithModel([&](sim::CameraModel& m) { m.registers[reg] = value; });
     }
     // The log texts of one colour, in order.
     QStringList Logged(int type) const {

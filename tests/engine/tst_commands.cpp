@@ -154,7 +154,7 @@ void TestCommands::requests_data() {
         "5 load", Request::LoadConfigSet, [](Rig& r) { r.session.configSet = 2; },
         QStringList{"500 + lcf 2"} + readBack, true, 0, "\nDone\n");
     row("6 reflash", Request::ReadBack,
-        [](Rig& r) { r.camera->WithModel([](sim::CameraModel& m) { m.configSet = 2; }); },
+        [](Rig& r) { r.WithModel([](sim::CameraModel& m) { m.configSet = 2; }); },
         QStringList{"500 + gci"} + readBack, true, 0, {},
         {ShownSelection(dlg::Main, main::ConfigSelector, 2)});
     row(
@@ -345,7 +345,7 @@ void TestCommands::requests_data() {
         [](Rig& r) { r.ui.SetText(dlg::SensorReg, sensor::SensorSerial, "S-77"); },
         {"500 + WriteSensorSerialNumber S-77"}, true);
     row("35", Request::ReadTemperature,
-        [](Rig& r) { r.camera->WithModel([](sim::CameraModel& m) { m.temperature = "51.0C"; }); },
+        [](Rig& r) { r.WithModel([](sim::CameraModel& m) { m.temperature = "51.0C"; }); },
         {"500 + gct"}, false, 0, {}, {ShownText(dlg::Main, main::Temperature, "51.0C")});
     row(
         "36", Request::GenerateGray, [](Rig&) {}, {"11000 + ggd"}, true);
@@ -360,7 +360,7 @@ void TestCommands::requests_data() {
         {"500 + sdt 1 200"}, false);
     row("40", Request::GetDefectCount,
         [](Rig& r) {
-            r.camera->WithModel([](sim::CameraModel& m) {
+            r.WithModel([](sim::CameraModel& m) {
                 m.darkPixels = 120;
                 m.hotPixels = 34;
             });
@@ -821,7 +821,7 @@ void TestCommands::versionLabels() {
 void TestCommands::readBackUpdatesRecordAndVersions() {
     // The model's own report: one dot per parameter line, and the record follows it.
     Rig rig;
-    rig.camera->WithModel([](sim::CameraModel& m) { m.params["ExposureTime_usec"] = "4321"; });
+    rig.WithModel([](sim::CameraModel& m) { m.params["ExposureTime_usec"] = "4321"; });
     rig.session.ReadBackConfiguration();
     const int keys = static_cast<int>(sim::CameraModel::ParameterKeys().size());
     QCOMPARE(rig.ui.LogText(), "Camera Configurations Update\n" + QString(keys, '.') + "\nDone\n");

@@ -1,0 +1,85 @@
+// The Camera Link serial test library (sim/clserial_sim.cpp) from a test's side: its folder, its
+// knobs, the lines each port's camera received and the models behind the ports. The library is
+// the very one the port under test loaded (one file, one instance in the process).
+#pragma once
+
+#include <dlfcn.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+#include <string>
+
+#include "serial/clserial_library.h"
+#include "sim/camera_model.h"
+
+namespace tarnel::test {
+
+// The folder of a variant: "" (32-bit counts), "clsim-long" (unsigned long), "clsim-v10" (1.0).
+inline QString ClSimFolder(const QString& variant = {}) {
+    const QString base = qEnvironmentVariable("TARNEL_CLSIM_DIR");
+    return variant.isEmpty() ? base : base + "/" + variant;
+}
+
+// The port name of the simulated grabber's port `index` (a 1.0 library: named after its file).
+inline QString ClSimPort(int index = 0, bool v10 = false) {
+    return v10 ? QString("libclsertarnelsim.so#%1").arg(index)
+               : QString("tarnelsim#port%1").arg(index);
+}
+
+class ClSim {
+public:
+    // Makes `folder` the one folder searched and gives the library `knobs` (TARNEL_CLSIM form).
+    explicit ClSim(const QString& folder = ClSimFolder(), const std::string& knobs = {}) {
+        SetClSerialFolders({folder.toStdString()});
+        const QString path = folder + "/libclsertarnelsim.so";
+        m_handle = ::dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle) qFatal("cannot load %s: %s", qPrintable(path), ::dlerror());
+        m_configure =
+            reinterpret_cast<void (*)(const char*)>(::dlsym(m_handle, "tarnelsimConfigure"));
+        m_received = reinterpret_cast<std::size_t (*)(int, char*, std::size_t)>(
+            ::dlsym(m_handle, "tarnelsimReceived"));
+        m_withModel = reinterpret_cast<void (*)(int, void (*)(sim::CameraModel&, void*), void*)>(
+            ::dlsym(m_handle, "tarnelsimWithModel"));
+        Configure(knobs);
+    }
+    ~ClSim() { SetClSerialFolders({}); }
+    ClSim(const ClSim&) = delete;
+    ClSim& operator=(const ClSim&) = delete;
+
+    // New knobs; every port gets a new camera.
+    void Configure(const std::string& knobs) { m_configure(knobs.c_str()); }
+    // The command lines port `index` received, in order.
+    QStringList Received(int index = 0) const {
+        const std::size_t size = m_received(index, nullptr, 0);
+        std::string text(size + 1, '\0');
+        m_received(index, text.data(), text.size());
+        text.resize(size);
+        QStringList out = QString::fromLatin1(text.c_str()).split('\n');
+        out.removeLast();
+        return out;
+    }
+    void WithModel(int index, const std::function<void(sim::CameraModel&)>& f) const {
+        m_withModel(
+            index,
+            [](sim::CameraModel& m, void* context) {
+                (*static_cast<const std::function<void(sim::CameraModel&)>*>(context))(m);
+            },
+            const_cast<std::function<void(sim::CameraModel&)>*>(&f));
+    }
+    void* Handle() const { return m_handle; }
+
+private:
+    void* m_handle = nullptr;
+    void (*m_configure)(const char*) = nullptr;
+    std::size_t (*m_received)(int, char*, std::size_t) = nullptr;
+    void (*m_withModel)(int, void (*)(sim::CameraModel&, void*), void*) = nullptr;
+};
+
+// Set by the test programs that run again over the Camera Link test library.
+inline bool OverClSerial() {
+    return qEnvironmentVariable("TARNEL_TEST_PORT") == QLatin1String("clserial");
+}
+
+}  // namespace tarnel::test

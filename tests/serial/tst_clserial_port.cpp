@@ -1,0 +1,268 @@
+// The Camera Link serial library port against the test library (sim/clserial_sim.cpp) in its
+// three builds: exchanges with the exact lines on the wire whatever a read does on a time-out,
+// wake-up and cancellation, every refusal with its hint line, and libraries that cannot be used.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <thread>
+
+#include "clsim.h"
+#include "rig.h"
+#include "serial/clserial_port.h"
+#include "serial/holding_process.h"
+#include "serial/ports.h"
+
+using namespace tarnel;
+using namespace tarnel::test;
+
+namespace {
+
+struct Variant {
+    const char* row;
+    const char* folder;
+    bool v10;
+};
+constexpr Variant kVariants[] = {
+    {"32-bit counts", "", false},
+    {"unsigned long counts", "clsim-long", false},
+    {"1.0 only", "clsim-v10", true},
+};
+constexpr const char* kTimeouts[] = {"standard", "partial", "zero"};
+
+// Runs f on another thread after `delayMs`; joins on destruction.
+class Later {
+public:
+    template <typename F>
+    Later(int delayMs, F f)
+        : m_thread([delayMs, f] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+              f();
+          }) {}
+    ~Later() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+}  // namespace
+
+class TestClSerialPort : public QObject {
+    Q_OBJECT
+
+private slots:
+    // "gmn" and the parameter report through every build and every way a read times out, with
+    // slow reads: the same lines reach the camera and the same answers come back.
+    void exchange_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("v10");
+        QTest::addColumn<QString>("knobs");
+        for (const Variant& v : kVariants)
+            for (const char* t : kTimeouts)
+                for (const char* slow : {"", ",slow=20"})
+                    QTest::addRow("%s, %s time-out%s", v.row, t, *slow ? ", slow reads" : "")
+                        << QString(v.folder) << v.v10
+                        << QString("timeout=%1%2,latency=30").arg(t, slow);
+    }
+    void exchange() {
+        QFETCH(QString, folder);
+        QFETCH(bool, v10);
+        QFETCH(QString, knobs);
+        ClSim sim(ClSimFolder(folder), knobs.toStdString());
+        Rig rig;
+        rig.session.Port().Open(ClSimPort(0, v10).toStdString());
+        QVERIFY2(rig.session.Port().IsOpen(), rig.session.Port().OpenHint().c_str());
+        QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));
+        rig.session.SendCommand(false, 1000, "GetParameter");
+        QStringList report;
+        for (QString line = rig.Next(); line != "debug_mode 0"; line = rig.Next()) {
+            QVERIFY2(line != "<timeout>", qPrintable(report.join('|')));
+            report << line;
+        }
+        QVERIFY(report.size() > 20);
+        QVERIFY(rig.Ask("gct").startsWith("Temperature"));
+        QCOMPARE(sim.Received(), (QStringList{"gmn", "GetParameter", "gct"}));
+    }
+
+    // A port with no camera cabled: a read ends after its time-out with nothing, in every way a
+    // library times out.
+    void noCameraTimesOut_data() {
+        QTest::addColumn<QString>("knobs");
+        for (const char* t : kTimeouts)
+            QTest::addRow("%s", t) << QString("nocam=0,timeout=%1").arg(t);
+    }
+    void noCameraTimesOut() {
+        QFETCH(QString, knobs);
+        ClSim sim(ClSimFolder(), knobs.toStdString());
+        CClSerialPort port;
+        port.Open(ClSimPort().toStdString());
+        QVERIFY(port.IsOpen());
+        port.SetTimeouts(150);
+        QElapsedTimer clock;
+        clock.start();
+        std::uint8_t byte = 0;
+        QCOMPARE(port.ReadByte(byte), 0);
+        QVERIFY(clock.elapsed() >= 150);
+        QVERIFY(clock.elapsed() < 5000);  // a hang guard, not a timing
+    }
+
+    // A wake-up from another thread ends a wait without limit, and the cancel flag ends a long
+    // read, whatever the library does on its time-outs.
+    void wakeAndCancel_data() {
+        QTest::addColumn<QString>("knobs");
+        for (const char* t : kTimeouts)
+            QTest::addRow("%s", t) << QString("nocam=0,timeout=%1").arg(t);
+        QTest::newRow("slow reads") << QString("nocam=0,slow=40");
+    }
+    void wakeAndCancel() {
+        QFETCH(QString, knobs);
+        ClSim sim(ClSimFolder(), knobs.toStdString());
+        std::atomic<bool> cancel{false};
+        CClSerialPort port;
+        port.SetCancelFlag(&cancel);
+        port.Open(ClSimPort().toStdString());
+        QVERIFY(port.IsOpen());
+        {
+            Later wake(100, [&port] { port.Wake(); });
+            QCOMPARE(int(port.WaitReadable(-1)), int(CSerialPort::Wait::Woken));
+        }
+        QCOMPARE(int(port.WaitReadable(50)), int(CSerialPort::Wait::Timeout));
+        port.SetTimeouts(60000);
+        bool cancelled = false;
+        {
+            Later stop(100, [&cancel] { cancel = true; });
+            try {
+                std::uint8_t byte = 0;
+                port.ReadByte(byte);
+            } catch (const CSerialCancelled&) {
+                cancelled = true;
+            }
+        }
+        QVERIFY(cancelled);
+        QVERIFY(port.IsOpen());  // cancelling ends the wait, not the connection
+    }
+
+    // Every refusal leaves the port closed with an errno and the hint line discovery logs.
+    void refusals_data() {
+        QTest::addColumn<QString>("knobs");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("port in use") << "ports=2,busy=1"
+                                     << "tarnelsim#port1" << EBUSY
+                                     << "  tarnelsim#port1 is in use by another program (the "
+                                        "frame grabber's own tools, for example)\n";
+        QTest::newRow("19200 not supported")
+            << "no19200"
+            << "tarnelsim#port0" << EINVAL
+            << "  libclsertarnelsim.so does not support 19200 baud on tarnelsim#port0; it "
+               "supports 9600, 57600, 115200\n";
+        QTest::newRow("no such port") << "ports=2"
+                                      << "tarnelsim#port2" << ENOENT
+                                      << "  tarnelsim#port2 is gone: no Camera Link serial "
+                                         "library offers it\n";
+        QTest::newRow("no such library") << ""
+                                         << "othermaker#port0" << ENOENT
+                                         << "  othermaker#port0 is gone: no Camera Link serial "
+                                            "library offers it\n";
+    }
+    void refusals() {
+        QFETCH(QString, knobs);
+        QFETCH(QString, name);
+        QFETCH(int, error);
+        QFETCH(QString, hint);
+        ClSim sim(ClSimFolder(), knobs.toStdString());
+        CClSerialPort port;
+        port.Open(name.toStdString());
+        QVERIFY(!port.IsOpen());
+        QCOMPARE(port.OpenError(), error);
+        QCOMPARE(QString::fromStdString(port.OpenHint()), hint);
+        QVERIFY(sim.Received().isEmpty());
+    }
+
+    // Another tarnel holds the port: our lock refuses it as busy and names the holder; once it
+    // lets go, the port opens. Within one process the second port is refused too.
+    void lockedByAnotherTarnel() {
+        ClSim sim(ClSimFolder(), "");
+        const std::string lock =
+            CClSerialPort::LockFolder() + "/tarnel-libclsertarnelsim.so-0.lock";
+        {
+            QFile f(QString::fromStdString(lock));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        CClSerialPort port;
+        {
+            HoldingProcess other(lock, "tarnel");
+            QVERIFY(other.Holding());
+            port.Open(ClSimPort().toStdString());
+            QVERIFY(!port.IsOpen());
+            QCOMPARE(port.OpenError(), EBUSY);
+            QCOMPARE(QString::fromStdString(port.OpenHint()),
+                     QString("  tarnelsim#port0 is in use by tarnel (pid %1)\n").arg(other.Pid()));
+        }
+        port.Open(ClSimPort().toStdString());
+        QVERIFY(port.IsOpen());
+        CClSerialPort second;
+        second.Open(ClSimPort().toStdString());
+        QVERIFY(!second.IsOpen());
+        QCOMPARE(second.OpenError(), EBUSY);
+        port.Close();
+        second.Open(ClSimPort().toStdString());
+        QVERIFY(second.IsOpen());
+    }
+
+    // The rate is set as its bit: the library refuses 19200 itself, as the standard's do.
+    void baudRateIsABit() {
+        ClSim sim(ClSimFolder(), "");
+        using Init = std::int32_t (*)(std::uint64_t, void**);
+        using SetBaud = std::int32_t (*)(void*, std::uint64_t);
+        using Close = void (*)(void*);
+        auto init = reinterpret_cast<Init>(::dlsym(sim.Handle(), "clSerialInit"));
+        auto setBaud = reinterpret_cast<SetBaud>(::dlsym(sim.Handle(), "clSetBaudRate"));
+        auto close = reinterpret_cast<Close>(::dlsym(sim.Handle(), "clSerialClose"));
+        void* ref = nullptr;
+        QCOMPARE(init(0, &ref), 0);
+        QCOMPARE(setBaud(ref, 19200), clserial::CL_ERR_BAUD_RATE_NOT_SUPPORTED);
+        QCOMPARE(setBaud(ref, clserial::CL_BAUDRATE_19200), clserial::CL_ERR_NO_ERR);
+        close(ref);
+    }
+
+    // Files that are no usable library get one line each and the search goes on; the port list
+    // has the grabber's ports after the ttys.
+    void unusableLibraries() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        {
+            QFile text(dir.filePath("libclserbroken.so"));
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a library\n");
+        }
+        // A real shared library without the Camera Link functions.
+        Dl_info libm{};
+        QVERIFY(::dladdr(reinterpret_cast<void*>(static_cast<double (*)(double)>(&::cos)), &libm));
+        QVERIFY(QFile::copy(libm.dli_fname, dir.filePath("clsernone.so")));
+        QFile(dir.filePath("libclsertarnelsim.so.bak")).open(QIODevice::WriteOnly);  // no match
+        ClSim sim(ClSimFolder(), "ports=2");
+        SetClSerialFolders({dir.path().toStdString(), ClSimFolder().toStdString()});
+        const ClSerialScan scan = ScanClSerialLibraries();
+        QCOMPARE(int(scan.notes.size()), 2);
+        QVERIFY2(QString::fromStdString(scan.notes[0])
+                     .startsWith("\"" + dir.filePath("clsernone.so") +
+                                 "\" - cannot load: lacks clSerialInit\n"),
+                 scan.notes[0].c_str());
+        QVERIFY2(QString::fromStdString(scan.notes[1])
+                     .startsWith("\"" + dir.filePath("libclserbroken.so") + "\" - cannot load: "),
+                 scan.notes[1].c_str());
+        QCOMPARE(ArrangePorts({"tarnelsim#port1", "ttyS0", "tarnelsim#port0"}, {"/dev/pts/9"}),
+                 (QStringList{"/dev/pts/9", "ttyS0", "tarnelsim#port0", "tarnelsim#port1"}));
+        QStringList names;
+        for (const auto& p : scan.ports) names << QString::fromStdString(p.name);
+        QCOMPARE(names, (QStringList{"tarnelsim#port0", "tarnelsim#port1"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClSerialPort)
+#include "tst_clserial_port.moc"
