@@ -1,8 +1,10 @@
 // Discovery against simulated cameras on real ptys: the exact log lines, in order.
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
 #include <memory>
 
+#include "clsim.h"
 #include "res/ids.h"
 #include "rig.h"
 #include "serial/holding_process.h"
@@ -212,6 +214,48 @@ private slots:
         const sim::PtyCamera& other = answer == 0 ? b : a;
         QCOMPARE(chosen.Received().at(1), std::string("gci"));
         QCOMPARE(other.Received().size(), std::size_t(1));
+    }
+
+    // A grabber's ports are probed as ttys are: the camera's port answers, a port with no camera
+    // is "not Found" after five probes, a library that cannot be used gets its line first.
+    void clSerialPortsAlone() {
+        QTemporaryDir dir;
+        QFile broken(dir.filePath("libclserbroken.so"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.close();
+        ClSim sim(ClSimFolder(), "ports=2,nocam=1");
+        SetClSerialFolders({dir.path().toStdString(), ClSimFolder().toStdString()});
+        Rig rig;
+        rig.session.SetPorts({ClSimPort(0), ClSimPort(1)});
+        QVERIFY(rig.session.FindCamera());
+        const QString log = rig.ui.LogText();
+        QVERIFY2(log.startsWith("\"" + dir.filePath("libclserbroken.so") + "\" - cannot load: "),
+                 qPrintable(log));
+        QVERIFY2(log.contains("\n\"tarnelsim#port0\" - VZ-701R-HB\n\"tarnelsim#port1\" - not "
+                              "Found\n\nCamera Configurations Update\n"),
+                 qPrintable(log));
+        QCOMPARE(sim.Received(1), QStringList(5, "gmn"));
+        QCOMPARE(sim.Received(0).mid(0, 3), (QStringList{"gmn", "gci", "GetParameter"}));
+        QVERIFY(rig.session.Port().IsOpen());
+    }
+
+    // Beside a tty camera the chooser offers both, the tty first; the grabber's camera is
+    // connected when chosen.
+    void clSerialBesideTty() {
+        ClSim sim(ClSimFolder(), "ports=1");
+        sim::PtyCamera cam;
+        Rig rig;
+        rig.session.SetPorts(ArrangePorts({ClSimPort(0)}, {Q(cam.DevicePath())}));
+        QStringList asked;
+        rig.ui.onAskPort = [&](const QStringList& c) {
+            asked = c;
+            return 1;
+        };
+        QVERIFY(rig.session.FindCamera());
+        QCOMPARE(asked, (QStringList{Q(cam.DevicePath()), ClSimPort(0)}));
+        QVERIFY(rig.ui.LogText().contains("Selected Port : \"tarnelsim#port0\"\n"));
+        QCOMPARE(sim.Received().mid(0, 3), (QStringList{"gmn", "gci", "GetParameter"}));
+        QCOMPARE(cam.Received().size(), std::size_t(1));
     }
 
     // The whole start-up on the worker, with the product's own pauses.

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "clsim.h"
 #include "defectmap/map_files.h"
 #include "responder.h"
 #include "rig.h"
@@ -96,6 +97,7 @@ private slots:
     void reception();
     void receptionEndsPastAFullMap();
     void receptionStopsAtACorruptedRecord();
+    void fullMapOverClSerial();
 
 private:
     QTemporaryDir m_dir;
@@ -346,3 +348,41 @@ void TestMapTransfer::receptionStopsAtACorruptedRecord() {
 
 QTEST_GUILESS_MAIN(TestMapTransfer)
 #include "tst_map_transfer.moc"
+
+// A full map (50,000 entries) down to the camera behind a grabber's Camera Link serial library
+// and back: every record on the wire, and the CSV written back imports into the same binary map.
+void TestMapTransfer::fullMapOverClSerial() {
+    constexpr int kFull = 50000;
+    QByteArray csv = dm::HeaderText(kFull).toLatin1() + "\n(x, y)\n";
+    for (int i = 0; i < kFull; ++i)
+        csv += QByteArray::number(i % 5000) + "," + QByteArray::number(i / 5000) + "\n";
+    QFile f("full.csv");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(csv);
+    f.close();
+    const dm::Log quiet = [](const QString&) {};
+    int entries = 0;
+    QCOMPARE(dm::ImportCsv("full.csv", dm::BinaryMapFile(), entries, false, quiet), 0);
+    QCOMPARE(entries, kFull);
+    QCOMPARE(dm::ExportSRecords(dm::BinaryMapFile(), dm::SRecordFile(), dm::HeaderText(kFull),
+                                false, quiet),
+             0);
+    const QStringList records = Lines(ReadAll(dm::SRecordFile()));
+
+    test::ClSim sim(test::ClSimFolder(), "");
+    test::Rig rig;
+    rig.session.Port().Open(test::ClSimPort().toStdString());
+    QVERIFY(rig.session.Port().IsOpen());
+    rig.session.Execute(Request::DownloadDefectMap);
+    QCOMPARE(sim.Received(), QStringList{"rdt"} + records + QStringList{"adt"});
+    QVERIFY(rig.ui.LogText().endsWith("\nDownload Done\n"));
+
+    const QString saved = m_dir.filePath("full-back.csv");
+    rig.ui.onAskSaveFile = [&](const QString&) { return saved; };
+    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(sim.Received().size(), records.size() + 2 + 1 + records.size());
+    QVERIFY(rig.ui.LogText().endsWith("\nSave Done\n" + saved + "\n"));
+    QCOMPARE(dm::ImportCsv(saved, "full-back.bin", entries, false, quiet), 0);
+    QCOMPARE(entries, kFull);
+    QCOMPARE(ReadAll("full-back.bin"), ReadAll(dm::BinaryMapFile()));
+}
