@@ -5,6 +5,7 @@
 
 #include "res/builder_ui.h"
 #include "res/ids.h"
+#include "serial/port_name.h"
 
 namespace tarnel {
 
@@ -19,8 +20,12 @@ CDlg_Select_Com::CDlg_Select_Com(const QStringList& candidates, QWidget* parent,
     m_list = findChild<QListWidget*>(QString::number(idc::selectcom::List));
     m_list->addItems(candidates);
     for (int row = 0; row < m_list->count(); ++row) {
+        // A tty shows its stable name; a grabber's port says which library serves it.
         const QString stable = StableName(candidates[row], stableNames);
-        if (!stable.isEmpty()) m_list->item(row)->setToolTip(stable);
+        const QString tip = ParsePortName(candidates[row].toStdString()).kind == PortKind::Tty
+                                ? stable
+                                : PortKindTip(candidates[row]);
+        if (!tip.isEmpty()) m_list->item(row)->setToolTip(tip);
     }
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> items = m_list->selectedItems();

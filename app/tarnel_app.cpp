@@ -1,6 +1,7 @@
 #include "app/tarnel_app.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFont>
 #include <QSocketNotifier>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "app/tarnel_dlg.h"
 #include "engine/settings.h"
 #include "res/builder_ui.h"
+#include "serial/clserial_library.h"
 #include "serial/wake_pipe.h"
 #include "sim/pty_camera.h"
 
@@ -26,10 +28,12 @@ struct Parser {
     QCommandLineOption port{QStringLiteral("port"), QString(), QStringLiteral("DEVICE")};
     QCommandLineOption logStdout{QStringLiteral("log-stdout")};
     QCommandLineOption logDir{QStringLiteral("log-dir"), QString(), QStringLiteral("DIR")};
+    QCommandLineOption clserialPath{QStringLiteral("clserial-path"), QString(),
+                                    QStringLiteral("DIR")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
     Parser() {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({simulate, port, logStdout, logDir, help});
+        parser.addOptions({simulate, port, logStdout, logDir, clserialPath, help});
     }
 };
 
@@ -77,6 +81,7 @@ void StartLogFile(LogConsole& console, LogFile& file, const QString& optionDir) 
 QString HelpText() {
     return QStringLiteral(
         "Usage: tarnel [--simulate] [--port DEVICE]... [--log-stdout] [--log-dir DIR]\n"
+        "              [--clserial-path DIR]...\n"
         "Finds the Brenlow VZ-701R-HB camera on a serial port and controls it.\n"
         "\n"
         "  --simulate      add a simulated camera on a pseudo-terminal to the port list\n"
@@ -85,6 +90,9 @@ QString HelpText() {
         "  --log-stdout    also print everything the log console shows to stdout\n"
         "  --log-dir DIR   write this run's log to a time-stamped file in DIR, keeping\n"
         "                  at most max_log_files of them (setting log_dir does the same)\n"
+        "  --clserial-path DIR  also look in DIR for frame grabbers' Camera Link serial\n"
+        "                  libraries (clser*.so), whose ports join the port list; may be\n"
+        "                  given several times (CLSERIALPATH and clserial_path too)\n"
         "  --help          show this text\n"
         "\n"
         "Without a window: tarnel camera --help (the camera from the command line),\n"
@@ -107,6 +115,7 @@ AppOptions ParseCommandLine(const QStringList& arguments) {
     options.ports = p.parser.values(p.port);
     options.logStdout = p.parser.isSet(p.logStdout);
     options.logDir = p.parser.value(p.logDir);
+    options.clserialPaths = p.parser.values(p.clserialPath);
     options.help = p.parser.isSet(p.help);
     return options;
 }
@@ -122,6 +131,11 @@ int CtarnelApp::Run(const AppOptions& options) {
     std::unique_ptr<sim::PtyCamera> camera;
     DlgOptions dlgOptions;
     dlgOptions.extraPorts = options.ports;
+    // Grabbers' serial libraries: CLSERIALPATH, then the setting, then --clserial-path.
+    std::vector<std::string> clserialFolders;
+    for (const QString& dir : ClSerialPathSetting() + options.clserialPaths)
+        clserialFolders.push_back(QFile::encodeName(dir).toStdString());
+    SetClSerialFolders(clserialFolders);
     dlgOptions.logMirror = options.logStdout ? stdout : nullptr;
     if (options.simulate) {
         try {

@@ -8,12 +8,13 @@
 namespace tarnel {
 
 struct AppOptions {
-    bool simulate = false;   // --simulate: a simulated camera on a pseudo-terminal
-    QStringList ports;       // --port DEVICE, repeatable
-    bool logStdout = false;  // --log-stdout: mirror the log console to stdout
-    QString logDir;          // --log-dir DIR: write this run's log to a file there
-    bool help = false;       // --help
-    QString error;           // an unknown option or a missing value
+    bool simulate = false;      // --simulate: a simulated camera on a pseudo-terminal
+    QStringList ports;          // --port DEVICE, repeatable
+    bool logStdout = false;     // --log-stdout: mirror the log console to stdout
+    QStringList clserialPaths;  // --clserial-path DIR, repeatable
+    QString logDir;             // --log-dir DIR: write this run's log to a file there
+    bool help = false;          // --help
+    QString error;              // an unknown option or a missing value
 };
 
 // Parses the command line (argv[0] first). Needs no application object.

@@ -38,6 +38,11 @@ QString LogDirSetting() {
     return folder.trimmed().isEmpty() ? QString() : folder;
 }
 
+QStringList ClSerialPathSetting() {
+    const QString folders = Profile().value(Key("clserial_path")).toString().trimmed();
+    return folders.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
 QString AccessCodeHash(const QString& code) {
     return QString::fromLatin1(
         QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex());

@@ -12,6 +12,9 @@ void EnsureLogSetting();
 int MaxLogFiles();
 // "log_dir": the folder each run writes its log file to; empty for none.
 QString LogDirSetting();
+// "clserial_path": folders (colon-separated) searched for Camera Link serial libraries, after
+// those of CLSERIALPATH.
+QStringList ClSerialPathSetting();
 
 // The factory-mode access code is kept only as a hex SHA-256 of its UTF-8 bytes, under
 // "access_code_sha256"; an administrator changes the code by writing another hash there.
