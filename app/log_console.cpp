@@ -11,6 +11,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <memory>
+#if defined(__linux__)
+#include <malloc.h>  // malloc_trim
+#endif
 
 #include "app/log_colours.h"
 #include "app/log_file.h"
@@ -35,6 +38,14 @@ struct LineTime : QTextBlockUserData {
 QDateTime TimeOf(const QTextBlock& block) {
     const auto* time = static_cast<const LineTime*>(block.userData());
     return time ? time->at : QDateTime();
+}
+
+// Hands memory the process has freed back to the system. glibc keeps freed memory for reuse
+// instead: a console cleared of 200,000 lines would go on holding about 90 MB.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // The empty line after the last line break holds nothing yet.
@@ -117,6 +128,7 @@ void LogConsole::Insert(int type, const QString& text, const QDateTime& at) {
 void LogConsole::Clear() {
     m_view->document()->clear();
     m_end = QTextCursor(m_view->document());
+    ReleaseFreedMemory();
 }
 
 void LogConsole::ScrollToBottomSoon() {
