@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "defectmap/map_files.h"
 #include "base/numbers.h"
+#include "defectmap/map_files.h"
 
 namespace tarnel::defectmap {
 
