@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/numbers.h"
 #include "engine/command_io.h"
 #include "engine/exposure.h"
 #include "engine/gating.h"
-#include "base/numbers.h"
 #include "engine/session.h"
 #include "res/ids.h"
 

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/exposure.h"
 #include "base/numbers.h"
+#include "engine/exposure.h"
 #include "res/ids.h"
 
 namespace tarnel {
