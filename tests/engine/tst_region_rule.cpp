@@ -25,15 +25,13 @@ private slots:
         QTest::newRow("narrowest width") << h << 100 << 109 << QString();
         QTest::newRow("narrowest at the right edge") << h << 5110 << 5119 << QString();
         QTest::newRow("start beyond the end")
-            << h << 4000 << 100
-            << "roi_start_x 4000, roi_end_x 100: a width of -3899" + widthRange;
+            << h << 4000 << 100 << "roi_start_x 4000, roi_end_x 100: a width of -3899" + widthRange;
         QTest::newRow("width 0") << h << 100 << 99
                                  << "roi_start_x 100, roi_end_x 99: a width of 0" + widthRange;
         QTest::newRow("width 9 is below the range, not a step")
             << h << 0 << 8 << "roi_start_x 0, roi_end_x 8: a width of 9" + widthRange;
-        QTest::newRow("width 5130") << h << -10 << 5119
-                                    << "roi_start_x -10, roi_end_x 5119: a width of 5130" +
-                                           widthRange;
+        QTest::newRow("width 5130")
+            << h << -10 << 5119 << "roi_start_x -10, roi_end_x 5119: a width of 5130" + widthRange;
         QTest::newRow("width not a multiple of 10")
             << h << 0 << 14
             << "roi_start_x 0, roi_end_x 14: a width of 15; the width must be a multiple of 10";
@@ -48,8 +46,8 @@ private slots:
         QTest::newRow("full height") << v << 0 << 5119 << QString();
         QTest::newRow("lowest height at the bottom") << v << 5118 << 5119 << QString();
         QTest::newRow("any height, no step") << v << 3 << 17 << QString();
-        QTest::newRow("height 1")
-            << v << 7 << 7 << "roi_start_y 7, roi_end_y 7: a height of 1" + heightRange;
+        QTest::newRow("height 1") << v << 7 << 7
+                                  << "roi_start_y 7, roi_end_y 7: a height of 1" + heightRange;
         QTest::newRow("height past the sensor")
             << v << 5000 << 5120
             << "roi_start_y 5000, roi_end_y 5120: a height of 121; roi_start_y plus the height "
