@@ -48,6 +48,8 @@ private slots:
         QTest::newRow("any height, no step") << v << 3 << 17 << QString();
         QTest::newRow("height 1") << v << 7 << 7
                                   << "roi_start_y 7, roi_end_y 7: a height of 1" + heightRange;
+        QTest::newRow("height 5121")
+            << v << -1 << 5119 << "roi_start_y -1, roi_end_y 5119: a height of 5121" + heightRange;
         QTest::newRow("height past the sensor")
             << v << 5000 << 5120
             << "roi_start_y 5000, roi_end_y 5120: a height of 121; roi_start_y plus the height "
