@@ -127,7 +127,7 @@ QString DpmHelpText() {
         "  (Horizental Pixel Number, Vertical Line Number)  the caption, as written\n"
         "  x,y                                              one line per defective pixel\n"
         "x is the column and y the line, decimal, each 0 ~ 5119; at most 50000 entries.\n"
-        "Lines that do not start with a digit (the caption) and empty lines are skipped.\n"
+        "Other lines (the caption, empty lines, lines not of the form x,y) are skipped.\n"
         "\n"
         "Messages go to stderr. Exit status: 0 on success; import: 1 cannot open the CSV,\n"
         "2 coordinate out of range or too many entries or a line too long, 3 entry count\n"
