@@ -11,6 +11,7 @@
 #include "app/log_console.h"
 #include "app/log_file.h"
 #include "app/tarnel_dlg.h"
+#include "base/version.h"
 #include "engine/settings.h"
 #include "res/builder_ui.h"
 #include "serial/wake_pipe.h"
@@ -27,9 +28,10 @@ struct Parser {
     QCommandLineOption logStdout{QStringLiteral("log-stdout")};
     QCommandLineOption logDir{QStringLiteral("log-dir"), QString(), QStringLiteral("DIR")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version{QStringLiteral("version")};
     Parser() {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({simulate, port, logStdout, logDir, help});
+        parser.addOptions({simulate, port, logStdout, logDir, help, version});
     }
 };
 
@@ -86,9 +88,16 @@ QString HelpText() {
         "  --log-dir DIR   write this run's log to a time-stamped file in DIR, keeping\n"
         "                  at most max_log_files of them (setting log_dir does the same)\n"
         "  --help          show this text\n"
+        "  --version       print the version\n"
         "\n"
         "Without a window: tarnel camera --help (the camera from the command line),\n"
-        "tarnel dpm --help (defect-map files).\n");
+        "tarnel dpm --help (defect-map files).\n"
+        "Exit status: 0 when the window was closed, 64 for wrong usage (the same for\n"
+        "tarnel camera and tarnel dpm).\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("tarnel %1\n").arg(ToolVersion());
 }
 
 AppOptions ParseCommandLine(const QStringList& arguments) {
@@ -108,6 +117,7 @@ AppOptions ParseCommandLine(const QStringList& arguments) {
     options.logStdout = p.parser.isSet(p.logStdout);
     options.logDir = p.parser.value(p.logDir);
     options.help = p.parser.isSet(p.help);
+    options.version = p.parser.isSet(p.version);
     return options;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "base/numbers.h"
@@ -117,12 +118,18 @@ bool ParseHeaderCount(const QByteArray& headerText, int& count) {
 }
 
 int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, bool verbose,
-                const Log& log) {
+                const Log& log, ImportRefusal* refusal) {
     map.clear();
+    const auto refuse = [refusal](int result, qsizetype line, const QString& reason) {
+        if (refusal) *refusal = {static_cast<int>(line), reason};
+        return result;
+    };
+    const QString headerRule =
+        QStringLiteral("; the first line must read \"%1N\"").arg(HeaderText(0).chopped(1));
     const QList<QByteArray> lines = Lines(contents);
     if (lines.isEmpty()) {
         log(QStringLiteral("Incompatible file format\n"));
-        return ImportBadHeader;
+        return refuse(ImportBadHeader, 1, QStringLiteral("no header line") + headerRule);
     }
     map.reserve(static_cast<std::size_t>(std::min<qsizetype>(lines.size(), kMaxEntries)));
     int headerCount = 0;
@@ -132,12 +139,15 @@ int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, boo
         if (line.size() > kMaxLineLength) {
             log(QStringLiteral("line too long : line %1, %2 characters\n")
                     .arg(QString::number(i + 1), QString::number(line.size())));
-            return ImportOutOfRange;
+            return refuse(ImportOutOfRange, i + 1,
+                          QStringLiteral("%1 characters; a line holds at most %2")
+                              .arg(line.size())
+                              .arg(kMaxLineLength));
         }
         if (i == 0) {
             if (!ParseHeaderCount(line, headerCount)) {
                 log(QStringLiteral("Incompatible file format\n"));
-                return ImportBadHeader;
+                return refuse(ImportBadHeader, 1, QStringLiteral("not a map header") + headerRule);
             }
             continue;
         }
@@ -151,12 +161,16 @@ int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, boo
         const int y = FieldValue(field2);
         if (x < 0 || x > kMaxCoordinate || y < 0 || y > kMaxCoordinate) {
             if (verbose) log(QStringLiteral("out of range : \"%1\"\n").arg(Latin1(line)));
-            return ImportOutOfRange;
+            return refuse(ImportOutOfRange, i + 1,
+                          QStringLiteral("\"%1\": a coordinate outside 0 ~ %2")
+                              .arg(Latin1(line))
+                              .arg(kMaxCoordinate));
         }
         // The map buffer holds kMaxEntries; one more is refused rather than written past it.
         if (map.size() == static_cast<std::size_t>(kMaxEntries)) {
             log(QStringLiteral("too many entries : more than %1\n").arg(kMaxEntries));
-            return ImportOutOfRange;
+            return refuse(ImportOutOfRange, i + 1,
+                          QStringLiteral("more than %1 entries").arg(kMaxEntries));
         }
         map.push_back(Entry(x, y));
     }
@@ -165,13 +179,22 @@ int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, boo
     if (headerCount != count) {
         log(QStringLiteral("Defective Pixel count error - %1, %2\n")
                 .arg(QString::number(headerCount), QString::number(count)));
-        return ImportCountMismatch;
+        return refuse(ImportCountMismatch, 1,
+                      QStringLiteral("the header says %1, the file holds %2 entries")
+                          .arg(headerCount)
+                          .arg(count));
     }
     return ImportOk;
 }
 
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
               const Log& log) {
+    ImportRefusal unused;
+    return ImportCsvWithReason(csvPath, binaryPath, entries, verbose, log, unused);
+}
+
+int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& entries,
+                        bool verbose, const Log& log, ImportRefusal& refusal) {
     entries = 0;
     log(csvPath + QLatin1Char('\n'));
     const auto finish = [&](int result) {
@@ -183,10 +206,11 @@ int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, b
     int error = 0;
     if (!ReadFile(csvPath, contents, error)) {
         log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(csvPath, QString::number(error)));
+        refusal = {0, QString::fromLocal8Bit(std::strerror(error))};
         return finish(ImportCannotOpen);
     }
     std::vector<std::uint32_t> map;
-    const int result = ParseCsvMap(contents, map, verbose, log);
+    const int result = ParseCsvMap(contents, map, verbose, log, &refusal);
     if (result != ImportOk && result != ImportCountMismatch) return finish(result);
     if (verbose) log(QStringLiteral("BIN File Name : [%1]\n").arg(BinaryMapFile()));
 
@@ -197,6 +221,8 @@ int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, b
             binary.append(static_cast<char>((e >> shift) & 0xFF));
     if (!WriteFile(binaryPath, binary, error)) {
         log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binaryPath, QString::number(error)));
+        refusal = {0, QStringLiteral("cannot write \"%1\": %2")
+                          .arg(binaryPath, QString::fromLocal8Bit(std::strerror(error)))};
         return finish(ImportCannotCreateBinary);
     }
     if (result == ImportOk) entries = static_cast<int>(map.size());

@@ -45,6 +45,13 @@ enum ImportResult : int {
     ImportBadHeader = -6,
 };
 
+// Why an import refused its file, for a caller that says so whatever the mode (the window keeps
+// the log's own messages): the line at fault (1 is the header; 0 when no line is) and the reason.
+struct ImportRefusal {
+    int line = 0;
+    QString reason;
+};
+
 // CSV import of `csvPath` (chosen by the caller) into the binary map file `binaryPath`. Logs the
 // path and the messages; the factory-mode ones ("skip", "out of range", "BIN File Name", "Failed
 // to load") only when `verbose`. `entries` receives N on success. 0 or an ImportResult code.
@@ -52,14 +59,18 @@ enum ImportResult : int {
 // import with ImportOutOfRange and write no binary file.
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
               const Log& log);
+// The same import; on a refusal `refusal` says why and where.
+int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& entries,
+                        bool verbose, const Log& log, ImportRefusal& refusal);
 
 constexpr int kMaxLineLength = 1023;  // CSV line, without its line end
 
 // The checks of the CSV import on text already read: `map` receives the entries of the data
 // lines, and the messages are the import's own (without the path and "Failed to load").
-// ImportOk, ImportOutOfRange, ImportBadHeader, or ImportCountMismatch with the entries read.
+// ImportOk, ImportOutOfRange, ImportBadHeader, or ImportCountMismatch with the entries read;
+// `refusal` (when given) says why it is not ImportOk.
 int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, bool verbose,
-                const Log& log);
+                const Log& log, ImportRefusal* refusal = nullptr);
 
 // The header's entry count: six tokens split at single spaces (leading spaces ignored), the
 // first five "VZ-700 CMOS Camera Defective Pixels", the sixth read as a decimal integer (0 when

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine/gating.h"
+#include "engine/region_rule.h"
 #include "engine/session.h"
 #include "res/ids.h"
 
@@ -24,10 +25,6 @@ QString CameraKey(const char* name) {
 }
 
 }  // namespace
-
-QString ToolVersion() {
-    return QStringLiteral("0.5");
-}
 
 CameraIdentity IdentityOf(CSession& s) {
     const auto report = ReportPairs(s.LastReport().lines);
@@ -138,9 +135,43 @@ bool ReadSettingsFile(const QString& path, SettingsFile& file, QString& error) {
     return true;
 }
 
+namespace {
+
+// The region's fields, by axis: start and end of columns, then of lines.
+struct RegionFields {
+    RegionAxis axis;
+    std::atomic<int> CameraParams::*start;
+    std::atomic<int> CameraParams::*end;
+};
+constexpr RegionFields kRegionFields[] = {
+    {RegionAxis::Horizontal, &CameraParams::roi_start_x, &CameraParams::roi_end_x},
+    {RegionAxis::Vertical, &CameraParams::roi_start_y, &CameraParams::roi_end_y},
+};
+
+// The region the values leave on the camera (theirs where given, the record's otherwise) must
+// keep the Main page's rules, on each axis they touch.
+void CheckRegion(const CSession& s, const QList<SettingChange>& values, QStringList& invalid) {
+    for (const RegionFields& f : kRegionFields) {
+        int start = s.params.*f.start;
+        int end = s.params.*f.end;
+        bool touched = false;
+        for (const SettingChange& c : values) {
+            if (c.def->intField == f.start) start = static_cast<int>(c.value);
+            if (c.def->intField == f.end) end = static_cast<int>(c.value);
+            touched = touched || c.def->intField == f.start || c.def->intField == f.end;
+        }
+        if (!touched) continue;
+        if (const QString broken = BrokenRegionRule(f.axis, start, end); !broken.isEmpty())
+            invalid << broken;
+    }
+}
+
+}  // namespace
+
 LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& values) {
     LoadOutcome out;
     QList<SettingChange> changes;
+    QList<SettingChange> parsed;  // every valid value, allowed or not
     QList<QPair<const SettingDef*, QString>> wanted;
     for (const auto& [key, text] : values) {
         const SettingDef* def = FindSetting(key);
@@ -155,12 +186,14 @@ LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& v
             continue;
         }
         wanted.append({def, text});
+        parsed.append({def, *v});
         if (!MayChange(*def, s.factoryMode, s.configSet)) {
             out.notAllowed << key;
             continue;
         }
         changes.append({def, *v});
     }
+    if (out.invalid.isEmpty()) CheckRegion(s, parsed, out.invalid);
     if (!out.invalid.isEmpty()) return out;
 
     ApplySettings(s, changes);

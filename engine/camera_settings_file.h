@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/version.h"
 #include "engine/camera_settings.h"
 
 namespace tarnel {
@@ -64,8 +65,5 @@ LoadOutcome ApplyAndCompare(CSession& session, const QList<QPair<QString, QStrin
 // every difference written to the log console. A file from another model is refused.
 void SaveSettingsJob(CSession& session, const QString& path);
 void LoadSettingsJob(CSession& session, const QString& path);
-
-// The version that settings files record.
-QString ToolVersion();
 
 }  // namespace tarnel

@@ -94,6 +94,10 @@ dpkg-deb -x "$deb" "$root"
 for exe in tarnel tarnel-camsim; do
     file -b "$root/usr/bin/$exe" | grep -q ', stripped' || fail "$exe is not stripped"
 done
+# The program names the version the package has: both come from the project version.
+program_version=$("$root/usr/bin/tarnel" --version)
+[ "$program_version" = "tarnel $version" ] ||
+    fail "tarnel --version says '$program_version', the package is $version"
 
 # ---- desktop entry, icon, metadata, manual pages, changelog -------------------------------------
 step "desktop entry, icon, AppStream metadata"

@@ -119,18 +119,21 @@ int RunLoad(const CameraContext& c) {
         differences += QStringLiteral("%1: file %2, camera %3\n")
                            .arg(d.key, d.wanted,
                                 d.camera.isNull() ? QStringLiteral("(not reported)") : d.camera);
-    c.Out(differences);
+    // One closing line says what happened: how many were sent, how many the camera reports
+    // otherwise than the file.
+    const qsizetype applied =
+        file.settings.size() - outcome.unknownKeys.size() - outcome.notAllowed.size();
+    const qsizetype differ = outcome.differences.size();
+    c.Out(differences + QStringLiteral("%1 %2 applied, %3 %4\n")
+                            .arg(applied)
+                            .arg(QLatin1String(applied == 1 ? "setting" : "settings"))
+                            .arg(differ)
+                            .arg(QLatin1String(differ == 1 ? "differs" : "differ")));
     if (!outcome.readBackComplete) {
         c.Err(QStringLiteral("the camera's configuration report did not end (time-out)"));
         return CameraExitCamera;
     }
-    if (!outcome.differences.isEmpty()) {
-        c.Err(QStringLiteral("%1 of %2 settings differ from the file")
-                  .arg(outcome.differences.size())
-                  .arg(file.settings.size() - outcome.unknownKeys.size()));
-        return CameraExitCamera;
-    }
-    return CameraExitOk;
+    return differ == 0 ? CameraExitOk : CameraExitCamera;
 }
 
 int RunBackup(const CameraContext& c) {

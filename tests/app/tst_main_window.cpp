@@ -583,7 +583,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w.get(), Qt::Key_F1);
         QCOMPARE(caption, QString("About tarnel"));
-        QCOMPARE(version, QString("tarnel, Version 1.0"));
+        // The project's version, the one `tarnel --version`, the manual pages and the package show.
+        QCOMPARE(version, QString("tarnel, Version " TARNEL_PROJECT_VERSION));
         QCOMPARE(ok, QString("OK"));
         QVERIFY(icon);
     }
