@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTabBar>
@@ -16,6 +17,7 @@
 
 #include "app/tarnel_dlg.h"
 #include "connected_window.h"
+#include "modal.h"
 #include "res/ids.h"
 #include "sim/pty_camera.h"
 
@@ -379,9 +381,25 @@ private slots:
         }) << QStringList{"ReadVita25k 10",    "ReadVita25k 128", "ReadVita25k 129",
                           "ReadVita25k 197",   "ReadVita25k 204", "ReadVita25k 205",
                           "WriteVita25k 205 5"};
-        QTest::newRow("model number")
-            << Action([](Connected& c) { c.Type(s::ModelNumber, "VZ-701R-HB2"); })
-            << QStringList{"WriteModelNumber VZ-701R-HB2"};
+        // Another model number is written once the operator confirms it, the camera's own at once.
+        auto answer = [](QMessageBox::StandardButton button) {
+            test::OnNextModal([button](QDialog* d) {
+                if (auto* box = qobject_cast<QMessageBox*>(d)) box->button(button)->click();
+            });
+        };
+        QTest::newRow("model number") << Action([answer](Connected& c) {
+            answer(QMessageBox::Yes);
+            c.Type(s::ModelNumber, "VZ-701R-HB2");
+        }) << QStringList{"WriteModelNumber VZ-701R-HB2"};
+        QTest::newRow("model number declined") << Action([answer](Connected& c) {
+            answer(QMessageBox::No);
+            c.Type(s::ModelNumber, "VZ-701R-HB2");
+        }) << QStringList{};
+        QTest::newRow("expected model number")
+            << Action([](Connected& c) { c.Type(s::ModelNumber, "VZ-701R-HB"); })
+            << QStringList{"WriteModelNumber VZ-701R-HB"};
+        QTest::newRow("empty device serial number")
+            << Action([](Connected& c) { c.Type(s::DeviceSerial, ""); }) << QStringList{};
         QTest::newRow("device serial number")
             << Action([](Connected& c) { c.Type(s::DeviceSerial, "VZ 1605%s"); })
             << QStringList{"WriteDeviceSerialNumber VZ 1605%s"};
