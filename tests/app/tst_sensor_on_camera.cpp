@@ -398,8 +398,13 @@ private slots:
         QTest::newRow("expected model number")
             << Action([](Connected& c) { c.Type(s::ModelNumber, "VZ-701R-HB"); })
             << QStringList{"WriteModelNumber VZ-701R-HB"};
-        QTest::newRow("empty device serial number")
-            << Action([](Connected& c) { c.Type(s::DeviceSerial, ""); }) << QStringList{};
+        QTest::newRow("emptied device serial number") << Action([](Connected& c) {
+            auto* edit = qobject_cast<QLineEdit*>(c.S(s::DeviceSerial));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }) << QStringList{};
         QTest::newRow("device serial number")
             << Action([](Connected& c) { c.Type(s::DeviceSerial, "VZ 1605%s"); })
             << QStringList{"WriteDeviceSerialNumber VZ 1605%s"};
@@ -413,6 +418,7 @@ private slots:
         c->camera.ClearReceived();
         action(*c);
         QVERIFY(c->WaitLines(int(lines.size())));
+        if (lines.isEmpty()) QTest::qWait(300);  // what is sent in error has time to arrive
         QCOMPARE(c->Received(), lines);
     }
 
