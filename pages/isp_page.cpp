@@ -64,8 +64,7 @@ QString GainText(float gain) {
     return QString::asprintf("%.3f", static_cast<double>(gain));
 }
 
-// The formula gain the camera takes, as it is sent with three decimals: 1.000 .. 1.999.
-constexpr float kMinGain = 1.0f;
+// The top formula gain the camera takes, as it is sent with three decimals.
 constexpr float kMaxGain = 1.999f;
 
 // A number read from the gain edit that the camera can take ([1.0, 2.0)), or nothing.
@@ -148,7 +147,8 @@ void CDlg_5th::ClampPixelNumber(int id) {
 
 void CDlg_5th::OnGainSpin(int direction) {
     // Steps from the text as it stands, typed or not. A text Enter would refuse (no number, or
-    // one out of range) has nothing to step from: stepping it would send it.
+    // one out of range) has nothing to step from: stepping it would send it. From the range the
+    // steps below stay in it.
     const std::optional<float> read = TypedGain(Text(i::PrnuGain));
     if (!read) return Hint(kGainHint);
     float x = *read;
@@ -158,7 +158,6 @@ void CDlg_5th::OnGainSpin(int direction) {
     } else if (static_cast<double>(x) >= 1.001) {
         x -= 0.001f;
     }
-    x = std::clamp(x, kMinGain, kMaxGain);
     Params().ffc_gain = x;
     SetText(i::PrnuGain, GainText(x));
     Post(Request::SetPrnuGain);
