@@ -160,7 +160,7 @@ void CDlg_2nd::ConnectGroups() {
                 int value = 0;
                 for (int b = g.first + 1; b <= g.last; ++b)
                     if (Control<QRadioButton>(b)->isChecked()) value = b - g.first;
-                // Clicking the button already in force sends nothing.
+                // The value already in force is not sent again.
                 if (value == (Params().*g.field).load()) return;
                 Params().*g.field = value;
                 Post(g.request);
