@@ -208,6 +208,11 @@ void CtarnelDlg::ShowPageOfTab(int index) {
 void CtarnelDlg::SetFactoryMode(bool on) {
     m_session->factoryMode = on;
     m_session->Wake();  // the worker's idle wait depends on the mode (watchdog)
+    if (!on) {
+        // The check box that stops the polling is on a factory page, gone in normal mode.
+        m_session->StopFrameRatePolling();
+        m_controls.SetCheck(dlg::Fpn, idc::fpn::CheckFrameRate, false);
+    }
 
     res::TabControl* tabs = Tabs();
     QTabBar* bar = tabs->Bar();

@@ -119,6 +119,8 @@ public:
     // Sleeps; shutdown ends it at once (throws CSerialCancelled).
     void Pause(int ms);
 
+    // The model discovery looks for in the answer to "gmn".
+    static constexpr const char* kExpectedModel = "VZ-701R-HB";
     // Discovery: probes every port with "gmn", connects to the camera. Worker thread.
     bool FindCamera();
     // One pass of the request loop. Worker thread.

@@ -40,7 +40,9 @@ struct Edit {
 
 // A number typed into the edit of `field` (text that is no number reads as 0), applied to the
 // region: limited, the other side adjusted so the region stays on the sensor, the width rounded
-// down to the step.
+// down to the step. Whatever `roi` holds, the edited axis comes out in order and on the sensor:
+// start 0..5110 with a width of 10..5120 in steps of 10, or start 0..5118 with a height of
+// 2..5120; this is the one rule for a region about to be sent.
 Edit ApplyRegionEdit(const Roi& roi, Field field, int typed);
 
 // The number an arrow of the spin of `field` puts into its edit; `direction` +1 up, -1 down. At a
