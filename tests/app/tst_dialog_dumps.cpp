@@ -16,6 +16,7 @@
 
 #include "app/select_com.h"
 #include "app/tarnel_dlg.h"
+#include "base/version.h"
 #include "res/builder_ui.h"
 #include "res/ids.h"
 
@@ -24,10 +25,12 @@ using namespace tarnel;
 namespace {
 
 // What a control shows as its text: a button's, label's or frame's text, an edit's contents,
-// a list's rows, a tab control's tabs.
+// a list's rows, a tab control's tabs. The tool's version reads as {version}, so that a release
+// changes no dump (the About box test checks the version itself).
 QString TextOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return QString(l->text()).replace(ToolVersion(), QStringLiteral("{version}"));
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     QStringList rows;
