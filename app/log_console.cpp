@@ -93,7 +93,7 @@ QColor LogConsole::CurrentColour(int type) const {
 }
 
 void LogConsole::Append(int type, const QString& text) {
-    Insert(type, text, Now());
+    Insert(type, text, QDateTime());
     ScrollToBottomSoon();
 }
 
@@ -105,15 +105,22 @@ void LogConsole::Append(const QList<Entry>& entries) {
     ScrollToBottomSoon();
 }
 
-void LogConsole::Insert(int type, const QString& text, const QDateTime& at) {
+void LogConsole::Insert(int type, const QString& text, QDateTime at) {
+    // Without a time the clock is read, but only for text that needs one: reading it costs as
+    // much as stamping the line.
+    const auto time = [&]() -> const QDateTime& {
+        if (!at.isValid()) at = Now();
+        return at;
+    };
     if (m_mirror) {
         const QByteArray bytes = text.toUtf8();
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_mirror);
         std::fflush(m_mirror);
     }
-    if (m_file) m_file->Write(at, text);
+    if (m_file) m_file->Write(time(), text);
     if (text.isEmpty()) return;
-    m_end.movePosition(QTextCursor::End);
+    // Moving there also lays out the last line again: only when the cursor is not there already.
+    if (!m_end.atEnd()) m_end.movePosition(QTextCursor::End);
     m_end.insertText(text, m_formats[Slot(type)]);
     // Stamp the lines this text began: every line after one of its breaks that holds something,
     // and the line it continued if that was still empty. Lines stamped before keep their time.
@@ -121,7 +128,7 @@ void LogConsole::Insert(int type, const QString& text, const QDateTime& at) {
     QTextBlock block = m_end.block();
     for (qsizetype i = 0; i <= breaks && block.isValid(); ++i, block = block.previous()) {
         if (block.userData()) break;
-        if (!IsOpenEmptyLine(block)) block.setUserData(new LineTime(at));
+        if (!IsOpenEmptyLine(block)) block.setUserData(new LineTime(time()));
     }
 }
 
