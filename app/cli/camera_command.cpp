@@ -165,7 +165,7 @@ QString CameraHelpText() {
         "\n"
         "Results go to stdout, the log to stderr. Exit status: 0 success, 1 usage, 2 no\n"
         "camera or a port failure, 3 the camera answered but not as expected (a mismatch or a\n"
-        "time-out), 4 a file error.\n");
+        "time-out), 4 a file error, 130 a transfer stopped by Ctrl-C.\n");
 }
 
 int RunCameraCommand(const QStringList& arguments) {
