@@ -91,7 +91,7 @@ Outcome CSession::DownloadDefectMap() {
                 if (++dots % kDotsPerLine == 0) LogPrint(LogTool, "\n");
             }
             // Only between two records, each of which the camera has answered.
-            if (meter->Cancelled()) {
+            if (meter->StopForced()) {
                 outcome = Outcome::Of(Kind::Cancelled);
                 break;
             }

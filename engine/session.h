@@ -132,9 +132,9 @@ public:
     // Second half of request 49: uploads the camera's defect map after a successful map
     // generation and saves it. Worker thread.
     Outcome ReceiveDefectMap();
-    // Request 50: sends the S-record file of the last CSV import to the camera. The operator's
-    // stop (TransferCancelled) ends it after the record under way, leaving the camera's map
-    // incomplete: only the command line offers that. Worker thread.
+    // Request 50: sends the S-record file of the last CSV import to the camera. A forced stop
+    // (DownloadStopForced, the command line's only) ends it after the record under way, leaving
+    // the camera's map incomplete. Worker thread.
     Outcome DownloadDefectMap();
 
     // Configuration read-back and camera restart. Worker thread.

@@ -80,6 +80,14 @@ void ConsoleControls::TransferBegins(Transfer kind) {
 }
 
 bool ConsoleControls::TransferCancelled() {
+    return m_transfer == Transfer::Backup && Interrupted();
+}
+
+bool ConsoleControls::DownloadStopForced() {
+    return m_transfer == Transfer::Download && Interrupted();
+}
+
+bool ConsoleControls::Interrupted() {
     const Presses p = InterruptPresses();
     if (m_stop || p.count == m_presses) return m_stop;
     m_presses = p.count;

@@ -28,6 +28,7 @@ public:
     // goes on after saying what is left, unless Ctrl-C comes again within kStopWindowMs.
     void TransferBegins(Transfer kind) override;
     bool TransferCancelled() override;
+    bool DownloadStopForced() override;
     void TransferEnds() override;
     static constexpr int kStopWindowMs = 3000;
 
@@ -57,6 +58,9 @@ private:
     int m_total = 0;
     int m_presses = 0;  // Ctrl-C presses already answered
     bool m_stop = false;
+
+    // Takes the Ctrl-C presses since the last look; true once the transfer is to stop.
+    bool Interrupted();
 };
 
 }  // namespace tarnel::cli

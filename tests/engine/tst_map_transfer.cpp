@@ -391,12 +391,12 @@ void TestMapTransfer::receptionStopsAtACorruptedRecord() {
     QVERIFY(!asked);
 }
 
-// The operator's stop (only the command line offers one) ends the download between two answered
-// records: no further record, no "adt".
+// A forced stop (only the command line offers one) ends the download between two answered
+// records: no further record, no "adt". A cancel meant for a backup does not reach it.
 void TestMapTransfer::downloadStopsBetweenRecords() {
     Rig rig;
     rig.ui.onTransferProgress = [&](int done, int) {
-        if (done >= 3) rig.ui.transferCancel = true;
+        if (done >= 3) rig.ui.downloadStop = true;
     };
     QCOMPARE(rig.session.DownloadDefectMap(), Outcome::Of(Kind::Cancelled));
     QCOMPARE(rig.Received(), QStringList{"rdt"} + m_records.mid(0, 3));

@@ -244,7 +244,9 @@ void TestTransferProgress::backup() {
     StoreMap(rig, entries, header);
     const QString saved = m_dir.filePath("backup.csv");
     rig.ui.onAskSaveFile = [&](const QString&) { return saved; };
-    QCOMPARE(rig.session.ReceiveDefectMap().kind, Outcome::Kind::Done);
+    // A header without a count is no map to write.
+    QCOMPARE(rig.session.ReceiveDefectMap().kind,
+             total > 0 ? Outcome::Kind::Done : Outcome::Kind::Corrupted);
 
     const Figures figures = rig.ui.TransferFigures();
     QVERIFY2(Shape(figures).isEmpty(), qPrintable(Shape(figures)));
