@@ -61,6 +61,23 @@ struct stat Stat(const QString& path) {
     return st;
 }
 
+// Exports to a FIFO in a scratch folder, held open at both ends by the test: true when the FIFO
+// is still one and passed the CSV on, i.e. what is no regular file is written in place.
+bool ExportWritesAFifoInPlace() {
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("gate"));
+    if (!dir.isValid() || ::mkfifo(fifo.constData(), 0600) != 0) return false;
+    const int both = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+    if (both < 0) return false;
+    const int result =
+        ExportCsv(QFile::decodeName(fifo), "a b c d e 0", {}, false, [](const QString&) {});
+    char buf[256];
+    const ssize_t n = ::read(both, buf, sizeof buf);
+    ::close(both);
+    return result == 0 && S_ISFIFO(Stat(QFile::decodeName(fifo)).st_mode) && n > 0 &&
+           QByteArray(buf, n).startsWith("a b c d e 0\n");
+}
+
 // While set, every allocation of a map buffer's size or more fails, as on a machine out of
 // memory.
 std::atomic<bool> g_failLargeAllocations{false};
@@ -418,7 +435,12 @@ private slots:
         int fd = -1;
         int master = -1;
         struct stat before {};
-        if (kind == "null") target = "/dev/null";
+        if (kind == "null") {
+            // Only once a FIFO in a scratch folder is known to be written in place: run as root,
+            // an export that replaced what it writes would replace /dev/null itself.
+            QVERIFY2(ExportWritesAFifoInPlace(), "what is no regular file is replaced");
+            target = "/dev/null";
+        }
         if (kind == "fifo") {
             QVERIFY(::mkfifo(name.constData(), 0600) == 0);
             reader = std::thread([&] { received = Drain(name); });
@@ -426,6 +448,7 @@ private slots:
         if (kind == "pty") {
             master = ::posix_openpt(O_RDWR | O_NOCTTY);
             QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
             target = QFile::decodeName(::ptsname(master));
             // Held open, so the terminal keeps what was written until it is read.
             fd = ::open(::ptsname(master), O_RDWR | O_NOCTTY);

@@ -136,7 +136,7 @@ private slots:
             p.write(srec);
             p.closeWriteChannel();
         }
-        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(ReadAll(dir.filePath("out.csv")), csv);
     }
