@@ -75,8 +75,13 @@ int Export(const QString& srecPath, const QString& csvPath, bool verbose) {
     }
     dm::MapAssembly received;
     bool complete = false;
-    while (!complete && !file.atEnd()) {
-        QByteArray line = file.readLine();
+    // Read until the end of the input, however it arrives (a pipe has nothing yet at first). A
+    // line ends at LF or, as on the camera's line, after 256 bytes, so an endless one costs
+    // nothing.
+    char buffer[257];
+    qint64 n;
+    while (!complete && (n = file.readLine(buffer, sizeof buffer)) > 0) {
+        QByteArray line(buffer, n);
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) break;  // the reception takes an empty line for silence
         switch (received.Add(line, &Print)) {

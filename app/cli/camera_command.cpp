@@ -188,7 +188,7 @@ QString CameraHelpText() {
         "Results go to stdout, the log to stderr. Exit status: 0 success, 2 no camera or a\n"
         "port failure, 3 the camera answered but not as expected (a mismatch or a time-out),\n"
         "4 a file error, 64 wrong usage (also an unknown key, a value out of range, a region\n"
-        "against the rules, a wrong access code).\n");
+        "against the rules, a wrong access code), 130 a transfer stopped by Ctrl-C.\n");
 }
 
 int RunCameraCommand(const QStringList& arguments) {

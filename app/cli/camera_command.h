@@ -16,6 +16,7 @@ enum CameraExit : int {
     CameraExitNoCamera = 2,        // no camera, several without --port, or the port failed
     CameraExitCamera = 3,          // the camera answered, but not as expected (or not in time)
     CameraExitFile = 4,            // a file could not be read or written, or does not fit
+    CameraExitInterrupted = 130,   // Ctrl-C stopped a transfer (128 + SIGINT, as a shell says)
 };
 
 QString CameraHelpText();

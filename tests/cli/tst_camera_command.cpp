@@ -1,10 +1,13 @@
 // `tarnel camera`, run as a program against simulated cameras on ptys: exact stdout, exit
 // status, the lines on the wire, and the files it leaves.
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,7 +85,8 @@ class TstCameraCommand : public QObject {
         p.start(QStringLiteral(TARNEL_BINARY), QStringList{"camera"} + args);
     }
     static Result Finish(QProcess& p) {
-        if (!p.waitForFinished(120000)) {
+        // It may have ended already, while the test waited.
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(120000)) {
             p.kill();
             p.waitForFinished();
             return {};
@@ -567,6 +571,108 @@ private slots:
         QCOMPARE(int(csv.count(QByteArrayView("\n"))), 302);
         const QStringList sent = Received(cam).mid(kConnect.size());
         QCOMPARE(sent.mid(0, 2), (QStringList{"mdt", "tdt"}));
+    }
+
+    // The CSV on stdout, everything else on stderr.
+    void backupToStandardOutput() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "backup", "/dev/stdout"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(
+            r.out.startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"
+                             "(Horizental Pixel Number, Vertical Line Number)\n"));
+        QCOMPARE(int(r.out.count(QByteArrayView("\n"))), 302);
+        QVERIFY2(r.err.contains("Save Done\n/dev/stdout\n"), r.err.constData());
+        QVERIFY(!r.err.contains("VZ-700"));
+    }
+
+    // The camera is at fault when its map holds fewer entries than its header counts: nothing
+    // is written, and the exit status says so.
+    void backupOfAMapShortOfItsCount() {
+        PtyCamera cam(Quick());
+        cam.WithModel([](CameraModel& m) {
+            m.storedMap = CameraModel::EncodeMap(CameraModel::GenerateEntries(8, 2),
+                                                 "VZ-700 CMOS Camera Defective Pixels 9");
+        });
+        const QString out = Path("short.csv");
+        QFile::remove(out);
+        const Result r = Run({"--port", Dev(cam), "backup", out});
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains("Defective Pixel count error - 9, 8"), r.err.constData());
+        QVERIFY2(!r.err.contains("cannot write"), r.err.constData());
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void backupIntoAFolder() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "backup", m_dir.path()});
+        QCOMPARE(r.status, 4);
+        QVERIFY2(r.err.contains("cannot write \"" + m_dir.path().toUtf8() + "\": Is a directory"),
+                 r.err.constData());
+    }
+
+    // Ctrl-C cancels a backup as the window's Cancel does: "gct", no file, 130.
+    void interruptedBackup() {
+        Knobs k = Quick();
+        k.latencyMs = 20;
+        PtyCamera cam(k);
+        cam.WithModel([](CameraModel& m) {
+            m.storedMap = CameraModel::EncodeMap(CameraModel::GenerateEntries(2000, 3),
+                                                 "VZ-700 CMOS Camera Defective Pixels 2000");
+        });
+        const QString out = Path("interrupted.csv");
+        QFile::remove(out);
+        QProcess p;
+        Start(p, {"--port", Dev(cam), "backup", out}, false);
+        QVERIFY(cam.WaitReceived(kConnect.size() + 20, 20000));
+        QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
+        const Result r = Finish(p);
+        QCOMPARE(r.status, 130);
+        QVERIFY2(r.err.contains("Backup cancelled\n"), r.err.constData());
+        QCOMPARE(Received(cam).last(), QString("gct"));
+        QVERIFY(Received(cam).size() < kConnect.size() + 200);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // A download cannot stop halfway: one Ctrl-C says how much is left and it goes on; a second
+    // within 3 s stops it at once, leaving the camera's map incomplete.
+    void interruptedDownload_data() {
+        QTest::addColumn<int>("presses");
+        QTest::newRow("once: goes on") << 1;
+        QTest::newRow("twice: stops") << 2;
+    }
+    void interruptedDownload() {
+        QFETCH(int, presses);
+        Knobs k = Quick();
+        k.latencyMs = 20;
+        PtyCamera cam(k);
+        const auto entries = CameraModel::GenerateEntries(2000, 5);
+        Write(Path("in.csv"), defectmap::CsvText(defectmap::HeaderText(2000).toLatin1(),
+                                                 {entries.begin(), entries.end()}, 2000));
+        QProcess p;
+        Start(p, {"--port", Dev(cam), "--factory", "download", Path("in.csv")}, true);
+        QVERIFY(cam.WaitReceived(kConnect.size() + 20, 20000));
+        for (int i = 0; i < presses; ++i) {
+            QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
+            QTest::qWait(200);
+        }
+        const Result r = Finish(p);
+        QVERIFY2(QRegularExpression("a download cannot stop halfway; \\d+ records left")
+                     .match(QString::fromUtf8(r.err))
+                     .hasMatch(),
+                 r.err.constData());
+        const QStringList sent = Received(cam);
+        if (presses == 1) {
+            QCOMPARE(r.status, 0);
+            QCOMPARE(sent.last(), QString("adt"));
+            QCOMPARE(sent.size(), kConnect.size() + 1 + 250 + 3 + 1);  // rdt, records, adt
+        } else {
+            QCOMPARE(r.status, 130);
+            QVERIFY2(r.err.contains("download stopped: the camera's map is now incomplete"),
+                     r.err.constData());
+            QVERIFY(!sent.contains("adt"));
+            QVERIFY(sent.size() < kConnect.size() + 200);
+        }
     }
 
     // 50000 entries each way over the pty: a few seconds (not a timed test; the limit in

@@ -1,9 +1,12 @@
 // `tarnel dpm`, run as a program in a scratch folder: exit status, files written, messages.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 #include "defectmap/map_files.h"
 
@@ -84,7 +87,7 @@ private slots:
         QTest::newRow("line too long")
             << h1 + QByteArray(1024, '1') + "\n"
             << QStringList() << 2
-            << QByteArray("tarnel dpm: in.csv:3: 1024 characters; a line holds at most 1023\n");
+            << QByteArray("tarnel dpm: in.csv:3: a line holds at most 1023 characters\n");
         QByteArray full = HeaderText(kMaxEntries + 1).toLatin1() + "\n" + kCaption;
         for (int i = 0; i <= kMaxEntries; ++i) full += "1,2\n";
         QTest::newRow("too many entries")
@@ -132,6 +135,53 @@ private slots:
         QCOMPARE(r.status, 0);
         QCOMPARE(ReadAll(dir.filePath("out.csv")), csv);
         QVERIFY(r.err.contains("\nSave Done\nout.csv\n"));
+    }
+
+    // S-records that come through a pipe: nothing is there yet when the export starts reading.
+    void exportReadsAPipe_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("standard input") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void exportReadsAPipe() {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QByteArray csv = "VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption + "1,2\n";
+        const QByteArray srec =
+            SRecordText(QByteArray::fromHex("02000100"), HeaderText(1).toLatin1());
+        const QByteArray fifoPath = QFile::encodeName(dir.filePath("in.srec"));
+        if (fifo) QVERIFY(::mkfifo(fifoPath.constData(), 0600) == 0);
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(TARNEL_BINARY),
+                {"dpm", "export", fifo ? "in.srec" : "/dev/stdin", "out.csv"});
+        QVERIFY(p.waitForStarted());
+        if (fifo) {
+            std::thread writer([&] {
+                QFile f(QFile::decodeName(fifoPath));
+                if (f.open(QIODevice::WriteOnly)) f.write(srec);
+            });
+            writer.join();
+        } else {
+            // Later than the program's first read.
+            QTest::qWait(200);
+            p.write(srec);
+            p.closeWriteChannel();
+        }
+        QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(ReadAll(dir.filePath("out.csv")), csv);
+    }
+
+    // An endless input is refused at its first line, which never ends.
+    void endlessInputs() {
+        QTemporaryDir dir;
+        const Result import = Run(dir.path(), {"dpm", "import", "/dev/zero"});
+        QCOMPARE(import.status, 2);
+        QVERIFY2(import.err.contains("line too long : line 1"), import.err.constData());
+        const Result exported = Run(dir.path(), {"dpm", "export", "/dev/zero", "out.csv"});
+        QCOMPARE(exported.status, 4);
+        QVERIFY(!QFile::exists(dir.filePath("out.csv")));
     }
 
     void exportFailures_data() {
