@@ -136,12 +136,12 @@ QString DpmHelpText() {
         "\n"
         "Messages go to stderr. Exit status: 0 on success; import: 1 cannot open the CSV,\n"
         "2 coordinate out of range or too many entries or a line too long, 3 entry count\n"
-        "differs from the header, 4 cannot create the binary file, 6 not a map header, or\n"
-        "after a good import 1 cannot open the binary file, 2 map too large, 3 cannot create\n"
-        "the S-record file; export: 1 cannot read the S-records, 4 invalid record, 5 record\n"
-        "count error, 6 no termination record, 7 header without a count, 8 header counts more\n"
-        "entries than received, 9 cannot write the CSV; 64 wrong usage (as for tarnel and\n"
-        "tarnel camera).\n");
+        "differs from the header, 4 cannot create the binary file, 6 not a map header, 7 no\n"
+        "memory for the map, or after a good import 1 cannot open the binary file, 2 map too\n"
+        "large, 3 cannot create the S-record file; export: 1 cannot read the S-records,\n"
+        "4 invalid record, 5 record count error, 6 no termination record, 7 header without a\n"
+        "count, 8 header counts more entries than received, 9 cannot write the CSV; 64 wrong\n"
+        "usage (as for tarnel and tarnel camera).\n");
 }
 
 int RunDpmCommand(const QStringList& arguments) {
