@@ -1,14 +1,14 @@
 #include "engine/camera_settings_file.h"
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "defectmap/file_access.h"
 #include "engine/gating.h"
 #include "engine/region_rule.h"
 #include "engine/session.h"
@@ -64,15 +64,14 @@ bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& e
         if (fileError) *fileError = code;
         return false;
     };
-    const QFileInfo target(path);
-    // Written beside the target and renamed over it, so a reader never sees half a file and a
-    // failure keeps the old one.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
+    // QSettings writes only to a path: it writes a private temporary file, whose text then goes
+    // to the target as any operator's file does (a regular file replaced whole, a device or FIFO
+    // written as it is).
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/tarnel-settings.XXXXXX"));
     errno = 0;
     if (!temp.open()) {
         return fail(QStringLiteral("cannot create a file in \"%1\": %2")
-                        .arg(target.absolutePath(), temp.errorString()),
+                        .arg(QDir::tempPath(), temp.errorString()),
                     errno ? errno : EACCES);
     }
     temp.close();
@@ -92,14 +91,13 @@ bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& e
         if (ini.status() != QSettings::NoError)
             return fail(QStringLiteral("cannot write \"%1\"").arg(path), errno ? errno : EIO);
     }
-    // A temporary file is private to its owner; the settings file is an ordinary one.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temp.fileName()).constData(), 0666 & ~mask);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0)
-        return fail(QStringLiteral("cannot write \"%1\"").arg(path), errno);
-    temp.setAutoRemove(false);  // it is the target now
+    QFile written(temp.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot write \"%1\"").arg(path), EIO);
+    if (const int code = defectmap::WriteOperatorFile(path, written.readAll()); code != 0)
+        return fail(QStringLiteral("cannot write \"%1\": %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(code))),
+                    code);
     return true;
 }
 

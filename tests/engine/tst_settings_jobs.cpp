@@ -1,5 +1,9 @@
 // The window's settings-file jobs against the simulated camera on a pty: how each one ended,
 // as a typed outcome that a caller can act on without reading the log.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,6 +80,55 @@ private slots:
             save ? SaveSettingsJob(rig.session, path) : LoadSettingsJob(rig.session, path);
         QCOMPARE(got, outcome);
         QVERIFY2(rig.ui.LogText().contains(logHolds), qPrintable(rig.ui.LogText()));
+    }
+
+    // A saved settings file is the operator's file: whatever its name leads to stays what it is.
+    void saveTargets_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symlink keeps pointing") << "symlink";
+        QTest::newRow("FIFO written in place") << "fifo";
+        QTest::newRow("directory refused") << "directory";
+    }
+    void saveTargets() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray target = QFile::encodeName(dir.filePath("target.ini"));
+        const QByteArray name = QFile::encodeName(dir.filePath("named.ini"));
+        int reader = -1;
+        if (kind == "symlink") {
+            QVERIFY(::symlink(target.constData(), name.constData()) == 0);
+        } else if (kind == "fifo") {
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+            reader =
+                ::open(name.constData(), O_RDONLY | O_NONBLOCK);  // so the writer need not wait
+            QVERIFY(reader >= 0);
+        } else {
+            QVERIFY(QDir().mkdir(QFile::decodeName(name)));
+        }
+        test::Rig rig(sim::Knobs{});
+        rig.session.ReadBackConfiguration();
+        const Outcome got = SaveSettingsJob(rig.session, QFile::decodeName(name));
+
+        struct stat st {};
+        QCOMPARE(::lstat(name.constData(), &st), 0);
+        if (kind == "symlink") {
+            QCOMPARE(got, Outcome::Of(Kind::Done));
+            QVERIFY(S_ISLNK(st.st_mode));
+            QFile saved(QFile::decodeName(target));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readAll().contains("model=VZ-701R-HB"));
+        } else if (kind == "fifo") {
+            QCOMPARE(got, Outcome::Of(Kind::Done));
+            QVERIFY(S_ISFIFO(st.st_mode));
+            char text[65536];
+            const ssize_t n = ::read(reader, text, sizeof text);
+            ::close(reader);
+            QVERIFY(n > 0);
+            QVERIFY(QByteArray(text, int(n)).contains("model=VZ-701R-HB"));
+        } else {
+            QCOMPARE(got, Outcome::Of(Kind::FileError, EISDIR));
+            QVERIFY(S_ISDIR(st.st_mode));
+        }
     }
 };
 
