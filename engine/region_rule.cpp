@@ -4,8 +4,6 @@ namespace tarnel {
 
 namespace {
 
-constexpr int kSensorSize = 5120;
-
 struct AxisRule {
     const char* startKey;
     const char* endKey;
@@ -15,8 +13,9 @@ struct AxisRule {
     const char* units;
 };
 
-constexpr AxisRule kHorizontal{"roi_start_x", "roi_end_x", "width", 10, 10, "columns"};
-constexpr AxisRule kVertical{"roi_start_y", "roi_end_y", "height", 2, 1, "lines"};
+constexpr AxisRule kHorizontal{"roi_start_x", "roi_end_x", "width",
+                               kMinWidth,     kColumnStep, "columns"};
+constexpr AxisRule kVertical{"roi_start_y", "roi_end_y", "height", kMinHeight, 1, "lines"};
 
 }  // namespace
 

@@ -8,6 +8,13 @@
 
 namespace tarnel {
 
+// The sensor: 5120 columns by 5120 lines, numbered from 0.
+constexpr int kSensorSize = 5120;
+// Widths are multiples of the region step, which is always 10; so is the narrowest width.
+constexpr int kColumnStep = 10;
+constexpr int kMinWidth = kColumnStep;
+constexpr int kMinHeight = 2;
+
 enum class RegionAxis { Horizontal, Vertical };
 
 // `start` and `end` are the first and last column (or line), inclusive: the record's roi_*

@@ -7,14 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/region_rule.h"
+
 namespace tarnel::region {
 
-// The sensor: 5120 columns by 5120 lines, numbered from 0.
-constexpr int kSensorSize = 5120;
+// The sensor and the region's limits are the ones every region keeps (engine/region_rule.h).
+using tarnel::kColumnStep;
+using tarnel::kMinHeight;
+using tarnel::kSensorSize;
 constexpr int kLast = kSensorSize - 1;
-// Widths are multiples of the record's region step, which is always 10.
-constexpr int kColumnStep = 10;
-constexpr int kMinHeight = 2;
 
 // First and last column and line, inclusive: the record's roi_* fields.
 struct Roi {
