@@ -24,16 +24,39 @@ void Print(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stderr);
 }
 
+// A refusal as "tarnel dpm: FILE:LINE: reason", the way compilers point at a line.
+void PrintRefusal(const QString& path, const dm::ImportRefusal& refusal) {
+    const QString where =
+        refusal.line > 0 ? QStringLiteral("%1:%2").arg(path).arg(refusal.line) : path;
+    Print(QStringLiteral("tarnel dpm: %1: %2\n").arg(where, refusal.reason));
+}
+
+QString SRecordFailure(int result) {
+    switch (result) {
+        case dm::ExportCannotOpenBinary:
+            return QStringLiteral("cannot read \"%1\"").arg(dm::BinaryMapFile());
+        case dm::ExportNoMemory:
+            return QStringLiteral("no memory for the map");
+        default:
+            return QStringLiteral("cannot write \"%1\"").arg(dm::SRecordFile());
+    }
+}
+
 int Import(const QString& csvPath, bool verbose) {
     int entries = 0;
-    const int imported = dm::ImportCsv(csvPath, dm::BinaryMapFile(), entries, verbose, &Print);
+    dm::ImportRefusal refusal;
+    const int imported =
+        dm::ImportCsvWithReason(csvPath, dm::BinaryMapFile(), entries, verbose, &Print, refusal);
     if (imported != dm::ImportOk) {
+        // Why, and where, whatever the mode: the log's own messages say it only in part.
+        PrintRefusal(csvPath, refusal);
         Print(QStringLiteral("Load Failed\n"));
         return -imported;
     }
     const int exported = dm::ExportSRecords(dm::BinaryMapFile(), dm::SRecordFile(),
                                             dm::HeaderText(entries), verbose, &Print);
     if (exported != dm::ExportOk) {
+        Print(QStringLiteral("tarnel dpm: %1\n").arg(SRecordFailure(exported)));
         Print(QStringLiteral("Load Failed\n"));
         return -exported;
     }
@@ -52,8 +75,13 @@ int Export(const QString& srecPath, const QString& csvPath, bool verbose) {
     }
     dm::MapAssembly received;
     bool complete = false;
-    while (!complete && !file.atEnd()) {
-        QByteArray line = file.readLine();
+    // Read until the end of the input, however it arrives (a pipe has nothing yet at first). A
+    // line ends at LF or, as on the camera's line, after 256 bytes, so an endless one costs
+    // nothing.
+    char buffer[257];
+    qint64 n;
+    while (!complete && (n = file.readLine(buffer, sizeof buffer)) > 0) {
+        QByteArray line(buffer, n);
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) break;  // the reception takes an empty line for silence
         switch (received.Add(line, &Print)) {
@@ -87,46 +115,57 @@ QString DpmHelpText() {
     return QStringLiteral(
         "Usage: tarnel dpm [--verbose] import FILE.csv\n"
         "       tarnel dpm [--verbose] export FILE.srec OUT.csv\n"
-        "Defect-map files without a window or a camera.\n"
+        "Defect-map files without a window or a camera. Options go before the command.\n"
         "\n"
         "  import FILE.csv    check the CSV map and write \"Defective Pixels Map.bin\" and\n"
         "                     \"Defective Pixels Map.srec\" (the file a download sends) into\n"
-        "                     the current directory\n"
+        "                     the current directory; a refused file is named with the line\n"
+        "                     at fault and the reason\n"
         "  export FILE.srec OUT.csv\n"
         "                     decode S-records as received from the camera and write the map\n"
         "                     as CSV (OUT.csv is replaced only when complete)\n"
         "  --verbose          also print the messages of factory mode\n"
         "  --help             show this text\n"
         "\n"
+        "The CSV map (8-bit text, LF or CR LF line ends, lines of at most 1023 characters):\n"
+        "  VZ-700 CMOS Camera Defective Pixels N            the header: N entries follow\n"
+        "  (Horizental Pixel Number, Vertical Line Number)  the caption, as written\n"
+        "  x,y                                              one line per defective pixel\n"
+        "x is the column and y the line, decimal, each 0 ~ 5119; at most 50000 entries.\n"
+        "Other lines (the caption, empty lines, lines not of the form x,y) are skipped.\n"
+        "\n"
         "Messages go to stderr. Exit status: 0 on success; import: 1 cannot open the CSV,\n"
         "2 coordinate out of range or too many entries or a line too long, 3 entry count\n"
-        "differs from the header, 4 cannot create the binary file, 6 not a map header, or\n"
-        "after a good import 1 cannot open the binary file, 2 map too large, 3 cannot create\n"
-        "the S-record file; export: 1 cannot read the S-records, 4 invalid record, 5 record\n"
-        "count error, 6 no termination record, 7 header without a count, 8 header counts more\n"
-        "entries than received, 9 cannot write the CSV; 64 wrong usage.\n");
+        "differs from the header, 4 cannot create the binary file, 6 not a map header, 7 no\n"
+        "memory for the map, or after a good import 1 cannot open the binary file, 2 map too\n"
+        "large, 3 cannot create the S-record file; export: 1 cannot read the S-records,\n"
+        "4 invalid record, 5 record count error, 6 no termination record, 7 header without a\n"
+        "count, 8 header counts more entries than received, 9 cannot write the CSV; 64 wrong\n"
+        "usage (as for tarnel and tarnel camera).\n");
 }
 
 int RunDpmCommand(const QStringList& arguments) {
-    QStringList args = arguments.mid(2);
+    // Options go before the command word; everything after it is the command's arguments.
+    qsizetype i = 2;
     bool verbose = false;
-    for (qsizetype i = 0; i < args.size();) {
-        if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+    for (; i < arguments.size() && arguments[i].startsWith(QLatin1Char('-')); ++i) {
+        if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h")) {
             std::fputs(DpmHelpText().toLocal8Bit().constData(), stdout);
             return 0;
         }
-        if (args[i] == QLatin1String("--verbose") || args[i] == QLatin1String("-v")) {
-            verbose = true;
-            args.removeAt(i);
-        } else {
-            ++i;
+        if (arguments[i] != QLatin1String("--verbose") && arguments[i] != QLatin1String("-v")) {
+            Print(QStringLiteral("tarnel dpm: unknown option \"%1\"\n").arg(arguments[i]) +
+                  DpmHelpText());
+            return kUsageExit;
         }
+        verbose = true;
     }
+    const QStringList args = arguments.mid(i);
     if (args.size() == 2 && args[0] == QLatin1String("import")) return Import(args[1], verbose);
     if (args.size() == 3 && args[0] == QLatin1String("export"))
         return Export(args[1], args[2], verbose);
     Print(QStringLiteral("tarnel dpm: wrong arguments\n") + DpmHelpText());
-    return kDpmUsageError;
+    return kUsageExit;
 }
 
 }  // namespace tarnel

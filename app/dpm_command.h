@@ -3,10 +3,9 @@
 
 #include <QStringList>
 
-namespace tarnel {
+#include "app/usage_exit.h"
 
-// Exit status for a usage error, apart from the operations' own codes (1..6).
-constexpr int kDpmUsageError = 64;
+namespace tarnel {
 
 QString DpmHelpText();
 // `arguments` starts with the program and "dpm". Returns the process's exit status.

@@ -11,6 +11,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <memory>
+#if defined(__linux__)
+#include <malloc.h>  // malloc_trim
+#endif
 
 #include "app/log_colours.h"
 #include "app/log_file.h"
@@ -35,6 +38,14 @@ struct LineTime : QTextBlockUserData {
 QDateTime TimeOf(const QTextBlock& block) {
     const auto* time = static_cast<const LineTime*>(block.userData());
     return time ? time->at : QDateTime();
+}
+
+// Hands memory the process has freed back to the system. glibc keeps freed memory for reuse
+// instead: a console cleared of 200,000 lines would go on holding about 90 MB.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // The empty line after the last line break holds nothing yet.
@@ -82,7 +93,7 @@ QColor LogConsole::CurrentColour(int type) const {
 }
 
 void LogConsole::Append(int type, const QString& text) {
-    Insert(type, text, Now());
+    Insert(type, text, QDateTime());
     ScrollToBottomSoon();
 }
 
@@ -94,15 +105,22 @@ void LogConsole::Append(const QList<Entry>& entries) {
     ScrollToBottomSoon();
 }
 
-void LogConsole::Insert(int type, const QString& text, const QDateTime& at) {
+void LogConsole::Insert(int type, const QString& text, QDateTime at) {
+    // Without a time the clock is read, but only for text that needs one: reading it costs as
+    // much as stamping the line.
+    const auto time = [&]() -> const QDateTime& {
+        if (!at.isValid()) at = Now();
+        return at;
+    };
     if (m_mirror) {
         const QByteArray bytes = text.toUtf8();
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_mirror);
         std::fflush(m_mirror);
     }
-    if (m_file) m_file->Write(at, text);
+    if (m_file) m_file->Write(time(), text);
     if (text.isEmpty()) return;
-    m_end.movePosition(QTextCursor::End);
+    // Moving there also lays out the last line again: only when the cursor is not there already.
+    if (!m_end.atEnd()) m_end.movePosition(QTextCursor::End);
     m_end.insertText(text, m_formats[Slot(type)]);
     // Stamp the lines this text began: every line after one of its breaks that holds something,
     // and the line it continued if that was still empty. Lines stamped before keep their time.
@@ -110,13 +128,14 @@ void LogConsole::Insert(int type, const QString& text, const QDateTime& at) {
     QTextBlock block = m_end.block();
     for (qsizetype i = 0; i <= breaks && block.isValid(); ++i, block = block.previous()) {
         if (block.userData()) break;
-        if (!IsOpenEmptyLine(block)) block.setUserData(new LineTime(at));
+        if (!IsOpenEmptyLine(block)) block.setUserData(new LineTime(time()));
     }
 }
 
 void LogConsole::Clear() {
     m_view->document()->clear();
     m_end = QTextCursor(m_view->document());
+    ReleaseFreedMemory();
 }
 
 void LogConsole::ScrollToBottomSoon() {

@@ -80,7 +80,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Insert(int type, const QString& text, const QDateTime& at);
+    // `at` invalid: now.
+    void Insert(int type, const QString& text, QDateTime at);
     void ScrollToBottomSoon();
     // Picks the colours for the view's background; re-colours the text shown when they change.
     void UpdateColours();

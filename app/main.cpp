@@ -4,6 +4,7 @@
 #include "app/cli/camera_command.h"
 #include "app/dpm_command.h"
 #include "app/tarnel_app.h"
+#include "app/usage_exit.h"
 #include "serial/ports.h"
 
 int main(int argc, char** argv) {
@@ -21,10 +22,14 @@ int main(int argc, char** argv) {
         std::fputs(tarnel::HelpText().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(tarnel::VersionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "tarnel: %s\n%s", options.error.toLocal8Bit().constData(),
                      tarnel::HelpText().toLocal8Bit().constData());
-        return 2;
+        return tarnel::kUsageExit;
     }
     // A stable name (/dev/serial/by-id/...) stands for the device it names today.
     for (QString& port : options.ports) port = tarnel::ResolvePortArgument(port);

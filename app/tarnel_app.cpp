@@ -12,6 +12,7 @@
 #include "app/log_console.h"
 #include "app/log_file.h"
 #include "app/tarnel_dlg.h"
+#include "base/version.h"
 #include "engine/settings.h"
 #include "res/builder_ui.h"
 #include "serial/clserial_library.h"
@@ -31,9 +32,10 @@ struct Parser {
     QCommandLineOption clserialPath{QStringLiteral("clserial-path"), QString(),
                                     QStringLiteral("DIR")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version{QStringLiteral("version")};
     Parser() {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({simulate, port, logStdout, logDir, clserialPath, help});
+        parser.addOptions({simulate, port, logStdout, logDir, clserialPath, help, version});
     }
 };
 
@@ -94,9 +96,16 @@ QString HelpText() {
         "                  libraries (clser*.so), whose ports join the port list; may be\n"
         "                  given several times (CLSERIALPATH and clserial_path too)\n"
         "  --help          show this text\n"
+        "  --version       print the version\n"
         "\n"
         "Without a window: tarnel camera --help (the camera from the command line),\n"
-        "tarnel dpm --help (defect-map files).\n");
+        "tarnel dpm --help (defect-map files).\n"
+        "Exit status: 0 when the window was closed, 64 for wrong usage (the same for\n"
+        "tarnel camera and tarnel dpm).\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("tarnel %1\n").arg(ToolVersion());
 }
 
 AppOptions ParseCommandLine(const QStringList& arguments) {
@@ -117,6 +126,7 @@ AppOptions ParseCommandLine(const QStringList& arguments) {
     options.logDir = p.parser.value(p.logDir);
     options.clserialPaths = p.parser.values(p.clserialPath);
     options.help = p.parser.isSet(p.help);
+    options.version = p.parser.isSet(p.version);
     return options;
 }
 

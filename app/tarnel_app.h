@@ -14,12 +14,15 @@ struct AppOptions {
     QStringList clserialPaths;  // --clserial-path DIR, repeatable
     QString logDir;             // --log-dir DIR: write this run's log to a file there
     bool help = false;          // --help
+    bool version = false;       // --version
     QString error;              // an unknown option or a missing value
 };
 
 // Parses the command line (argv[0] first). Needs no application object.
 AppOptions ParseCommandLine(const QStringList& arguments);
 QString HelpText();
+// "tarnel <version>", a line.
+QString VersionText();
 
 class CtarnelApp : public QApplication {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,7 +18,9 @@
 
 #include "app/command_line_aids.h"
 #include "app/log_console.h"
+#include "base/version.h"
 #include "engine/camera_settings_file.h"
+#include "engine/config_sets.h"
 #include "engine/settings.h"
 #include "pages/page.h"
 #include "res/layouts.h"
@@ -61,6 +64,8 @@ CAboutDlg::CAboutDlg(QWidget* parent, res::ControlRegistry* registry) : QDialog(
     setWindowIcon(res::AppIcon());
     setFixedSize(res::DluX(t.w), res::DluY(t.h));
     res::BuildControls(t, this, registry);
+    auto* version = findChild<QLabel*>(QString::number(idc::about::Version));
+    version->setText(version->text().arg(ToolVersion()));
     connect(findChild<QPushButton*>(QString::number(idc::Ok)), &QPushButton::clicked, this,
             &QDialog::accept);
 }
@@ -172,10 +177,7 @@ void CtarnelDlg::ConnectHandlers() {
     clicked(m::Temperature, [&s] { s.PostRequest(Request::ReadTemperature); });
     clicked(m::Load, [&s] { s.PostRequest(Request::LoadConfigSet); });
     clicked(m::Reflash, [&s] { s.PostRequest(Request::ReadBack); });
-    clicked(m::Save, [&s] {
-        s.PostRequest(s.factoryMode && s.configSet == 0 ? Request::SaveFactoryConfig
-                                                        : Request::StoreConfigSet);
-    });
+    clicked(m::Save, [&s] { s.PostRequest(SaveRequest(s.factoryMode, s.configSet)); });
     clicked(m::Reset, [&s] { s.PostRequest(Request::Restart); });
     clicked(m::PadUp, [this] { MovePad(0, 1); });
     clicked(m::PadDown, [this] { MovePad(0, -1); });
@@ -206,6 +208,11 @@ void CtarnelDlg::ShowPageOfTab(int index) {
 void CtarnelDlg::SetFactoryMode(bool on) {
     m_session->factoryMode = on;
     m_session->Wake();  // the worker's idle wait depends on the mode (watchdog)
+    if (!on) {
+        // The check box that stops the polling is on a factory page, gone in normal mode.
+        m_session->StopFrameRatePolling();
+        m_controls.SetCheck(dlg::Fpn, idc::fpn::CheckFrameRate, false);
+    }
 
     res::TabControl* tabs = Tabs();
     QTabBar* bar = tabs->Bar();

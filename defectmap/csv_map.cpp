@@ -1,13 +1,16 @@
 // The CSV import (CSV file to binary map file) and the CSV export (entries to CSV file).
+#include <unistd.h>
+
 #include <QFile>
-#include <QSaveFile>
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 
-#include "defectmap/map_files.h"
 #include "base/numbers.h"
+#include "defectmap/file_access.h"
+#include "defectmap/map_files.h"
 
 namespace tarnel::defectmap {
 
@@ -26,52 +29,6 @@ int FieldValue(const QByteArray& field) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// Reads the whole file; errno tells why it failed. fopen rather than QFile because the failure
-// message shows the system's reason code.
-bool ReadFile(const QString& path, QByteArray& contents, int& error) {
-    errno = 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(QFile::encodeName(path).constData(), "rb"),
-                                            &std::fclose);
-    if (!f) {
-        error = errno;
-        return false;
-    }
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
-        contents.append(chunk, static_cast<qsizetype>(n));
-    if (std::ferror(f.get())) {
-        error = errno ? errno : EIO;
-        return false;
-    }
-    return true;
-}
-
-bool WriteFile(const QString& path, const QByteArray& contents, int& error) {
-    errno = 0;
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!f) {
-        error = errno;
-        return false;
-    }
-    const bool written =
-        std::fwrite(contents.constData(), 1, static_cast<std::size_t>(contents.size()), f) ==
-        static_cast<std::size_t>(contents.size());
-    error = errno ? errno : EIO;
-    const bool closed = std::fclose(f) == 0;
-    if (closed && written) error = 0;
-    return written && closed;
-}
-
-// The lines of a text file with LF or CR LF ends; a last line without an end counts too.
-QList<QByteArray> Lines(const QByteArray& contents) {
-    QList<QByteArray> lines = contents.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    for (QByteArray& line : lines)
-        if (line.endsWith('\r')) line.chop(1);
-    return lines;
 }
 
 // Data line fields: true when the line is of the accepted shape.
@@ -116,62 +73,186 @@ bool ParseHeaderCount(const QByteArray& headerText, int& count) {
     return true;
 }
 
-int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, bool verbose,
-                const Log& log) {
-    map.clear();
-    const QList<QByteArray> lines = Lines(contents);
-    if (lines.isEmpty()) {
-        log(QStringLiteral("Incompatible file format\n"));
-        return ImportBadHeader;
-    }
-    map.reserve(static_cast<std::size_t>(std::min<qsizetype>(lines.size(), kMaxEntries)));
-    int headerCount = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
+namespace {
+
+// The import's checks, fed one line at a time (without its line end).
+class CsvMapParser {
+public:
+    CsvMapParser(std::vector<std::uint32_t>& map, bool verbose, const Log& log,
+                 ImportRefusal* refusal)
+        : m_map(map), m_verbose(verbose), m_log(log), m_refusal(refusal) {}
+
+    // ImportOk to read on, else the result that ends the import.
+    int Line(const char* text, std::size_t size) {
+        ++m_lines;
+        if (size > 0 && text[size - 1] == '\r') --size;
         // The line buffer holds 1023 characters; longer lines are refused, not cut.
-        if (line.size() > kMaxLineLength) {
-            log(QStringLiteral("line too long : line %1, %2 characters\n")
-                    .arg(QString::number(i + 1), QString::number(line.size())));
-            return ImportOutOfRange;
-        }
-        if (i == 0) {
-            if (!ParseHeaderCount(line, headerCount)) {
-                log(QStringLiteral("Incompatible file format\n"));
-                return ImportBadHeader;
+        if (size > std::size_t(kMaxLineLength)) return RefuseLongLine();
+        const QByteArray line = QByteArray::fromRawData(text, static_cast<qsizetype>(size));
+        // A NUL byte would end the text early where it is read as a number.
+        const bool hasNul = std::memchr(text, '\0', size) != nullptr;
+        if (m_lines == 1) {
+            if (hasNul || !ParseHeaderCount(line, m_headerCount)) {
+                m_log(QStringLiteral("Incompatible file format\n"));
+                return Refuse(ImportBadHeader, QStringLiteral("not a map header") + HeaderRule());
             }
-            continue;
+            return ImportOk;
         }
-        if (line.isEmpty()) continue;
+        if (size == 0) return ImportOk;
         QByteArray field1, field2;
-        if (!SplitDataLine(line, field1, field2)) {
-            if (verbose) log(QStringLiteral("skip \"%1\"\n").arg(Latin1(line)));
-            continue;
+        if (hasNul || !SplitDataLine(line, field1, field2)) {
+            if (m_verbose)
+                m_log(QStringLiteral("skip \"%1\"\n")
+                          .arg(Latin1(line).replace(QChar(0), QLatin1String("\\0"))));
+            return ImportOk;
         }
         const int x = FieldValue(field1);
         const int y = FieldValue(field2);
         if (x < 0 || x > kMaxCoordinate || y < 0 || y > kMaxCoordinate) {
-            if (verbose) log(QStringLiteral("out of range : \"%1\"\n").arg(Latin1(line)));
-            return ImportOutOfRange;
+            if (m_verbose) m_log(QStringLiteral("out of range : \"%1\"\n").arg(Latin1(line)));
+            return Refuse(ImportOutOfRange, QStringLiteral("\"%1\": a coordinate outside 0 ~ %2")
+                                                .arg(Latin1(line))
+                                                .arg(kMaxCoordinate));
         }
         // The map buffer holds kMaxEntries; one more is refused rather than written past it.
-        if (map.size() == static_cast<std::size_t>(kMaxEntries)) {
-            log(QStringLiteral("too many entries : more than %1\n").arg(kMaxEntries));
-            return ImportOutOfRange;
+        if (m_map.size() == static_cast<std::size_t>(kMaxEntries)) {
+            m_log(QStringLiteral("too many entries : more than %1\n").arg(kMaxEntries));
+            return Refuse(ImportOutOfRange,
+                          QStringLiteral("more than %1 entries").arg(kMaxEntries));
         }
-        map.push_back(Entry(x, y));
+        m_map.push_back(Entry(x, y));
+        return ImportOk;
     }
 
-    const int count = static_cast<int>(map.size());
-    if (headerCount != count) {
-        log(QStringLiteral("Defective Pixel count error - %1, %2\n")
-                .arg(QString::number(headerCount), QString::number(count)));
-        return ImportCountMismatch;
+    // The next line has grown past the limit before its end came.
+    int LineTooLong() {
+        ++m_lines;
+        return RefuseLongLine();
     }
-    return ImportOk;
+
+    // At the end of the input.
+    int Finish() {
+        if (m_lines == 0) {
+            m_log(QStringLiteral("Incompatible file format\n"));
+            m_lines = 1;  // the header line that is missing
+            return Refuse(ImportBadHeader, QStringLiteral("no header line") + HeaderRule());
+        }
+        const int count = static_cast<int>(m_map.size());
+        if (m_headerCount != count) {
+            m_log(QStringLiteral("Defective Pixel count error - %1, %2\n")
+                      .arg(QString::number(m_headerCount), QString::number(count)));
+            m_lines = 1;  // the header's count is at fault
+            return Refuse(ImportCountMismatch,
+                          QStringLiteral("the header says %1, the file holds %2 entries")
+                              .arg(m_headerCount)
+                              .arg(count));
+        }
+        return ImportOk;
+    }
+
+private:
+    int RefuseLongLine() {
+        m_log(QStringLiteral("line too long : line %1, more than %2 characters\n")
+                  .arg(QString::number(m_lines), QString::number(kMaxLineLength)));
+        return Refuse(ImportOutOfRange,
+                      QStringLiteral("a line holds at most %1 characters").arg(kMaxLineLength));
+    }
+
+    // Says why and where, for a caller that reports it whatever the mode.
+    int Refuse(int result, const QString& reason) {
+        if (m_refusal) *m_refusal = {m_lines, reason};
+        return result;
+    }
+
+    static QString HeaderRule() {
+        return QStringLiteral("; the first line must read \"%1N\"").arg(HeaderText(0).chopped(1));
+    }
+
+    std::vector<std::uint32_t>& m_map;
+    bool m_verbose;
+    const Log& m_log;
+    ImportRefusal* m_refusal;
+    int m_lines = 0;
+    int m_headerCount = 0;
+};
+
+// Feeds the file's lines (LF or CR LF ends; a last line without an end counts too) to the
+// parser, holding no more than one line: a line that grows past the limit ends it at once,
+// whatever follows. The parser's result, or ImportCannotOpen with `error` on a read error.
+int FeedLines(std::FILE* file, CsvMapParser& parser, int& error) {
+    char chunk[16384];
+    char line[kMaxLineLength + 1];  // the longest line with its CR
+    std::size_t length = 0;
+    bool open = false;  // a line has begun and not ended
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        const char* p = chunk;
+        const char* end = chunk + n;
+        while (p < end) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            const std::size_t part = std::size_t((lf ? lf : end) - p);
+            if (part > sizeof line - length) return parser.LineTooLong();
+            std::memcpy(line + length, p, part);
+            length += part;
+            open = true;
+            if (!lf) break;
+            if (const int result = parser.Line(line, length); result != ImportOk) return result;
+            length = 0;
+            open = false;
+            p = lf + 1;
+        }
+    }
+    if (std::ferror(file)) {
+        error = errno ? errno : EIO;
+        return ImportCannotOpen;
+    }
+    if (open)
+        if (const int result = parser.Line(line, length); result != ImportOk) return result;
+    return parser.Finish();
+}
+
+// The entries as the binary map file holds them: 4 bytes each, little-endian.
+bool WriteBinaryMap(int fd, const std::vector<std::uint32_t>& map) {
+    char block[4096];
+    std::size_t used = 0;
+    for (const std::uint32_t e : map) {
+        for (int shift = 0; shift < 32; shift += 8)
+            block[used++] = static_cast<char>((e >> shift) & 0xFF);
+        if (used == sizeof block) {
+            if (!WriteFully(fd, block, used)) return false;
+            used = 0;
+        }
+    }
+    return WriteFully(fd, block, used);
+}
+
+}  // namespace
+
+int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, bool verbose,
+                const Log& log, ImportRefusal* refusal) {
+    map.clear();
+    CsvMapParser parser(map, verbose, log, refusal);
+    qsizetype start = 0;
+    while (start < contents.size()) {
+        qsizetype lf = contents.indexOf('\n', start);
+        if (lf < 0) lf = contents.size();
+        if (const int result =
+                parser.Line(contents.constData() + start, static_cast<std::size_t>(lf - start));
+            result != ImportOk)
+            return result;
+        start = lf + 1;
+    }
+    return parser.Finish();
 }
 
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
               const Log& log) {
+    ImportRefusal unused;
+    return ImportCsvWithReason(csvPath, binaryPath, entries, verbose, log, unused);
+}
+
+int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& entries,
+                        bool verbose, const Log& log, ImportRefusal& refusal) {
     entries = 0;
     log(csvPath + QLatin1Char('\n'));
     const auto finish = [&](int result) {
@@ -179,24 +260,47 @@ int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, b
         return result;
     };
 
-    QByteArray contents;
-    int error = 0;
-    if (!ReadFile(csvPath, contents, error)) {
+    // fopen rather than QFile because the failure message shows the system's reason code.
+    errno = 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        std::fopen(QFile::encodeName(csvPath).constData(), "rb"), &std::fclose);
+    if (!file) {
+        const int error = errno;
         log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(csvPath, QString::number(error)));
+        refusal = {0, QString::fromLocal8Bit(std::strerror(error))};
         return finish(ImportCannotOpen);
     }
     std::vector<std::uint32_t> map;
-    const int result = ParseCsvMap(contents, map, verbose, log);
+    try {
+        map.reserve(kMaxEntries);
+    } catch (const std::bad_alloc&) {
+        log(QStringLiteral("Memory Allocation Failed\n"));
+        refusal = {0, QStringLiteral("no memory for the map")};
+        return finish(ImportNoMemory);
+    }
+    CsvMapParser parser(map, verbose, log, &refusal);
+    int error = 0;
+    const int result = FeedLines(file.get(), parser, error);
+    file.reset();
+    if (result == ImportCannotOpen) {
+        log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(csvPath, QString::number(error)));
+        refusal = {0, QString::fromLocal8Bit(std::strerror(error))};
+        return finish(result);
+    }
     if (result != ImportOk && result != ImportCountMismatch) return finish(result);
     if (verbose) log(QStringLiteral("BIN File Name : [%1]\n").arg(BinaryMapFile()));
 
-    QByteArray binary;
-    binary.reserve(static_cast<qsizetype>(map.size()) * 4);
-    for (const std::uint32_t e : map)
-        for (int shift = 0; shift < 32; shift += 8)
-            binary.append(static_cast<char>((e >> shift) & 0xFF));
-    if (!WriteFile(binaryPath, binary, error)) {
+    const int fd = OpenIntermediateFile(binaryPath, true);
+    bool written = fd >= 0 && WriteBinaryMap(fd, map);
+    error = written ? 0 : errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
         log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binaryPath, QString::number(error)));
+        refusal = {0, QStringLiteral("cannot write \"%1\": %2")
+                          .arg(binaryPath, QString::fromLocal8Bit(std::strerror(error)))};
         return finish(ImportCannotCreateBinary);
     }
     if (result == ImportOk) entries = static_cast<int>(map.size());
@@ -219,7 +323,8 @@ QByteArray CsvText(const QByteArray& headerText, const std::vector<std::uint32_t
 }
 
 int ExportCsv(const QString& csvPath, const QByteArray& headerText,
-              const std::vector<std::uint32_t>& entries, bool verbose, const Log& log) {
+              const std::vector<std::uint32_t>& entries, bool verbose, const Log& log,
+              int* fileError) {
     if (verbose) log(Latin1(headerText) + QLatin1Char('\n'));
     const auto cancel = [&](int result) {
         log(QStringLiteral("\nSave Canceled\n"));
@@ -242,11 +347,9 @@ int ExportCsv(const QString& csvPath, const QByteArray& headerText,
         return cancel(CsvExportTooFewEntries);
     }
 
-    // Written beside the target and renamed over it, so a failed write never truncates or
-    // destroys the file it was to replace.
-    QSaveFile file(csvPath);
-    const QByteArray text = CsvText(headerText, entries, *count);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    const int error = WriteOperatorFile(csvPath, CsvText(headerText, entries, *count));
+    if (error != 0) {
+        if (fileError) *fileError = error;
         log(QStringLiteral("\nFile open failed \"%1\"").arg(csvPath));
         return cancel(CsvExportCannotCreate);
     }

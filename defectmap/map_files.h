@@ -27,6 +27,13 @@ inline QString SRecordFile() {
     return QStringLiteral("Defective Pixels Map.srec");
 }
 
+// Opens an intermediate file (one of the two above, or a file standing in for it) for reading,
+// or for writing, created or truncated. Only a regular file is opened, never through a symbolic
+// link, so nothing planted under the fixed name in the current folder (a link, a FIFO) is
+// followed or fed. The descriptor, or -1 with errno set (ELOOP for a link, EISDIR for a folder,
+// EINVAL for anything else that is no regular file).
+int OpenIntermediateFile(const QString& path, bool forWriting);
+
 // "VZ-700 CMOS Camera Defective Pixels %d".
 QString HeaderText(int entries);
 
@@ -43,23 +50,38 @@ enum ImportResult : int {
     ImportCannotCreateBinary = -4,
     ImportCancelled = -5,  // the caller's file dialog was cancelled
     ImportBadHeader = -6,
+    ImportNoMemory = -7,  // the map buffer could not be allocated
+};
+
+// Why an import refused its file, for a caller that says so whatever the mode (the window keeps
+// the log's own messages): the line at fault (1 is the header; 0 when no line is) and the reason.
+struct ImportRefusal {
+    int line = 0;
+    QString reason;
 };
 
 // CSV import of `csvPath` (chosen by the caller) into the binary map file `binaryPath`. Logs the
 // path and the messages; the factory-mode ones ("skip", "out of range", "BIN File Name", "Failed
 // to load") only when `verbose`. `entries` receives N on success. 0 or an ImportResult code.
-// More than kMaxEntries data lines or a line longer than kMaxLineLength characters end the
-// import with ImportOutOfRange and write no binary file.
+// The file is read a line at a time and the import stops at the first decisive error, so an
+// endless or huge input costs no more than a map. More than kMaxEntries data lines or a line
+// longer than kMaxLineLength characters end the import with ImportOutOfRange and write no binary
+// file. The binary map file is opened with OpenIntermediateFile.
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
               const Log& log);
+// The same import; on a refusal `refusal` says why and where.
+int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& entries,
+                        bool verbose, const Log& log, ImportRefusal& refusal);
 
 constexpr int kMaxLineLength = 1023;  // CSV line, without its line end
 
 // The checks of the CSV import on text already read: `map` receives the entries of the data
 // lines, and the messages are the import's own (without the path and "Failed to load").
-// ImportOk, ImportOutOfRange, ImportBadHeader, or ImportCountMismatch with the entries read.
+// ImportOk, ImportOutOfRange, ImportBadHeader, or ImportCountMismatch with the entries read;
+// `refusal` (when given) says why it is not ImportOk. A line holding a NUL byte is malformed: a
+// header that is not valid, a data line skipped.
 int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, bool verbose,
-                const Log& log);
+                const Log& log, ImportRefusal* refusal = nullptr);
 
 // The header's entry count: six tokens split at single spaces (leading spaces ignored), the
 // first five "VZ-700 CMOS Camera Defective Pixels", the sixth read as a decimal integer (0 when
@@ -70,14 +92,21 @@ enum CsvExportResult : int {
     CsvExportOk = 0,
     CsvExportBadHeader = -1,      // no six tokens, or the sixth is no count of 0 or more
     CsvExportTooFewEntries = -2,  // the header counts more entries than were given
-    CsvExportCannotCreate = -3,   // the file could not be written; an existing one is unchanged
+    CsvExportCannotCreate = -3,   // the file could not be written; `fileError` tells why
 };
 
 // CSV export: `headerText` (as received) and its first N entries into `csvPath`, in the
-// exported layout. The file is replaced atomically, so a failure leaves any previous file as it
-// was. Logs the header when `verbose`, then "\nSave Done\n<path>\n" or the failure.
+// exported layout. A regular file or a new name is replaced atomically (written beside it and
+// renamed over it), so a failure leaves any previous file as it was; a file kept keeps its
+// permission bits and, where the process may keep it, its owner, and a symbolic link keeps
+// pointing at the file it names. Where no such folder entry can be written beside it, an
+// existing writable file is written in place. Anything else under the name (a device, a FIFO,
+// /dev/stdout or /dev/fd/N) is written in place as a shell redirection would, never replaced; a
+// folder is refused. Logs the header when `verbose`, then "\nSave Done\n<path>\n" or the
+// failure. `fileError`, when given, receives the errno of CsvExportCannotCreate.
 int ExportCsv(const QString& csvPath, const QByteArray& headerText,
-              const std::vector<std::uint32_t>& entries, bool verbose, const Log& log);
+              const std::vector<std::uint32_t>& entries, bool verbose, const Log& log,
+              int* fileError = nullptr);
 
 // The CSV text of an export, without touching a file.
 QByteArray CsvText(const QByteArray& headerText, const std::vector<std::uint32_t>& entries,
@@ -98,9 +127,9 @@ enum ExportResult : int {
     ExportCannotCreate = -3,
 };
 
-// S-record export of the binary map file into `srecPath` with `headerText` in the S0 record.
-// "File open fail:" and "Memory Allocation Failed\n" are logged only when `verbose` (factory
-// mode). 0 or an ExportResult code.
+// S-record export of the binary map file into `srecPath` with `headerText` in the S0 record,
+// both opened with OpenIntermediateFile. "File open fail:" and "Memory Allocation Failed\n" are
+// logged only when `verbose` (factory mode). 0 or an ExportResult code.
 int ExportSRecords(const QString& binaryPath, const QString& srecPath, const QString& headerText,
                    bool verbose, const Log& log);
 

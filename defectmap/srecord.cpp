@@ -1,8 +1,11 @@
 // Motorola S-records: the export of the binary map file and the decoder of received records.
-#include <QFile>
-#include <cstdio>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <new>
 
+#include "defectmap/file_access.h"
 #include "defectmap/map_files.h"
 
 namespace tarnel::defectmap {
@@ -90,32 +93,47 @@ QByteArray SRecordText(const QByteArray& binary, const QByteArray& headerText) {
 
 int ExportSRecords(const QString& binaryPath, const QString& srecPath, const QString& headerText,
                    bool verbose, const Log& log) {
-    QFile in(binaryPath);
-    if (!in.open(QIODevice::ReadOnly)) {
+    const int in = OpenIntermediateFile(binaryPath, false);
+    if (in < 0) {
         if (verbose) log(QStringLiteral("File open fail:"));
         return ExportCannotOpenBinary;
     }
     // More than the map buffer holds cannot be a map (and its record count would not fit S5).
     QByteArray binary;
+    bool read = true;
     try {
-        if (in.size() > kMapBytes) throw std::bad_alloc();
-        binary = in.readAll();
-        if (binary.size() > kMapBytes) throw std::bad_alloc();
+        binary.resize(kMapBytes + 1);
+        qsizetype size = 0;
+        while (size < binary.size()) {
+            const ssize_t n =
+                ::read(in, binary.data() + size, static_cast<std::size_t>(binary.size() - size));
+            if (n > 0) {
+                size += n;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                read = n == 0;
+                break;
+            }
+        }
+        if (size > kMapBytes) throw std::bad_alloc();
+        binary.truncate(size);
     } catch (const std::bad_alloc&) {
+        ::close(in);
         if (verbose) log(QStringLiteral("Memory Allocation Failed\n"));
         return ExportNoMemory;
     }
-    in.close();
-    const QByteArray text = SRecordText(binary, headerText.toLatin1());
-    FILE* out = std::fopen(QFile::encodeName(srecPath).constData(), "wb");
-    if (!out) {
+    ::close(in);
+    if (!read) {
         if (verbose) log(QStringLiteral("File open fail:"));
-        return ExportCannotCreate;
+        return ExportCannotOpenBinary;
     }
+    const QByteArray text = SRecordText(binary, headerText.toLatin1());
+    const int out = OpenIntermediateFile(srecPath, true);
     // A full disk is a file that could not be created either: the partial file is never sent.
-    const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()),
-                                     out) == static_cast<std::size_t>(text.size());
-    if (std::fclose(out) != 0 || !written) {
+    const bool written =
+        out >= 0 && WriteFully(out, text.constData(), static_cast<std::size_t>(text.size()));
+    if (out < 0 || ::close(out) != 0 || !written) {
         if (verbose) log(QStringLiteral("File open fail:"));
         return ExportCannotCreate;
     }

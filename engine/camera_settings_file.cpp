@@ -1,14 +1,16 @@
 #include "engine/camera_settings_file.h"
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "defectmap/file_access.h"
 #include "engine/gating.h"
+#include "engine/region_rule.h"
 #include "engine/session.h"
 #include "res/ids.h"
 
@@ -24,10 +26,6 @@ QString CameraKey(const char* name) {
 }
 
 }  // namespace
-
-QString ToolVersion() {
-    return QStringLiteral("0.5");
-}
 
 CameraIdentity IdentityOf(CSession& s) {
     const auto report = ReportPairs(s.LastReport().lines);
@@ -59,16 +57,22 @@ SettingsFile MakeSettingsFile(const CameraIdentity& camera,
     return file;
 }
 
-bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& error) {
-    const QFileInfo target(path);
-    // Written beside the target and renamed over it, so a reader never sees half a file and a
-    // failure keeps the old one.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        error = QStringLiteral("cannot create a file in \"%1\": %2")
-                    .arg(target.absolutePath(), temp.errorString());
+bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& error,
+                       int* fileError) {
+    const auto fail = [&](const QString& text, int code) {
+        error = text;
+        if (fileError) *fileError = code;
         return false;
+    };
+    // QSettings writes only to a path: it writes a private temporary file, whose text then goes
+    // to the target as any operator's file does (a regular file replaced whole, a device or FIFO
+    // written as it is).
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/tarnel-settings.XXXXXX"));
+    errno = 0;
+    if (!temp.open()) {
+        return fail(QStringLiteral("cannot create a file in \"%1\": %2")
+                        .arg(QDir::tempPath(), temp.errorString()),
+                    errno ? errno : EACCES);
     }
     temp.close();
     {
@@ -84,35 +88,33 @@ bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& e
         for (const auto& p : file.settings) ini.setValue(p.first, p.second);
         ini.endGroup();
         ini.sync();
-        if (ini.status() != QSettings::NoError) {
-            error = QStringLiteral("cannot write \"%1\"").arg(path);
-            return false;
-        }
+        if (ini.status() != QSettings::NoError)
+            return fail(QStringLiteral("cannot write \"%1\"").arg(path), errno ? errno : EIO);
     }
-    // A temporary file is private to its owner; the settings file is an ordinary one.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(temp.fileName()).constData(), 0666 & ~mask);
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0) {
-        error = QStringLiteral("cannot write \"%1\"").arg(path);
-        return false;
-    }
-    temp.setAutoRemove(false);  // it is the target now
+    QFile written(temp.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot write \"%1\"").arg(path), EIO);
+    if (const int code = defectmap::WriteOperatorFile(path, written.readAll()); code != 0)
+        return fail(QStringLiteral("cannot write \"%1\": %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(code))),
+                    code);
     return true;
 }
 
-bool ReadSettingsFile(const QString& path, SettingsFile& file, QString& error) {
+bool ReadSettingsFile(const QString& path, SettingsFile& file, QString& error, int* fileError) {
+    const auto fail = [&](const QString& text, int code) {
+        error = text;
+        if (fileError) *fileError = code;
+        return false;
+    };
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
-        error = QStringLiteral("cannot read \"%1\"").arg(path);
-        return false;
+        const int code = !info.exists() ? ENOENT : info.isDir() ? EISDIR : EACCES;
+        return fail(QStringLiteral("cannot read \"%1\"").arg(path), code);
     }
     QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
-        error = QStringLiteral("\"%1\" is not a settings file").arg(path);
-        return false;
-    }
+    if (ini.status() != QSettings::NoError)
+        return fail(QStringLiteral("\"%1\" is not a settings file").arg(path), EINVAL);
     auto text = [&ini](const QString& key) { return ini.value(key).toString(); };
     file = SettingsFile();
     file.camera.model = text(CameraKey("model"));
@@ -131,16 +133,48 @@ bool ReadSettingsFile(const QString& path, SettingsFile& file, QString& error) {
     for (const QString& key : keys)
         if (!FindSetting(key)) file.settings.append({key, text(key)});
     ini.endGroup();
-    if (file.camera.model.isEmpty() && file.settings.isEmpty()) {
-        error = QStringLiteral("\"%1\" is not a settings file").arg(path);
-        return false;
-    }
+    if (file.camera.model.isEmpty() && file.settings.isEmpty())
+        return fail(QStringLiteral("\"%1\" is not a settings file").arg(path), EINVAL);
     return true;
 }
+
+namespace {
+
+// The region's fields, by axis: start and end of columns, then of lines.
+struct RegionFields {
+    RegionAxis axis;
+    std::atomic<int> CameraParams::*start;
+    std::atomic<int> CameraParams::*end;
+};
+constexpr RegionFields kRegionFields[] = {
+    {RegionAxis::Horizontal, &CameraParams::roi_start_x, &CameraParams::roi_end_x},
+    {RegionAxis::Vertical, &CameraParams::roi_start_y, &CameraParams::roi_end_y},
+};
+
+// The region the values leave on the camera (theirs where given, the record's otherwise) must
+// keep the Main page's rules, on each axis they touch.
+void CheckRegion(const CSession& s, const QList<SettingChange>& values, QStringList& invalid) {
+    for (const RegionFields& f : kRegionFields) {
+        int start = s.params.*f.start;
+        int end = s.params.*f.end;
+        bool touched = false;
+        for (const SettingChange& c : values) {
+            if (c.def->intField == f.start) start = static_cast<int>(c.value);
+            if (c.def->intField == f.end) end = static_cast<int>(c.value);
+            touched = touched || c.def->intField == f.start || c.def->intField == f.end;
+        }
+        if (!touched) continue;
+        if (const QString broken = BrokenRegionRule(f.axis, start, end); !broken.isEmpty())
+            invalid << broken;
+    }
+}
+
+}  // namespace
 
 LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& values) {
     LoadOutcome out;
     QList<SettingChange> changes;
+    QList<SettingChange> parsed;  // every valid value, allowed or not
     QList<QPair<const SettingDef*, QString>> wanted;
     for (const auto& [key, text] : values) {
         const SettingDef* def = FindSetting(key);
@@ -155,12 +189,14 @@ LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& v
             continue;
         }
         wanted.append({def, text});
+        parsed.append({def, *v});
         if (!MayChange(*def, s.factoryMode, s.configSet)) {
             out.notAllowed << key;
             continue;
         }
         changes.append({def, *v});
     }
+    if (out.invalid.isEmpty()) CheckRegion(s, parsed, out.invalid);
     if (!out.invalid.isEmpty()) return out;
 
     ApplySettings(s, changes);
@@ -185,36 +221,40 @@ void Log(CSession& s, const QString& text) {
 
 }  // namespace
 
-void SaveSettingsJob(CSession& s, const QString& path) {
+Outcome SaveSettingsJob(CSession& s, const QString& path) {
     const ControlsGate gate(s);
     s.ReadBackConfiguration();
     const CSession::ConfigReport report = s.LastReport();
     if (!report.complete) {
         Log(s, QStringLiteral("Camera Settings Not Saved - no complete report\n"));
-        return;
+        return Outcome::Of(Outcome::Kind::NoAnswer);
     }
     const SettingsFile file = MakeSettingsFile(IdentityOf(s), ReportPairs(report.lines),
                                                QDateTime::currentDateTime(), ToolVersion());
     QString error;
-    if (WriteSettingsFile(path, file, error))
-        Log(s, QStringLiteral("Camera Settings Saved\n%1\n").arg(path));
-    else
+    int code = 0;
+    if (!WriteSettingsFile(path, file, error, &code)) {
         Log(s, QStringLiteral("Camera Settings Not Saved - %1\n").arg(error));
+        return Outcome::Of(Outcome::Kind::FileError, code);
+    }
+    Log(s, QStringLiteral("Camera Settings Saved\n%1\n").arg(path));
+    return Outcome::Of(Outcome::Kind::Done);
 }
 
-void LoadSettingsJob(CSession& s, const QString& path) {
+Outcome LoadSettingsJob(CSession& s, const QString& path) {
     const ControlsGate gate(s);
     SettingsFile file;
     QString error;
-    if (!ReadSettingsFile(path, file, error)) {
+    int code = 0;
+    if (!ReadSettingsFile(path, file, error, &code)) {
         Log(s, QStringLiteral("Camera Settings Not Loaded - %1\n").arg(error));
-        return;
+        return Outcome::Of(Outcome::Kind::FileError, code);
     }
     const QString model = IdentityOf(s).model;
     if (file.camera.model != model) {
         Log(s, QStringLiteral("Camera Settings Not Loaded - saved from a %1, this camera is a %2\n")
                    .arg(file.camera.model, model));
-        return;
+        return Outcome::Of(Outcome::Kind::FileError, EINVAL);
     }
     const LoadOutcome outcome = ApplyAndCompare(s, file.settings);
     for (const QString& key : outcome.unknownKeys)
@@ -222,7 +262,7 @@ void LoadSettingsJob(CSession& s, const QString& path) {
     for (const QString& e : outcome.invalid) Log(s, e + QLatin1Char('\n'));
     if (!outcome.applied) {
         Log(s, QStringLiteral("Camera Settings Not Loaded\n"));
-        return;
+        return Outcome::Of(Outcome::Kind::FileError, EINVAL);
     }
     for (const QString& key : outcome.notAllowed)
         Log(s, QStringLiteral("not applied in this mode : %1\n").arg(key));
@@ -231,6 +271,9 @@ void LoadSettingsJob(CSession& s, const QString& path) {
     Log(s, outcome.differences.isEmpty() && outcome.readBackComplete
                ? QStringLiteral("Camera Settings Loaded\n%1\n").arg(path)
                : QStringLiteral("Camera Settings Loaded with differences\n%1\n").arg(path));
+    if (!outcome.readBackComplete) return Outcome::Of(Outcome::Kind::NoAnswer);
+    return Outcome::Of(outcome.differences.isEmpty() ? Outcome::Kind::Done
+                                                     : Outcome::Kind::Corrupted);
 }
 
 }  // namespace tarnel

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/version.h"
 #include "engine/camera_settings.h"
+#include "engine/outcome.h"
 
 namespace tarnel {
 
@@ -37,10 +39,14 @@ SettingsFile MakeSettingsFile(const CameraIdentity& camera,
                               const QList<QPair<QString, QString>>& report, const QDateTime& when,
                               const QString& toolVersion);
 
-// Replaces `path` atomically: a failure leaves an existing file as it was. False with `error`.
-bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& error);
-// False with `error` when the file cannot be read or is no settings file.
-bool ReadSettingsFile(const QString& path, SettingsFile& file, QString& error);
+// Replaces `path` atomically: a failure leaves an existing file as it was. False with `error`,
+// and its errno in `fileError` when given.
+bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& error,
+                       int* fileError = nullptr);
+// False with `error` when the file cannot be read or is no settings file; `fileError`, when
+// given, receives the errno, EINVAL for a file that is read but holds no settings.
+bool ReadSettingsFile(const QString& path, SettingsFile& file, QString& error,
+                      int* fileError = nullptr);
 
 struct LoadOutcome {
     QStringList unknownKeys;  // reported, never sent
@@ -61,11 +67,11 @@ struct LoadOutcome {
 LoadOutcome ApplyAndCompare(CSession& session, const QList<QPair<QString, QString>>& values);
 
 // The window's jobs (worker thread): a fresh read-back saved into `path`; a file loaded, with
-// every difference written to the log console. A file from another model is refused.
-void SaveSettingsJob(CSession& session, const QString& path);
-void LoadSettingsJob(CSession& session, const QString& path);
-
-// The version that settings files record.
-QString ToolVersion();
+// every difference written to the log console. A file from another model is refused. Outcome:
+// NoAnswer for a read-back that did not end; FileError for a file that cannot be read or
+// written (EINVAL: one that holds no settings, comes from another model or holds a value out of
+// range); Corrupted when the camera reports other values than were loaded.
+Outcome SaveSettingsJob(CSession& session, const QString& path);
+Outcome LoadSettingsJob(CSession& session, const QString& path);
 
 }  // namespace tarnel

@@ -2,12 +2,13 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "base/numbers.h"
 #include "engine/command_io.h"
 #include "engine/exposure.h"
 #include "engine/gating.h"
-#include "base/numbers.h"
 #include "engine/session.h"
 #include "res/ids.h"
 
@@ -305,12 +306,6 @@ int GenerateDefectMap(CSession& s) {
     return -2;
 }
 
-void BackupDefectMap(CSession& s) {
-    const ControlsGate gate(s);
-    const bool ok = GenerateDefectMap(s) == 0 && s.ReceiveDefectMap() == 0;
-    if (!ok) s.LogPrint(LogTool, "Backup Currupted\n");
-}
-
 void RestoreFactoryData(CSession& s) {
     const ControlsGate gate(s);
     const int set = s.Ui().Selection(dlg::Isp, idc::isp::SetList);
@@ -351,6 +346,20 @@ void TwoLines(CSession& s, const char* first, const char* second) {
 
 }  // namespace
 
+Outcome CSession::BackupDefectMap() {
+    const ControlsGate gate(*this);
+    const int generated = GenerateDefectMap(*this);
+    if (generated != 0) {
+        LogPrint(LogTool, "Backup Currupted\n");
+        return Outcome::Of(generated == -1 ? Outcome::Kind::NoAnswer : Outcome::Kind::Corrupted);
+    }
+    const Outcome received = ReceiveDefectMap();
+    // The one reception that could not run at all; every other ending has said what it was.
+    if (received == Outcome::Of(Outcome::Kind::FileError, ENOMEM))
+        LogPrint(LogTool, "Backup Currupted\n");
+    return received;
+}
+
 void CSession::Execute(Request request) {
     if (const SingleCommand* single = FindSingle(request)) return RunStandard(*this, *single);
     if (const RegisterField* field = FindField(request)) return RunReadModifyWrite(*this, *field);
@@ -377,9 +386,11 @@ void CSession::Execute(Request request) {
         case Request::SavePrnuData:
             return StoreToFlash(*this, "SaveFFC", "sgf", false);
         case Request::BackupDefectMap:
-            return BackupDefectMap(*this);
+            BackupDefectMap();
+            return;
         case Request::DownloadDefectMap:
-            return DownloadDefectMap();
+            DownloadDefectMap();
+            return;
         case Request::RestoreFactoryData:
             return RestoreFactoryData(*this);
         case Request::SetFullRegion:

@@ -53,6 +53,10 @@ public:
     virtual void TransferProgress(int done, int total) { (void)done, (void)total; }
     // True once the operator has asked to cancel the running backup. Polled by the worker.
     virtual bool TransferCancelled() { return false; }
+    // True once the operator insists on stopping a running download halfway, leaving the
+    // camera's map incomplete. The window never does (a download cannot be stopped there); the
+    // command line does on a second Ctrl-C. Polled by the worker between two records.
+    virtual bool DownloadStopForced() { return false; }
     // Which transfer runs (a download cannot be stopped, a backup can), told before its first
     // figures; a cancel asked earlier no longer counts. TransferEnds follows the final figures,
     // failures included. Worker thread.

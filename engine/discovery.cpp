@@ -8,7 +8,6 @@
 namespace tarnel {
 
 namespace {
-constexpr const char* kExpectedModel = "VZ-701R-HB";
 constexpr int kMaxCandidates = 32;
 constexpr int kAttempts = 5;
 }  // namespace

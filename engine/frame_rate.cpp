@@ -71,7 +71,9 @@ void CSession::PollFrameRates() {
     LogPrint(LogTool, "Timer 1\n");
     for (std::size_t row = 0; row < kFrameCounters.size(); ++row) {
         const FrameCounter& c = kFrameCounters[row];
-        SendCommand(true, 500, "%s", c.command);
+        // The poll's lines go to the log only: the command edit holds what the operator types.
+        if (m_port.IsOpen()) LogSentCommand(QString::fromLatin1(c.command));
+        SendCommand(false, 500, "%s", c.command);
         // A counter that does not answer (or answers no number) keeps its count of the last
         // tick: another counter's value would show a rate of the wrong clock domain.
         char reply[kReadLineBuffer];

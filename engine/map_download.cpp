@@ -1,5 +1,7 @@
 // The defect-map download (request 50): the S-record file made by the last CSV import goes to
 // the camera line by line, each line answered before the next is sent.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +42,8 @@ int CountLines(std::FILE* file) {
 
 }  // namespace
 
-void CSession::DownloadDefectMap() {
+Outcome CSession::DownloadDefectMap() {
+    using Kind = Outcome::Kind;
     const ControlsGate gate(*this);
     const bool factory = factoryMode;
     LogPrint(LogTool, "Download Defective Pixel Map to Camera\n");
@@ -48,17 +51,20 @@ void CSession::DownloadDefectMap() {
     // The answer cannot refuse: the records go out whatever it says.
     ReadReply(factory, "rdt");
 
-    bool ok = false;
+    Outcome outcome;
     // Until "adt" is answered: the camera's flash is written only then, so the window keeps
     // saying that the download runs.
     std::optional<TransferMeter> meter;
-    const QByteArray path = defectmap::SRecordFile().toLocal8Bit();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.constData(), "r"));
+    const QString path = defectmap::SRecordFile();
+    const int fd = defectmap::OpenIntermediateFile(path, false);
+    std::unique_ptr<std::FILE, FileCloser> file(fd >= 0 ? ::fdopen(fd, "r") : nullptr);
     if (!file) {
-        const int error = errno;
-        if (factory) LogPrint(LogTool, "Open failed - \"%s(%d)\"\n", path.constData(), error);
+        outcome = Outcome::Of(Kind::FileError, errno);
+        if (fd >= 0) ::close(fd);
+        if (factory)
+            LogPrint(LogTool, "Open failed - \"%s(%d)\"\n", path.toUtf8().constData(),
+                     outcome.error);
     } else {
-        ok = true;
         int dots = 0;
         int done = 0;
         meter.emplace(Ui(), Transfer::Download, CountLines(file.get()));
@@ -76,7 +82,7 @@ void CSession::DownloadDefectMap() {
             // Any answer will do, an empty one included: only silence stops the transfer.
             if (ReadReply(factory, "") < 0) {
                 if (factory) LogPrint(LogTool, "\nTransfer Error\n");
-                ok = false;
+                outcome = Outcome::Of(Kind::NoAnswer);
                 break;
             }
             meter->Advance(++done);
@@ -84,10 +90,15 @@ void CSession::DownloadDefectMap() {
                 LogPrint(LogTool, ".");
                 if (++dots % kDotsPerLine == 0) LogPrint(LogTool, "\n");
             }
+            // Only between two records, each of which the camera has answered.
+            if (meter->StopForced()) {
+                outcome = Outcome::Of(Kind::Cancelled);
+                break;
+            }
         }
         if (!factory) LogPrint(LogTool, "\n");
         file.reset();
-        if (!ok) {
+        if (outcome.kind != Kind::Done) {
             if (factory) LogPrint(LogTool, "Transfer Currupted\n");
         } else {
             // Late answers must not be taken for the answer to "adt".
@@ -97,13 +108,18 @@ void CSession::DownloadDefectMap() {
         }
     }
 
-    if (!ok) {
+    if (outcome.kind != Kind::Done) {
         LogPrint(LogTool, "Download Currupted\n");
-        return;
+        return outcome;
     }
     SendCommand(factory, kApplyTimeoutMs, "adt");
-    if (ReadReply(factory, "adt") < 0) LogPrint(LogTool, "ate error (%d)\n", -1);
+    if (ReadReply(factory, "adt") < 0) {
+        LogPrint(LogTool, "ate error (%d)\n", -1);
+        // The records went out, but the camera has not said that it applied them.
+        outcome = Outcome::Of(Kind::NoAnswer);
+    }
     LogPrint(LogTool, "Download Done\n");
+    return outcome;
 }
 
 }  // namespace tarnel

@@ -1,6 +1,7 @@
 // The defect-map reception that follows a successful map generation (request 49): the camera's
 // map comes as S-record lines, each acknowledged with "OK", and is saved as a CSV file.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -16,13 +17,9 @@ namespace {
 
 constexpr int kRecordTimeoutMs = 1000;  // "tdt" and every "OK"
 constexpr int kDotsPerLine = 65;
-// A camera never sends more data than the map holds, nor more records than it has entries: a
-// device that keeps sending past that is not sending a map and must not hold the worker.
-constexpr int kMaxRecords = defectmap::kMaxEntries + 3;
-
 constexpr int kAfterCancelTimeoutMs = 500;
 
-enum class Status { Complete, NoResponse, CountError, FormatError, Cancelled };
+enum class Status { Complete, NoResponse, CountError, FormatError, TooMuchData, Cancelled };
 
 bool IsHeaderRecord(const char* line, int length) {
     return length >= 2 && line[0] == 'S' && line[1] == '0';
@@ -41,13 +38,14 @@ void EndCancelledReception(CSession& s, bool dotsOpen) {
 
 }  // namespace
 
-int CSession::ReceiveDefectMap() {
+Outcome CSession::ReceiveDefectMap() {
+    using Kind = Outcome::Kind;
     std::unique_ptr<defectmap::MapAssembly> assembly;
     try {
         assembly = std::make_unique<defectmap::MapAssembly>();
     } catch (const std::bad_alloc&) {
         LogPrint(LogTool, "Memory Allocation Failed\n");
-        return -1;
+        return Outcome::Of(Kind::FileError, ENOMEM);
     }
     defectmap::MapAssembly& received = *assembly;
     const bool factory = factoryMode;
@@ -90,9 +88,11 @@ int CSession::ReceiveDefectMap() {
             status = Status::FormatError;
             break;
         }
-        if (received.Bytes() > defectmap::kMapBytes || received.Records() > kMaxRecords) {
-            LogPrint(LogTool, "Timeout Error\n");
-            status = Status::NoResponse;
+        // A camera never sends more data than the map holds, however small its records: a
+        // device that keeps sending past that is not sending a map and must not hold the worker.
+        if (received.Bytes() > defectmap::kMapBytes) {
+            LogPrint(LogTool, "Too much data from the camera\n");
+            status = Status::TooMuchData;
             break;
         }
         int entries = 0;
@@ -117,7 +117,21 @@ int CSession::ReceiveDefectMap() {
     if (status == Status::Cancelled) {
         meter.reset();
         EndCancelledReception(*this, dots % kDotsPerLine != 0);
-        return 0;
+        return Outcome::Of(Kind::Cancelled);
+    }
+    // The loop's ending decides, unless a complete map is left without its closing line.
+    Outcome outcome;
+    switch (status) {
+        case Status::CountError:
+            outcome = Outcome::Of(Kind::CountMismatch);
+            break;
+        case Status::FormatError:
+        case Status::TooMuchData:
+            outcome = Outcome::Of(Kind::Corrupted);
+            break;
+        default:
+            outcome = Outcome::Of(Kind::NoAnswer);
+            break;
     }
     if (ReadLine(line, length) != 0) {
         LogPrint(LogTool, "@ No Response\n");
@@ -146,10 +160,26 @@ int CSession::ReceiveDefectMap() {
             if (path.isEmpty()) {
                 // The export shows the header before its dialog; a cancel ends it silently.
                 if (factory) LogPrint(LogTool, "%s\n", received.Header().constData());
+                outcome = Outcome::Of(Kind::Cancelled);
                 break;
             }
             // Only what arrived is exported, so a header counting more entries is refused.
-            defectmap::ExportCsv(path, received.Header(), received.Entries(), factory, log);
+            int error = 0;
+            switch (defectmap::ExportCsv(path, received.Header(), received.Entries(), factory, log,
+                                         &error)) {
+                case defectmap::CsvExportOk:
+                    outcome = Outcome::Of(Kind::Done);
+                    break;
+                case defectmap::CsvExportTooFewEntries:
+                    outcome = Outcome::Of(Kind::CountMismatch);
+                    break;
+                case defectmap::CsvExportCannotCreate:
+                    outcome = Outcome::Of(Kind::FileError, error);
+                    break;
+                default:
+                    outcome = Outcome::Of(Kind::Corrupted);
+                    break;
+            }
             break;
         }
         case Status::NoResponse:
@@ -163,8 +193,10 @@ int CSession::ReceiveDefectMap() {
         case Status::FormatError:
             LogPrint(LogTool, "None srec format or error\n");
             break;
+        case Status::TooMuchData:
+            break;  // said when it happened
     }
-    return 0;
+    return outcome;
 }
 
 }  // namespace tarnel

@@ -48,6 +48,7 @@ public:
     void StopTimer(int timer) override;
     void TransferProgress(int done, int total) override;
     bool TransferCancelled() override;
+    bool DownloadStopForced() override { return downloadStop.load(); }
     void TransferBegins(Transfer kind) override;
     void TransferEnds() override;
     void Quit() override;
@@ -71,6 +72,8 @@ public:
     std::function<void(int, int)> onTransferProgress;  // (done, total) hook, e.g. to cancel
     // What TransferCancelled answers: the operator's cancel.
     std::atomic<bool> transferCancel{false};
+    // What DownloadStopForced answers.
+    std::atomic<bool> downloadStop{false};
     // The (done, total) pairs reported, in order.
     QVector<QPair<int, int>> TransferFigures() const;
     int quitCount() const;

@@ -2,8 +2,8 @@
 // the key/value parser that keeps the camera parameter record and the pages up to date.
 #include <cstring>
 
-#include "engine/exposure.h"
 #include "base/numbers.h"
+#include "engine/exposure.h"
 #include "engine/session.h"
 #include "res/ids.h"
 

@@ -17,6 +17,7 @@
 
 #include "engine/controls.h"
 #include "engine/frame_rate.h"
+#include "engine/outcome.h"
 #include "engine/params.h"
 #include "engine/requests.h"
 #include "serial/line_link.h"
@@ -119,17 +120,24 @@ public:
     // Sleeps; shutdown ends it at once (throws CSerialCancelled).
     void Pause(int ms);
 
+    // The model discovery looks for in the answer to "gmn".
+    static constexpr const char* kExpectedModel = "VZ-701R-HB";
     // Discovery: probes every port with "gmn", connects to the camera. Worker thread.
     bool FindCamera();
     // One pass of the request loop. Worker thread.
     void LoopPass();
     // Runs the operation of one request code. Worker thread.
     void Execute(Request request);
+    // Request 49: map generation, then the reception. Execute runs it for the window, which
+    // ignores the outcome. Worker thread.
+    Outcome BackupDefectMap();
     // Second half of request 49: uploads the camera's defect map after a successful map
-    // generation. 0 when done, -1 when it could not run. Worker thread.
-    int ReceiveDefectMap();
-    // Request 50: sends the S-record file of the last CSV import to the camera. Worker thread.
-    void DownloadDefectMap();
+    // generation and saves it. Worker thread.
+    Outcome ReceiveDefectMap();
+    // Request 50: sends the S-record file of the last CSV import to the camera. A forced stop
+    // (DownloadStopForced, the command line's only) ends it after the record under way, leaving
+    // the camera's map incomplete. Worker thread.
+    Outcome DownloadDefectMap();
 
     // Configuration read-back and camera restart. Worker thread.
     void ReadBackConfiguration();

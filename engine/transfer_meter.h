@@ -29,6 +29,7 @@ public:
     // `done` records so far; reported when due.
     void Advance(int done);
     bool Cancelled() { return m_ui.TransferCancelled(); }
+    bool StopForced() { return m_ui.DownloadStopForced(); }
 
     int Done() const { return m_done; }
     int Total() const { return m_total; }

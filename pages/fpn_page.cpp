@@ -55,19 +55,17 @@ CDlg_7th::CDlg_7th(CSession& session, res::ControlRegistry& registry, QWidget* p
     for (const PlainButton& b : kPlainButtons)
         connect(Control<QAbstractButton>(b.id), &QAbstractButton::clicked, this,
                 [this, request = b.request] { Post(request); });
-    // `clicked` only: the read-back sets the box without a request.
-    connect(Control<QAbstractButton>(f::FpnEnable), &QAbstractButton::clicked, this,
-            [this](bool checked) {
-                Params().fpnc_enable = checked ? 1 : 0;
-                Post(Request::SetFpnCorrection);
-            });
-    connect(Control<QAbstractButton>(f::CheckFrameRate), &QAbstractButton::clicked, this,
-            [this](bool checked) {
-                if (checked)
-                    Session().StartFrameRatePolling();
-                else
-                    Session().StopFrameRatePolling();
-            });
+    // The read-back sets the box quietly, without a request.
+    OnOperatorChange(f::FpnEnable, [this](bool checked) {
+        Params().fpnc_enable = checked ? 1 : 0;
+        Post(Request::SetFpnCorrection);
+    });
+    OnOperatorChange(f::CheckFrameRate, [this](bool checked) {
+        if (checked)
+            Session().StartFrameRatePolling();
+        else
+            Session().StopFrameRatePolling();
+    });
     connect(Control<res::SpinButtons>(f::TrigPixelSpin), &res::SpinButtons::stepped, this,
             [this](int direction) {
                 OnTrigSpin(f::TrigPixel, &CameraParams::debugTrigPixel, kTrigPixelSpinLimit,

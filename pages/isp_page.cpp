@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <algorithm>
+#include <optional>
 
 #include "base/numbers.h"
 #include "res/ids.h"
@@ -63,6 +64,17 @@ QString GainText(float gain) {
     return QString::asprintf("%.3f", static_cast<double>(gain));
 }
 
+// The top formula gain the camera takes, as it is sent with three decimals.
+constexpr float kMaxGain = 1.999f;
+
+// A number read from the gain edit that the camera can take ([1.0, 2.0)), or nothing.
+std::optional<float> TypedGain(const QString& text) {
+    const std::optional<float> x = ReadFloat(text.toLatin1().constData());
+    if (!x || *x < 1.0f || *x >= 2.0f) return std::nullopt;
+    // Just below 2.0 still rounds to "2.000" when sent.
+    return std::min(*x, kMaxGain);
+}
+
 }  // namespace
 
 CDlg_5th::CDlg_5th(CSession& session, res::ControlRegistry& registry, QWidget* parent)
@@ -88,12 +100,11 @@ CDlg_5th::CDlg_5th(CSession& session, res::ControlRegistry& registry, QWidget* p
     connect(Control<res::SpinButtons>(i::PrnuGainSpin), &res::SpinButtons::stepped, this,
             &CDlg_5th::OnGainSpin);
     for (const PreviewBox& box : kPreviewBoxes)
-        connect(Control<QAbstractButton>(box.id), &QAbstractButton::clicked, this,
-                [this, bit = box.bit](bool ticked) { OnPreviewClicked(bit, ticked); });
-    // `clicked` only: the reply reader and the Main page set these boxes without a request.
+        OnOperatorChange(box.id,
+                         [this, bit = box.bit](bool ticked) { OnPreviewClicked(bit, ticked); });
+    // The reply reader and the Main page set these boxes quietly, without a request.
     for (int id : {i::PrnuCorrection, i::DpcCorrection})
-        connect(Control<QAbstractButton>(id), &QAbstractButton::clicked, this,
-                [this, id](bool ticked) { OnCorrectionClicked(id, ticked); });
+        OnOperatorChange(id, [this, id](bool ticked) { OnCorrectionClicked(id, ticked); });
     connect(Control<QAbstractButton>(i::MakeDefectMap), &QAbstractButton::clicked, this,
             &CDlg_5th::OnMakeDefectMap);
     connect(Control<QAbstractButton>(i::LoadCsv), &QAbstractButton::clicked, this,
@@ -123,8 +134,8 @@ void CDlg_5th::ApplyLevel(int id, std::atomic<int> CameraParams::*field, Request
 }
 
 void CDlg_5th::ApplyPrnuGain() {
-    const std::optional<float> x = ReadFloat(Text(i::PrnuGain).toLatin1().constData());
-    if (!x || *x < 1.0f || *x >= 2.0f) return Hint(kGainHint);
+    const std::optional<float> x = TypedGain(Text(i::PrnuGain));
+    if (!x) return Hint(kGainHint);
     Params().ffc_gain = *x;
     SetText(i::PrnuGain, GainText(*x));
     Post(Request::SetPrnuGain);
@@ -135,9 +146,10 @@ void CDlg_5th::ClampPixelNumber(int id) {
 }
 
 void CDlg_5th::OnGainSpin(int direction) {
-    // Steps from the text as it stands, typed or not; a text without a number has nothing to
-    // step from.
-    const std::optional<float> read = ReadFloat(Text(i::PrnuGain).toLatin1().constData());
+    // Steps from the text as it stands, typed or not. A text Enter would refuse (no number, or
+    // one out of range) has nothing to step from: stepping it would send it. From the range the
+    // steps below stay in it.
+    const std::optional<float> read = TypedGain(Text(i::PrnuGain));
     if (!read) return Hint(kGainHint);
     float x = *read;
     // Compared in double precision: 1.998f lies just above 1.998, so the top step is 1.998.

@@ -50,28 +50,25 @@ void DrawOutline(QPainter& p, const region::Edges& e) {
 CDlg_1st::CDlg_1st(CSession& session, res::ControlRegistry& registry, QWidget* parent)
     : CPage(dlg::MainPage, session, registry, parent) {
     for (int id : {m::Normal, m::Roi, m::Subsampling, m::Binning})
-        connect(Control<QAbstractButton>(id), &QAbstractButton::clicked, this,
-                &CDlg_1st::OnModeClicked);
+        OnOperatorChange(id, [this](bool) { OnModeClicked(); });
     for (const auto& c : kRegionEdits)
         connect(Control<res::SpinButtons>(c.spin), &res::SpinButtons::stepped, this,
                 [this, field = c.field](int direction) { OnSpin(field, direction); });
     connect(Control<QAbstractButton>(m::FullArea), &QAbstractButton::clicked, this,
             &CDlg_1st::OnFullArea);
     for (int id : {m::Pattern1, m::Pattern2, m::Pattern3})
-        connect(Control<QAbstractButton>(id), &QAbstractButton::clicked, this,
-                [this, id](bool ticked) { OnPatternClicked(id, ticked); });
+        OnOperatorChange(id, [this, id](bool ticked) { OnPatternClicked(id, ticked); });
     // The ISP page has twins of the correction boxes; they follow without sending anything.
-    connect(Control<QAbstractButton>(m::Dpc), &QAbstractButton::clicked, this, [this](bool ticked) {
+    OnOperatorChange(m::Dpc, [this](bool ticked) {
         Params().dpc_enable = ticked ? 1 : 0;
         Ui().SetCheck(dlg::Isp, idc::isp::DpcCorrection, ticked);
         Post(Request::SetDefectCorrection);
     });
-    connect(Control<QAbstractButton>(m::Prnu), &QAbstractButton::clicked, this,
-            [this](bool ticked) {
-                Params().ffc_enable = ticked ? 1 : 0;
-                Ui().SetCheck(dlg::Isp, idc::isp::PrnuCorrection, ticked);
-                Post(Request::SetPrnuCorrection);
-            });
+    OnOperatorChange(m::Prnu, [this](bool ticked) {
+        Params().ffc_enable = ticked ? 1 : 0;
+        Ui().SetCheck(dlg::Isp, idc::isp::PrnuCorrection, ticked);
+        Post(Request::SetPrnuCorrection);
+    });
 
     // The full sensor until the read-back says otherwise; the mode itself comes with it.
     SetChecked(m::Normal, true);
@@ -173,10 +170,6 @@ void CDlg_1st::ShowText(int id, const QString& text) const {
         label->setText(text);
     else
         SetText(id, text);
-}
-
-void CDlg_1st::SetChecked(int id, bool checked) const {
-    if (auto* b = Control<QAbstractButton>(id)) b->setChecked(checked);
 }
 
 region::Roi CDlg_1st::RecordRoi() const {

@@ -31,7 +31,6 @@ private:
     // The texts of the region controls for the whole sensor.
     void ShowWholeSensor() const;
     void ShowText(int id, const QString& text) const;
-    void SetChecked(int id, bool checked) const;
     region::Roi RecordRoi() const;
     void StoreRoi(const region::Roi& roi) const;
 };

@@ -1,7 +1,10 @@
 #include "pages/page.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace tarnel {
 
@@ -27,6 +30,25 @@ QString CPage::Text(int id) const {
 
 void CPage::SetText(int id, const QString& text) const {
     if (auto* edit = Control<QLineEdit>(id)) edit->setText(text);
+}
+
+void CPage::OnOperatorChange(int id, std::function<void(bool)> changed) {
+    auto* button = Control<QAbstractButton>(id);
+    // `toggled`, not `clicked`: the accessible toggle action changes the state without a click.
+    // Every change the program makes goes through SetChecked or IControls::SetCheck, which block
+    // the button's signals, so what arrives here is the operator's.
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    connect(button, &QAbstractButton::toggled, this,
+            [radio, changed = std::move(changed)](bool on) {
+                if (on || !radio) changed(on);
+            });
+}
+
+void CPage::SetChecked(int id, bool checked) const {
+    auto* b = Control<QAbstractButton>(id);
+    if (!b) return;
+    const QSignalBlocker block(b);
+    b->setChecked(checked);
 }
 
 bool CPage::eventFilter(QObject* watched, QEvent* event) {

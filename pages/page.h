@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "engine/session.h"
 #include "res/builder_ui.h"
@@ -34,6 +35,14 @@ protected:
     // The text of an edit of this page, and setting it.
     QString Text(int id) const;
     void SetText(int id, const QString& text) const;
+
+    // Runs `changed` with the new state whenever the operator changes check box or radio button
+    // `id`: by mouse, keyboard or an accessible action, which toggles without a click. A radio
+    // button reports only when it becomes checked; its group's other button clears at the same
+    // time. A click on a radio button already checked changes nothing and runs nothing.
+    void OnOperatorChange(int id, std::function<void(bool)> changed);
+    // The page's own change of a check box or radio button: no handler runs, nothing is posted.
+    void SetChecked(int id, bool checked) const;
 
     // Enter in control `id`; the key is consumed whatever this does.
     virtual void OnEnter(int id) { Q_UNUSED(id); }

@@ -19,15 +19,21 @@ QString Num(int v) {
 Edit ApplyRegionEdit(const Roi& roi, Field field, int typed) {
     Edit e{roi, {}};
     Roi& r = e.roi;
+    // The record may hold what the camera reported, its start and end checked one by one: an
+    // end before the start, or a width beyond the sensor. Such a region is limited first, so
+    // that none is ever sent reversed.
     if (IsHorizontal(field)) {
         int w;
         if (field == Field::StartX) {
             // A new start moves the region and keeps its width while it fits.
-            w = r.endX - r.startX + 1;
+            w = std::clamp(r.endX - r.startX + 1, kColumnStep, kSensorSize);
             r.startX = std::clamp(typed, 0, kSensorSize - kColumnStep);
             e.texts.emplace_back(m::RoiStartX, Num(r.startX));
         } else {
             w = std::clamp(typed, kColumnStep, kSensorSize);
+            const int start = std::clamp(r.startX, 0, kSensorSize - kColumnStep);
+            if (start != r.startX) e.texts.emplace_back(m::RoiStartX, Num(start));
+            r.startX = start;
         }
         if (r.startX + w > kSensorSize) w = kSensorSize - r.startX;
         w -= w % kColumnStep;
@@ -37,11 +43,14 @@ Edit ApplyRegionEdit(const Roi& roi, Field field, int typed) {
     } else {
         int h;
         if (field == Field::StartY) {
-            h = r.endY - r.startY + 1;
+            h = std::clamp(r.endY - r.startY + 1, kMinHeight, kSensorSize);
             r.startY = std::clamp(typed, 0, kSensorSize - kMinHeight);
             e.texts.emplace_back(m::RoiStartY, Num(r.startY));
         } else {
             h = std::clamp(typed, kMinHeight, kSensorSize);
+            const int start = std::clamp(r.startY, 0, kSensorSize - kMinHeight);
+            if (start != r.startY) e.texts.emplace_back(m::RoiStartY, Num(start));
+            r.startY = start;
         }
         // The height needs no rounding.
         if (r.startY + h > kSensorSize) h = kSensorSize - r.startY;

@@ -7,14 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/region_rule.h"
+
 namespace tarnel::region {
 
-// The sensor: 5120 columns by 5120 lines, numbered from 0.
-constexpr int kSensorSize = 5120;
+// The sensor and the region's limits are the ones every region keeps (engine/region_rule.h).
+using tarnel::kColumnStep;
+using tarnel::kMinHeight;
+using tarnel::kSensorSize;
 constexpr int kLast = kSensorSize - 1;
-// Widths are multiples of the record's region step, which is always 10.
-constexpr int kColumnStep = 10;
-constexpr int kMinHeight = 2;
 
 // First and last column and line, inclusive: the record's roi_* fields.
 struct Roi {
@@ -40,7 +41,9 @@ struct Edit {
 
 // A number typed into the edit of `field` (text that is no number reads as 0), applied to the
 // region: limited, the other side adjusted so the region stays on the sensor, the width rounded
-// down to the step.
+// down to the step. Whatever `roi` holds, the edited axis comes out in order and on the sensor:
+// start 0..5110 with a width of 10..5120 in steps of 10, or start 0..5118 with a height of
+// 2..5120; this is the one rule for a region about to be sent.
 Edit ApplyRegionEdit(const Roi& roi, Field field, int typed);
 
 // The number an arrow of the spin of `field` puts into its edit; `direction` +1 up, -1 down. At a

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <cctype>
 
 #include "base/numbers.h"
 #include "res/ids.h"
@@ -20,11 +22,23 @@ struct Poster {
 };
 // Enter in these edits.
 constexpr Poster kFieldEdits[] = {
-    {s::BlackLines, Request::SetBlackLines},       {s::BlackOffset, Request::SetRegBlackOffset},
-    {s::BlackSamples, Request::SetBlackSamples},   {s::BlackcalOffset, Request::SetBlackcalOffset},
-    {s::ModelNumber, Request::WriteModelNumber},   {s::DeviceSerial, Request::WriteDeviceSerial},
-    {s::SensorSerial, Request::WriteSensorSerial},
+    {s::BlackLines, Request::SetBlackLines},
+    {s::BlackOffset, Request::SetRegBlackOffset},
+    {s::BlackSamples, Request::SetBlackSamples},
+    {s::BlackcalOffset, Request::SetBlackcalOffset},
 };
+// Enter in the identity edits: the request writes the text into the camera's flash.
+struct IdentityEdit {
+    int id;
+    Request request;
+    const char* hint;
+};
+constexpr IdentityEdit kIdentityEdits[] = {
+    {s::ModelNumber, Request::WriteModelNumber, "type the Model Number\n"},
+    {s::DeviceSerial, Request::WriteDeviceSerial, "type the Device Serial Number\n"},
+    {s::SensorSerial, Request::WriteSensorSerial, "type the Sensor Serial Number\n"},
+};
+constexpr const char* kHexDataHint = "type 0 ~ FFFFFFFF\n";
 // Clicks on these check boxes and buttons.
 constexpr Poster kClickers[] = {
     {s::GainLatComp, Request::SetGainLatComp},
@@ -42,6 +56,21 @@ constexpr int kSmallFontControls[] = {
     s::DeviceSerialLabel, s::SensorSerialLabel};
 
 }  // namespace
+
+bool HexBeyond32Bits(const QString& text) {
+    // As the register value is read: spaces, a sign and a "0x" before the digits.
+    const QByteArray t = text.toLatin1();
+    qsizetype i = 0;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i + 2 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X') &&
+        std::isxdigit(static_cast<unsigned char>(t[i + 2])))
+        i += 2;
+    while (i < t.size() && t[i] == '0') ++i;
+    int digits = 0;
+    while (i < t.size() && std::isxdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    return digits > 8;
+}
 
 DigitalGainCode ToDigitalGainCode(double typed) {
     double g = typed;
@@ -74,11 +103,25 @@ CDlg_6th::CDlg_6th(CSession& session, res::ControlRegistry& registry, QWidget* p
     // Only the operator's choice posts: the register display selects rows without signals.
     connect(Control<QComboBox>(s::MuxGain), &QComboBox::activated, this, &CDlg_6th::OnMuxGain);
     connect(Control<QComboBox>(s::AfeGain), &QComboBox::activated, this, &CDlg_6th::OnAfeGain);
-    for (const Poster& p : kClickers)
-        connect(Control<QAbstractButton>(p.id), &QAbstractButton::clicked, this,
-                [this, request = p.request] { Post(request); });
+    for (const Poster& p : kClickers) {
+        auto post = [this, request = p.request] { Post(request); };
+        if (Control<QAbstractButton>(p.id)->isCheckable())
+            OnOperatorChange(p.id, [post](bool) { post(); });
+        else
+            connect(Control<QAbstractButton>(p.id), &QAbstractButton::clicked, this, post);
+    }
 
-    SetText(s::ModelNumber, QStringLiteral("VZ-701R-HB"));
+    confirmModel = [this](const QString& model) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Model Number"),
+                        QStringLiteral("Write the model number \"%1\"?\n\nThe camera will then "
+                                       "not be found again by this tool, which looks for \"%2\".")
+                            .arg(model, QString::fromLatin1(CSession::kExpectedModel)),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+
+    SetText(s::ModelNumber, QString::fromLatin1(CSession::kExpectedModel));
     SetText(s::DeviceSerial, QStringLiteral("NULL"));
     SetText(s::SensorSerial, QStringLiteral("NULL"));
 }
@@ -98,6 +141,23 @@ void CDlg_6th::OnEnter(int id) {
     }
     for (const Poster& p : kFieldEdits)
         if (p.id == id) return Post(p.request);
+    for (const IdentityEdit& e : kIdentityEdits)
+        if (e.id == id) return ApplyIdentity(id, e.request);
+}
+
+void CDlg_6th::ApplyIdentity(int id, Request request) {
+    const QString text = Text(id);
+    // An empty identity would be written to the camera's flash as it stands.
+    if (text.trimmed().isEmpty()) {
+        for (const IdentityEdit& e : kIdentityEdits)
+            if (e.id == id) Session().LogPrint(LogTool, "%s", e.hint);
+        return;
+    }
+    // Discovery knows the camera by its model number alone.
+    if (id == s::ModelNumber && text != QLatin1String(CSession::kExpectedModel) &&
+        !confirmModel(text))
+        return;
+    Post(request);
 }
 
 void CDlg_6th::ApplyAddress() {
@@ -113,6 +173,11 @@ void CDlg_6th::ApplyDecimalData() {
 }
 
 void CDlg_6th::ApplyHexData() {
+    // Cut to its low 32 bits, a longer number would write a value nobody typed.
+    if (HexBeyond32Bits(Text(s::DataHex))) {
+        Session().LogPrint(LogTool, "%s", kHexDataHint);
+        return;
+    }
     // A text that is no hexadecimal number writes the value held before once more.
     if (const auto v = ReadHex(Text(s::DataHex).toLatin1().constData())) Params().regValue = *v;
     WriteRegisterValue();

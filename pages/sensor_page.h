@@ -3,6 +3,9 @@
 // 205, and the camera's identity strings.
 #pragma once
 
+#include <QString>
+#include <functional>
+
 #include "pages/page.h"
 
 namespace tarnel {
@@ -22,10 +25,18 @@ struct DigitalGainCode {
 };
 DigitalGainCode ToDigitalGainCode(double typed);
 
+// Whether the hexadecimal number a data box's text starts with (as the register value is read
+// from it) needs more than the register's 32 bits: more than 8 digits after leading zeros.
+bool HexBeyond32Bits(const QString& text);
+
 class CDlg_6th : public CPage {
     Q_OBJECT
 public:
     CDlg_6th(CSession& session, res::ControlRegistry& registry, QWidget* parent);
+
+    // Asked before a model number other than the one discovery looks for is written: true
+    // writes it. Replaceable, so that both answers can be exercised without the message box.
+    std::function<bool(const QString& model)> confirmModel;
 
     // List rows and the register codes they stand for, in row order.
     static constexpr const char* kMuxGains[] = {"2/3x", "1x", "2x", "4x"};
@@ -41,6 +52,7 @@ private:
     void ApplyDecimalData();
     void ApplyHexData();
     void ApplyDigitalGain();
+    void ApplyIdentity(int id, Request request);
     // Shows the register value in both data boxes and writes it to the register address.
     void WriteRegisterValue();
     void OnMuxGain(int row);

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "engine/exposure.h"
 #include "base/numbers.h"
+#include "engine/exposure.h"
 #include "res/ids.h"
 
 namespace tarnel {
@@ -135,24 +135,20 @@ CDlg_2nd::CDlg_2nd(CSession& session, res::ControlRegistry& registry, QWidget* p
 
     ConnectGroups();
 
-    // Buttons act on the operator's clicks only: the reply reader sets them without a click.
-    auto* enable = Control<QCheckBox>(t::StrobeEnable);
-    connect(enable, &QCheckBox::clicked, this, [this](bool checked) {
+    // Buttons act on the operator's changes only: the reply reader sets them quietly.
+    OnOperatorChange(t::StrobeEnable, [this](bool checked) {
         Params().StrobOut_Enable = checked ? 1 : 0;
         Post(Request::SetStrobeEnable);
     });
     // The request reads the box itself.
-    connect(Control<QCheckBox>(t::NormalMode), &QCheckBox::clicked, this,
-            [this] { Post(Request::SetNormalMode); });
+    OnOperatorChange(t::NormalMode, [this](bool) { Post(Request::SetNormalMode); });
     // At most one test source; the request reads both boxes.
-    auto* cc1 = Control<QCheckBox>(t::TestCc1);
-    auto* strobeIn = Control<QCheckBox>(t::TestStrobeIn);
-    connect(cc1, &QCheckBox::clicked, this, [this, strobeIn](bool checked) {
-        if (checked) strobeIn->setChecked(false);
+    OnOperatorChange(t::TestCc1, [this](bool checked) {
+        if (checked) SetChecked(t::TestStrobeIn, false);
         Post(Request::TriggerTestSource);
     });
-    connect(strobeIn, &QCheckBox::clicked, this, [this, cc1](bool checked) {
-        if (checked) cc1->setChecked(false);
+    OnOperatorChange(t::TestStrobeIn, [this](bool checked) {
+        if (checked) SetChecked(t::TestCc1, false);
         Post(Request::TriggerTestSource);
     });
 }
@@ -160,11 +156,11 @@ CDlg_2nd::CDlg_2nd(CSession& session, res::ControlRegistry& registry, QWidget* p
 void CDlg_2nd::ConnectGroups() {
     for (const RadioGroup& g : kGroups) {
         for (int id = g.first; id <= g.last; ++id) {
-            connect(Control<QRadioButton>(id), &QRadioButton::clicked, this, [this, &g] {
+            OnOperatorChange(id, [this, &g](bool) {
                 int value = 0;
                 for (int b = g.first + 1; b <= g.last; ++b)
                     if (Control<QRadioButton>(b)->isChecked()) value = b - g.first;
-                // Clicking the button already in force sends nothing.
+                // The value already in force is not sent again.
                 if (value == (Params().*g.field).load()) return;
                 Params().*g.field = value;
                 Post(g.request);

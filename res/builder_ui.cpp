@@ -199,8 +199,8 @@ QWidget* NewWidget(const ControlTemplate& c, const QString& text, QWidget* paren
         case Kind::Radio: {
             auto* w = new QRadioButton(text, parent);
             // Radio buttons are exclusive per group (from one GroupStart to the next), not per
-            // parent.
-            w->setAutoExclusive(false);
+            // parent: a button in a QButtonGroup follows the group alone. autoExclusive stays on,
+            // as assistive technology reads a checkable button without it as a check box.
             auto* group = parent->property("tarnelRadioGroup").value<QButtonGroup*>();
             if (!group || (c.style & GroupStart)) {
                 group = new QButtonGroup(parent);

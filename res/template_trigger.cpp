@@ -12,8 +12,10 @@ namespace t = idc::trigger;
 // not fit and nothing stands beside the control, the control is wider: the radio buttons and
 // "Enable" (up to their group's frame), "Normal Mode", "Strobe-In", the scale texts and the
 // right-aligned duration and frequency texts, and the frame-rate box (up to its frame, so
-// "1000.00fps" shows whole). The field labels of the delay and test rows
-// cannot grow; the page gives them a smaller font.
+// "1000.00fps" shows whole). The exposure box (into the room its group leaves on the right) and
+// the three delay boxes (up to the duration texts) are wider so that their widest value,
+// "10000000", shows whole beside the spin arrows or the frame. The field labels of the delay and
+// test rows cannot grow; the page gives them a smaller font.
 constexpr ControlTemplate kControls[] = {
     {t::ModeGroup, Kind::Group, "Trigger Mode", 7, 6, 84, 59},
     {t::FreeRun, Kind::Radio, "Free-Run", 17, 23, 72, 10, GroupStart},
@@ -39,17 +41,17 @@ constexpr ControlTemplate kControls[] = {
     {t::Scale1s, Kind::Label, "1s", 244, 118, 28, 8},
     {t::Scale10s, Kind::Label, "10s", 285, 118, 21, 8, AlignRight},
     {t::ExposureUnit, Kind::Label, "msec", 191, 136, 60, 13, AlignRight},
-    {t::ExposureEdit, Kind::Edit, nullptr, 255, 136, 48, 14, AlignRight, "Exposure Time"},
-    {t::ExposureSpin, Kind::UpDown, nullptr, 295, 135, 12, 14, Buddy, "Exposure Time"},
+    {t::ExposureEdit, Kind::Edit, nullptr, 255, 136, 54, 14, AlignRight, "Exposure Time"},
+    {t::ExposureSpin, Kind::UpDown, nullptr, 297, 135, 12, 14, Buddy, "Exposure Time"},
     {t::DelayGroup, Kind::Group, "Delay Functions ( 1 usec ~ 10 usec )", 7, 175, 308, 56},
     {t::ExposureDelayLabel, Kind::Label, "Exposure Delay", 18, 191, 57, 13},
-    {t::ExposureDelay, Kind::Edit, nullptr, 78, 190, 40, 14, AlignRight, "Exposure Delay"},
+    {t::ExposureDelay, Kind::Edit, nullptr, 78, 190, 42, 14, AlignRight, "Exposure Delay"},
     {t::ExposureDelayText, Kind::Label, "999 msec", 121, 191, 37, 13, AlignRight},
     {t::StrobeDelayLabel, Kind::Label, "Strobe-Out Delay", 163, 191, 57, 13},
-    {t::StrobeDelay, Kind::Edit, nullptr, 224, 190, 40, 14, AlignRight, "Strobe-Out Delay"},
+    {t::StrobeDelay, Kind::Edit, nullptr, 224, 190, 42, 14, AlignRight, "Strobe-Out Delay"},
     {t::StrobeDelayText, Kind::Label, "999 msec", 267, 191, 37, 13, AlignRight},
     {t::StrobeWidthLabel, Kind::Label, "Strobe-Out Width", 163, 208, 57, 13},
-    {t::StrobeWidth, Kind::Edit, nullptr, 224, 208, 40, 14, AlignRight, "Strobe-Out Width"},
+    {t::StrobeWidth, Kind::Edit, nullptr, 224, 208, 42, 14, AlignRight, "Strobe-Out Width"},
     {t::StrobeWidthText, Kind::Label, "999 msec", 267, 209, 37, 13, AlignRight},
     // Factory mode only: the main window shows them.
     {t::TestGroup, Kind::Group, "Trigger Input Test", 7, 236, 308, 47, Hidden},

@@ -37,7 +37,7 @@ const ControlTemplate kMainControls[] = {
 // Dialog 100, CAboutDlg.
 const ControlTemplate kAboutControls[] = {
     {idc::about::Icon, Kind::Icon, nullptr, 14, 14, 21, 20, None, "tarnel"},
-    {idc::about::Version, Kind::Label, "tarnel, Version 1.0", 42, 14, 114, 8},
+    {idc::about::Version, Kind::Label, "tarnel, Version %1", 42, 14, 114, 8},
     {idc::Ok, Kind::DefButton, "OK", 113, 41, 50, 14},
 };
 

@@ -94,6 +94,10 @@ dpkg-deb -x "$deb" "$root"
 for exe in tarnel tarnel-camsim; do
     file -b "$root/usr/bin/$exe" | grep -q ', stripped' || fail "$exe is not stripped"
 done
+# The program names the version the package has: both come from the project version.
+program_version=$("$root/usr/bin/tarnel" --version)
+[ "$program_version" = "tarnel $version" ] ||
+    fail "tarnel --version says '$program_version', the package is $version"
 
 # ---- desktop entry, icon, metadata, manual pages, changelog -------------------------------------
 step "desktop entry, icon, AppStream metadata"
@@ -131,8 +135,27 @@ changelog_version=$(zcat "$root/usr/share/doc/tarnel/changelog.gz" | sed -n '1s/
 # ---- lintian ---------------------------------------------------------------------------------
 step "lintian"
 # Every tag is shown (info, pedantic and overridden ones too); errors and warnings fail.
-lintian --display-info --pedantic --show-overrides --fail-on error,warning "$deb" || fail "lintian"
-echo "lintian: no errors or warnings"
+lintian --display-info --pedantic --show-overrides --fail-on error,warning "$deb" |
+    tee "$work/lintian.log" || fail "lintian"
+# Its hardening tags are mere information; the programs must not earn any.
+! grep 'hardening-' "$work/lintian.log" || fail "lintian finds the programs not hardened"
+echo "lintian: no errors, warnings or hardening tags"
+
+step "hardening"
+# Built as Debian builds its packages: relocations read-only once resolved at start (RELRO and
+# BIND_NOW), stack canaries, and the checked (_FORTIFY_SOURCE) string and memory functions.
+for exe in tarnel tarnel-camsim; do
+    bin="$root/usr/bin/$exe"
+    readelf -lW "$bin" | grep -q ' GNU_RELRO ' || fail "$exe has no RELRO segment"
+    readelf -dW "$bin" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).* NOW' ||
+        fail "$exe does not bind now"
+    readelf --dyn-syms -W "$bin" >"$work/symbols"
+    grep -q ' __stack_chk_fail\b' "$work/symbols" || fail "$exe has no stack protector"
+    checked=$(grep -Eo ' __[a-z0-9_]+_chk\b' "$work/symbols" | grep -v __stack_chk_fail | sort -u |
+        tr -d ' ' | tr '\n' ' ' || true)
+    [ -n "$checked" ] || fail "$exe calls no checked string or memory function"
+    echo "$exe: RELRO, BIND_NOW, stack protector; checked functions: $checked"
+done
 
 # ---- install, start from the desktop entry, remove ------------------------------------------
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,17 +1,19 @@
 // Whether a control's text fits the control in the font it is drawn with: each line of the text
-// plus the indicator of a check or radio box, or a button's frame. A word-wrapped label needs
-// its widest word and the height of the wrapped text. A text larger than its control is cut on
-// screen.
+// plus the indicator of a check or radio box, or a button's frame; an edit's contents inside its
+// frame. A word-wrapped label needs its widest word and the height of the wrapped text. A text
+// larger than its control is cut on screen.
 #pragma once
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <optional>
 
@@ -36,8 +38,32 @@ inline int LinesHeight(const QFontMetrics& fm, const QString& text) {
     return fm.boundingRect(QRect(0, 0, 10000, 10000), 0, text).height();
 }
 
+// The room a text takes in an edit and the room the edit shows it in: the contents rectangle
+// of its frame, less its text margins and the margin the edit keeps on either side of the text.
+// A text wider than that scrolls: part of it is out of view.
+inline Fit EditFit(QLineEdit* e, const QString& text) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth =
+        e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    if (e->isReadOnly()) opt.state |= QStyle::State_ReadOnly;
+    constexpr int kTextMargin = 2;  // QLineEdit's own, each side
+    const QRect r = e->style()
+                        ->subElementRect(QStyle::SE_LineEditContents, &opt, e)
+                        .marginsRemoved(e->textMargins());
+    return Fit{text, e->fontMetrics().horizontalAdvance(text), r.width() - 2 * kTextMargin};
+}
+
 // The room a control's text takes and has; nothing for controls without a text of their own.
+// An edit's text is its contents.
 inline std::optional<Fit> TextFit(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text().isEmpty() || e->echoMode() != QLineEdit::Normal
+                   ? std::nullopt
+                   : std::optional<Fit>(EditFit(e, e->text()));
     // An arrow pad's button shows no text, so nothing of it can be cut.
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().isEmpty()) return std::nullopt;
     const QFontMetrics fm = w->fontMetrics();

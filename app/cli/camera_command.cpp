@@ -24,21 +24,28 @@ void PrintErr(const QString& text) {
 struct Command {
     const char* name;
     int minArgs;
-    int maxArgs;  // -1: no limit
+    int maxArgs;  // -1: no limit; the command's own flag not counted
     int (*run)(const CameraContext&);
     bool json;                             // --json applies
     int (*prepare)(const CameraContext&);  // file checks before the camera; may be null
+    const char* flag;                      // the command's own option among its arguments
+    bool CameraOptions::*flagField;
+    int (*check)(const CameraOptions&, QString&);  // argument checks without the camera
 };
 
 const Command kCommands[] = {
-    {"info", 0, 0, cli::RunInfo, true, nullptr},
-    {"show", 0, 0, cli::RunShow, true, nullptr},
-    {"send", 1, -1, cli::RunSend, false, nullptr},
-    {"set", 2, -1, cli::RunSet, false, nullptr},
-    {"save", 1, 1, cli::RunSave, false, nullptr},
-    {"load", 1, 1, cli::RunLoad, false, cli::PrepareLoad},
-    {"backup", 1, 1, cli::RunBackup, false, nullptr},
-    {"download", 1, 1, cli::RunDownload, false, cli::PrepareDownload},
+    {"info", 0, 0, cli::RunInfo, true, nullptr, nullptr, nullptr, nullptr},
+    {"show", 0, 0, cli::RunShow, true, nullptr, nullptr, nullptr, nullptr},
+    {"send", 1, -1, cli::RunSend, false, nullptr, nullptr, nullptr, nullptr},
+    {"set", 2, -1, cli::RunSet, false, nullptr, nullptr, nullptr, cli::CheckSetArguments},
+    {"config", 0, 1, cli::RunConfig, false, nullptr, "--save", &CameraOptions::save,
+     cli::CheckConfigArguments},
+    {"save", 1, 1, cli::RunSave, false, nullptr, nullptr, nullptr, nullptr},
+    {"load", 1, 1, cli::RunLoad, false, cli::PrepareLoad, "--force", &CameraOptions::force,
+     nullptr},
+    {"backup", 1, 1, cli::RunBackup, false, nullptr, nullptr, nullptr, nullptr},
+    {"download", 1, 1, cli::RunDownload, false, cli::PrepareDownload, "--verify",
+     &CameraOptions::verify, nullptr},
 };
 
 const Command* FindCommand(const QString& name) {
@@ -47,18 +54,19 @@ const Command* FindCommand(const QString& name) {
     return nullptr;
 }
 
+// Options go before the command word. Everything after it is the command's arguments, so a value
+// such as -5 reaches the command's own checks; among them only the command's own flag is taken.
 // Parses and checks everything that needs no camera. -1 when the command may run.
 int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& help) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption factory(QStringLiteral("factory"));
     const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
-    const QCommandLineOption force(QStringLiteral("force"));
-    const QCommandLineOption verify(QStringLiteral("verify"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({port, json, factory, verbose, force, verify, helpOption});
+    parser.addOptions({port, json, factory, verbose, helpOption});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return CameraExitUsage;
@@ -69,39 +77,42 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     o.json = parser.isSet(json);
     o.factory = parser.isSet(factory);
     o.verbose = parser.isSet(verbose);
-    o.force = parser.isSet(force);
-    o.verify = parser.isSet(verify);
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
         error = QStringLiteral("no command given");
         return CameraExitUsage;
     }
     o.command = positional.first();
-    o.args = positional.mid(1);
     const Command* c = FindCommand(o.command);
     if (!c) {
         error = QStringLiteral("unknown command \"%1\"").arg(o.command);
         return CameraExitUsage;
     }
+    for (const QString& arg : positional.mid(1)) {
+        if (c->flag && arg == QLatin1String(c->flag))
+            o.*(c->flagField) = true;
+        else
+            o.args << arg;
+    }
     const int n = static_cast<int>(o.args.size());
     if (n < c->minArgs || (c->maxArgs >= 0 && n > c->maxArgs)) {
         error = QStringLiteral("wrong number of arguments for \"%1\"").arg(o.command);
+        // An option given after the command is one of its arguments; say where options go.
+        for (const QString& arg : o.args)
+            if (arg.startsWith(QLatin1Char('-'))) {
+                error += QStringLiteral(
+                             " (\"%1\" is not one of its options; options go before "
+                             "the command)")
+                             .arg(arg);
+                break;
+            }
         return CameraExitUsage;
     }
     if (o.json && !c->json) {
         error = QStringLiteral("--json applies to info and show only");
         return CameraExitUsage;
     }
-    if (o.force && o.command != QLatin1String("load")) {
-        error = QStringLiteral("--force applies to load only");
-        return CameraExitUsage;
-    }
-    if (o.verify && o.command != QLatin1String("download")) {
-        error = QStringLiteral("--verify applies to download only");
-        return CameraExitUsage;
-    }
-    if (o.command == QLatin1String("set")) return cli::CheckSetArguments(o.args, error);
-    return -1;
+    return c->check ? c->check(o, error) : -1;
 }
 
 int Connect(const CameraContext& c) {
@@ -140,15 +151,25 @@ void CameraContext::Err(const QString& text) const {
 QString CameraHelpText() {
     return QStringLiteral(
         "Usage: tarnel camera [--port DEVICE]... [--json] [--factory] [--verbose] COMMAND [ARGS]\n"
-        "The camera without a window.\n"
+        "The camera without a window. Options go before COMMAND; everything after it is\n"
+        "its arguments (so a value may be negative: set Vita25kBlackOffset -5).\n"
         "\n"
         "  info                 model, serial numbers, FPGA and MCU versions, temperature, port\n"
         "  show                 the configuration read back, one \"key value\" line each\n"
         "  send LINE...         send each line as a raw command and print its reply lines\n"
-        "  set KEY VALUE...     change parameters, read back and print what changed\n"
+        "  set KEY VALUE...     change parameters, read back and print what changed; a region\n"
+        "                       keeps the Main page's rules (width 10 ~ 5120, a multiple of\n"
+        "                       10; height 2 ~ 5120; start plus extent within 5120)\n"
+        "  config               print the active stored set: Factory, User1 or User2\n"
+        "  config SET           switch to the stored set SET (the camera restarts into it\n"
+        "                       unless --factory), then read back\n"
+        "  config --save        store the current settings into the active set, as the\n"
+        "                       window's \"Save\" (with --factory and Factory active:\n"
+        "                       \"SaveConfig\")\n"
         "  save FILE            write a camera settings file\n"
-        "  load FILE [--force]  apply a settings file, read back and list every difference;\n"
-        "                       --force loads a file saved from another model\n"
+        "  load FILE [--force]  apply a settings file, read back, list every difference and\n"
+        "                       end with \"N settings applied, M differ\"; --force loads a\n"
+        "                       file saved from another model\n"
         "  backup OUT.csv       back the defect map up from the camera's flash into OUT.csv\n"
         "  download IN.csv [--verify]\n"
         "                       import IN.csv and download the map; --verify backs it up\n"
@@ -157,15 +178,17 @@ QString CameraHelpText() {
         "  --port DEVICE  probe only DEVICE (a path, or a name under /dev); may be given more\n"
         "                 than once. Without it every serial port is probed; the one camera\n"
         "                 found is used.\n"
-        "  --json         info and show as one JSON object\n"
+        "  --json         info and show as one JSON object; numbers are JSON numbers (the\n"
+        "                 temperature in degrees, with its unit in temperature_unit)\n"
         "  --factory      factory mode; the access code is read from the terminal without\n"
         "                 echo, or from TARNEL_ACCESS_CODE\n"
         "  --verbose      all of the log on stderr (commands and replies too)\n"
         "  --help         show this text\n"
         "\n"
-        "Results go to stdout, the log to stderr. Exit status: 0 success, 1 usage, 2 no\n"
-        "camera or a port failure, 3 the camera answered but not as expected (a mismatch or a\n"
-        "time-out), 4 a file error.\n");
+        "Results go to stdout, the log to stderr. Exit status: 0 success, 2 no camera or a\n"
+        "port failure, 3 the camera answered but not as expected (a mismatch or a time-out),\n"
+        "4 a file error, 64 wrong usage (also an unknown key, a value out of range, a region\n"
+        "against the rules, a wrong access code), 130 a transfer stopped by Ctrl-C.\n");
 }
 
 int RunCameraCommand(const QStringList& arguments) {

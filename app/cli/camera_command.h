@@ -5,14 +5,18 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/usage_exit.h"
+
 namespace tarnel {
 
 enum CameraExit : int {
     CameraExitOk = 0,
-    CameraExitUsage = 1,     // wrong usage, an unknown key, a value out of range, a wrong code
-    CameraExitNoCamera = 2,  // no camera, several without --port, or the port failed
-    CameraExitCamera = 3,    // the camera answered, but not as expected (or not in time)
-    CameraExitFile = 4,      // a file could not be read or written, or does not fit
+    CameraExitUsage = kUsageExit,  // wrong usage, an unknown key, a value out of range, a
+                                   // region against the rules, a wrong code
+    CameraExitNoCamera = 2,        // no camera, several without --port, or the port failed
+    CameraExitCamera = 3,          // the camera answered, but not as expected (or not in time)
+    CameraExitFile = 4,            // a file could not be read or written, or does not fit
+    CameraExitInterrupted = 130,   // Ctrl-C stopped a transfer (128 + SIGINT, as a shell says)
 };
 
 QString CameraHelpText();

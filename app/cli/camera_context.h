@@ -17,6 +17,7 @@ struct CameraOptions {
     bool verbose = false;
     bool force = false;   // load: a file from another model
     bool verify = false;  // download: back the map up again and compare
+    bool save = false;    // config: store the current settings into the active set
     QString command;
     QStringList args;
 };
@@ -37,6 +38,7 @@ int RunInfo(const CameraContext& c);
 int RunShow(const CameraContext& c);
 int RunSend(const CameraContext& c);
 int RunSet(const CameraContext& c);
+int RunConfig(const CameraContext& c);
 int RunSave(const CameraContext& c);
 int RunLoad(const CameraContext& c);
 int RunBackup(const CameraContext& c);
@@ -48,6 +50,7 @@ int PrepareDownload(const CameraContext& c);
 
 // Checks of the arguments that need no camera (usage, keys, values, files); the exit status or
 // -1 when they pass.
-int CheckSetArguments(const QStringList& args, QString& error);
+int CheckSetArguments(const CameraOptions& o, QString& error);
+int CheckConfigArguments(const CameraOptions& o, QString& error);
 
 }  // namespace tarnel::cli

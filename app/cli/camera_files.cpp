@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
@@ -16,37 +17,49 @@ namespace {
 
 namespace dm = defectmap;
 
-// A transfer tells how it ended only in the log, with fixed texts; these are they.
-const QLatin1String kSaveDone("\nSave Done\n");
-const QLatin1String kDownloadDone("Download Done\n");
-const QLatin1String kDownloadFailed("Download Currupted\n");
-const QLatin1String kApplyFailed("ate error");
-
-QString LoggedSince(const CameraContext& c, qsizetype from) {
-    QString text;
-    const auto entries = c.ui.LogEntries();
-    for (qsizetype i = from; i < entries.size(); ++i) text += entries[i].text;
-    return text;
-}
-
 dm::Log ToolLog(const CameraContext& c) {
     return
         [&c](const QString& text) { c.session.LogPrint(LogTool, "%s", text.toUtf8().constData()); };
 }
 
+// What the end of a map transfer means here: an exit status and, where the log has not said it
+// in these terms, a message. `file` is the file the transfer read or wrote.
+int Conclude(const CameraContext& c, const Outcome& outcome, Transfer transfer,
+             const QString& file) {
+    const bool backup = transfer == Transfer::Backup;
+    switch (outcome.kind) {
+        case Outcome::Kind::Done:
+            return CameraExitOk;
+        case Outcome::Kind::Cancelled:
+            // The backup has said so and written nothing.
+            if (!backup)
+                c.Err(QStringLiteral("download stopped: the camera's map is now incomplete"));
+            return CameraExitInterrupted;
+        case Outcome::Kind::NoAnswer:
+            c.Err(backup ? QStringLiteral("the camera sent no complete defect map")
+                         : QStringLiteral("the download did not complete"));
+            return CameraExitCamera;
+        case Outcome::Kind::Corrupted:
+            c.Err(QStringLiteral("the camera sent a defect map that cannot be used"));
+            return CameraExitCamera;
+        case Outcome::Kind::CountMismatch:
+            c.Err(
+                QStringLiteral("the camera's defect map does not hold what its counts say; "
+                               "nothing written"));
+            return CameraExitCamera;
+        case Outcome::Kind::FileError:
+            c.Err(QStringLiteral("cannot %1 \"%2\": %3")
+                      .arg(backup ? QStringLiteral("write") : QStringLiteral("read"), file,
+                           QString::fromLocal8Bit(std::strerror(outcome.error))));
+            return CameraExitFile;
+    }
+    return CameraExitCamera;
+}
+
 // Request 49 with the save dialog answered by `path`.
 int Backup(const CameraContext& c, const QString& path) {
-    const qsizetype from = c.ui.LogEntries().size();
-    const int dialogs = c.ui.SaveDialogs();
     c.ui.SetSaveFile(QFileInfo(path).absoluteFilePath());
-    c.session.Execute(Request::BackupDefectMap);
-    if (LoggedSince(c, from).contains(kSaveDone)) return CameraExitOk;
-    if (c.ui.SaveDialogs() > dialogs) {
-        c.Err(QStringLiteral("cannot write \"%1\"").arg(path));
-        return CameraExitFile;
-    }
-    c.Err(QStringLiteral("the camera sent no complete defect map"));
-    return CameraExitCamera;
+    return Conclude(c, c.session.BackupDefectMap(), Transfer::Backup, path);
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -119,18 +132,21 @@ int RunLoad(const CameraContext& c) {
         differences += QStringLiteral("%1: file %2, camera %3\n")
                            .arg(d.key, d.wanted,
                                 d.camera.isNull() ? QStringLiteral("(not reported)") : d.camera);
-    c.Out(differences);
+    // One closing line says what happened: how many were sent, how many the camera reports
+    // otherwise than the file.
+    const qsizetype applied =
+        file.settings.size() - outcome.unknownKeys.size() - outcome.notAllowed.size();
+    const qsizetype differ = outcome.differences.size();
+    c.Out(differences + QStringLiteral("%1 %2 applied, %3 %4\n")
+                            .arg(applied)
+                            .arg(QLatin1String(applied == 1 ? "setting" : "settings"))
+                            .arg(differ)
+                            .arg(QLatin1String(differ == 1 ? "differs" : "differ")));
     if (!outcome.readBackComplete) {
         c.Err(QStringLiteral("the camera's configuration report did not end (time-out)"));
         return CameraExitCamera;
     }
-    if (!outcome.differences.isEmpty()) {
-        c.Err(QStringLiteral("%1 of %2 settings differ from the file")
-                  .arg(outcome.differences.size())
-                  .arg(file.settings.size() - outcome.unknownKeys.size()));
-        return CameraExitCamera;
-    }
-    return CameraExitOk;
+    return differ == 0 ? CameraExitOk : CameraExitCamera;
 }
 
 int RunBackup(const CameraContext& c) {
@@ -158,15 +174,10 @@ int RunDownload(const CameraContext& c) {
         c.Err(QStringLiteral("download needs --factory while the set \"Factory\" is active"));
         return CameraExitUsage;
     }
-    const qsizetype from = c.ui.LogEntries().size();
-    c.session.Execute(Request::DownloadDefectMap);
-    const QString log = LoggedSince(c, from);
-    if (log.contains(kDownloadFailed) || log.contains(kApplyFailed) ||
-        !log.contains(kDownloadDone)) {
-        c.Err(QStringLiteral("the download did not complete"));
-        return CameraExitCamera;
-    }
-    if (!c.options.verify) return CameraExitOk;
+    if (const int status =
+            Conclude(c, c.session.DownloadDefectMap(), Transfer::Download, dm::SRecordFile());
+        status != CameraExitOk || !c.options.verify)
+        return status;
 
     QTemporaryDir dir;
     if (!dir.isValid()) {

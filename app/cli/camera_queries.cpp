@@ -1,6 +1,9 @@
 // info, show, send and set.
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <cmath>
+#include <optional>
 
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
@@ -16,19 +19,32 @@ namespace {
 // the command itself goes out with.
 constexpr int kReplyQuietMs = 500;
 
-// A number where the key is one of the camera's numeric settings, otherwise the text.
+// Identity strings stay text even when they are all digits: a serial number keeps its zeros.
+const char* const kTextKeys[] = {"ModelNumber", "DeviceSerialNo", "SensorSerialNo"};
+
+// A value as JSON: a number where the camera reports a number (a numeric setting of the table,
+// or any other value written as a JSON number), otherwise the text.
 QJsonValue JsonValue(const QString& key, const QString& value) {
-    if (const SettingDef* def = FindSetting(key)) {
+    for (const char* textKey : kTextKeys)
+        if (key == QLatin1String(textKey)) return QJsonValue(value);
+    static const QRegularExpression kJsonNumber(
+        QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    if (FindSetting(key) || kJsonNumber.match(value).hasMatch()) {
         bool ok = false;
-        if (def->kind == SettingKind::Integer) {
-            const qlonglong n = value.toLongLong(&ok);
-            if (ok) return QJsonValue(n);
-        } else {
-            const double d = value.toDouble(&ok);
-            if (ok) return QJsonValue(d);
-        }
+        if (const qlonglong n = value.toLongLong(&ok); ok) return QJsonValue(n);
+        const double d = value.toDouble(&ok);  // QString reads "." whatever the locale
+        if (ok && std::isfinite(d)) return QJsonValue(d);
     }
     return QJsonValue(value);
+}
+
+// "43.5C": the number and its unit, apart. Nullopt when the text does not start with a number.
+std::optional<QPair<QString, QString>> NumberAndUnit(const QString& text) {
+    static const QRegularExpression kNumberUnit(
+        QStringLiteral("^\\s*(-?[0-9]+(?:\\.[0-9]+)?)\\s*(.*)$"));
+    const QRegularExpressionMatch m = kNumberUnit.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    return QPair<QString, QString>(m.captured(1), m.captured(2).trimmed());
 }
 
 int PrintPairs(const CameraContext& c, const QList<QPair<QString, QString>>& pairs) {
@@ -56,7 +72,7 @@ int RunInfo(const CameraContext& c) {
     c.session.Execute(Request::ReadTemperature);
     const CameraIdentity id = IdentityOf(c.session);
     const QString temperature = c.ui.Text(dlg::Main, idc::main::Temperature);
-    const QList<QPair<QString, QString>> info = {
+    QList<QPair<QString, QString>> info = {
         {QStringLiteral("model"), id.model},
         {QStringLiteral("device_serial_number"), id.deviceSerial},
         {QStringLiteral("sensor_serial_number"), id.sensorSerial},
@@ -65,6 +81,12 @@ int RunInfo(const CameraContext& c) {
         {QStringLiteral("temperature"), temperature},
         {QStringLiteral("port"), c.ui.Port()},
     };
+    if (const auto t = NumberAndUnit(temperature); t && c.options.json) {
+        // A number for JSON, with the unit the camera gave beside it.
+        const qsizetype at = info.indexOf({QStringLiteral("temperature"), temperature});
+        info[at].second = t->first;
+        info.insert(at + 1, {QStringLiteral("temperature_unit"), t->second});
+    }
     PrintPairs(c, info);
     if (!c.session.LastReport().complete) return ReportIncomplete(c);
     if (temperature.isEmpty()) {
@@ -102,7 +124,8 @@ int RunSend(const CameraContext& c) {
     return status;
 }
 
-int CheckSetArguments(const QStringList& args, QString& error) {
+int CheckSetArguments(const CameraOptions& o, QString& error) {
+    const QStringList& args = o.args;
     if (args.size() % 2 != 0) {
         error = QStringLiteral("set takes KEY VALUE pairs; \"%1\" has no value").arg(args.last());
         return CameraExitUsage;
@@ -134,6 +157,11 @@ int RunSet(const CameraContext& c) {
     }
     const auto before = ReportPairs(c.session.LastReport().lines);
     const LoadOutcome outcome = ApplyAndCompare(c.session, values);
+    if (!outcome.applied) {
+        // A region against the rules, found with the camera's own values: nothing was sent.
+        for (const QString& e : outcome.invalid) c.Err(e);
+        return CameraExitUsage;
+    }
     const auto after = ReportPairs(c.session.LastReport().lines);
     QString changes;
     for (const auto& [key, value] : after) {

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "app/cli/interrupts.h"
 #include "res/ids.h"
 
 namespace tarnel::cli {
@@ -62,8 +65,44 @@ void ConsoleControls::LinkErrorBox(const QString& text) {
 }
 
 void ConsoleControls::TransferProgress(int done, int total) {
+    m_done = done;
+    m_total = total;
     if (m_lineOpen) EndLine();
     m_progress.Update(done, total);
+}
+
+void ConsoleControls::TransferBegins(Transfer kind) {
+    RecordingControls::TransferBegins(kind);
+    m_transfer = kind;
+    m_done = m_total = m_presses = 0;
+    m_stop = false;
+    CatchInterrupts();
+}
+
+bool ConsoleControls::TransferCancelled() {
+    return m_transfer == Transfer::Backup && Interrupted();
+}
+
+bool ConsoleControls::DownloadStopForced() {
+    return m_transfer == Transfer::Download && Interrupted();
+}
+
+bool ConsoleControls::Interrupted() {
+    const Presses p = InterruptPresses();
+    if (m_stop || p.count == m_presses) return m_stop;
+    m_presses = p.count;
+    if (m_transfer == Transfer::Backup || (p.count >= 2 && p.lastMs - p.beforeMs <= kStopWindowMs))
+        return m_stop = true;
+    EndLine();
+    Print(QStringLiteral("tarnel camera: a download cannot stop halfway; %1 records left. Ctrl-C "
+                         "again within 3 s stops it now and leaves the camera's map incomplete\n")
+              .arg(std::max(m_total - m_done, 0)));
+    return false;
+}
+
+void ConsoleControls::TransferEnds() {
+    ReleaseInterrupts();
+    RecordingControls::TransferEnds();
 }
 
 }  // namespace tarnel::cli

@@ -1,7 +1,8 @@
 // IControls for `tarnel camera`: holds every value the engine gives it (RecordingControls), and
 // prints the log console's lines to stderr — the tool's own messages, or with `verbose`
 // everything as it is logged. Modal questions are answered from the command line: no port is
-// chosen among several cameras, and the save dialog answers with the file already named.
+// chosen among several cameras, and the save dialog answers with the file already named. Ctrl-C
+// is the progress window's Cancel.
 #pragma once
 
 #include <QString>
@@ -23,6 +24,13 @@ public:
     QString AskSaveFile(const QString& suggestedName) override;
     void LinkErrorBox(const QString& text) override;
     void TransferProgress(int done, int total) override;
+    // Ctrl-C during a transfer: a backup is cancelled as the window's Cancel does; a download
+    // goes on after saying what is left, unless Ctrl-C comes again within kStopWindowMs.
+    void TransferBegins(Transfer kind) override;
+    bool TransferCancelled() override;
+    bool DownloadStopForced() override;
+    void TransferEnds() override;
+    static constexpr int kStopWindowMs = 3000;
 
     // The answer of the save dialog; an empty path cancels it.
     void SetSaveFile(const QString& path) { m_saveFile = path; }
@@ -45,6 +53,14 @@ private:
     QStringList m_candidates;
     QString m_port;
     ProgressPrinter m_progress;
+    Transfer m_transfer = Transfer::Backup;
+    int m_done = 0;
+    int m_total = 0;
+    int m_presses = 0;  // Ctrl-C presses already answered
+    bool m_stop = false;
+
+    // Takes the Ctrl-C presses since the last look; true once the transfer is to stop.
+    bool Interrupted();
 };
 
 }  // namespace tarnel::cli

@@ -122,6 +122,47 @@ private slots:
         QVERIFY2(broken.isEmpty(), qPrintable(broken));
     }
 
+    // The poll's lines go to the log only: what the operator is typing stays in the command line,
+    // and the next keys go on from it.
+    void pollLeavesTheCommandLineAlone() {
+        Connected c;
+        QVERIFY(c.WaitServing());
+        auto* line = c.W<QLineEdit>(dlg::Main, idc::main::CommandLine);
+        line->clear();
+        QTest::keyClicks(line, "gm");
+        c.Click(f::CheckFrameRate);
+        QVERIFY(QTest::qWaitFor([&] { return c.Polls().size() >= 8; }, 10000));
+        QCOMPARE(line->text(), QString("gm"));
+        QTest::keyClicks(line, "n");
+        QCOMPARE(line->text(), QString("gmn"));
+        QVERIFY(c.Log().contains("\nrr c1\n"));
+        QVERIFY(c.Log().contains("\nrr d3\n"));
+        c.Click(f::CheckFrameRate);
+    }
+
+    // Leaving factory mode, where the box that stops it is, stops the polling and clears the box.
+    void leavingFactoryModeStopsThePolling() {
+        Connected c;
+        QVERIFY(c.WaitServing());
+        auto* box = qobject_cast<QAbstractButton*>(c.W(f::CheckFrameRate));
+        c.Click(f::CheckFrameRate);
+        QVERIFY(QTest::qWaitFor([&] { return c.Polls().size() >= 4; }, 5000));
+        c.window->SetFactoryMode(false);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!c.window->Controls().TimerActive(1));
+        QTest::qWait(200);  // a poll under way ends
+        const int polls = c.Polls().size();
+        QTest::qWait(500);  // five periods
+        QCOMPARE(c.Polls().size(), polls);
+        // Back in factory mode, the box starts it again.
+        c.window->SetFactoryMode(true);
+        c.window->Tabs()->Bar()->setCurrentIndex(5);
+        c.Click(f::CheckFrameRate);
+        QVERIFY(box->isChecked());
+        QVERIFY(QTest::qWaitFor([&] { return c.Polls().size() >= polls + 4; }, 5000));
+        c.Click(f::CheckFrameRate);
+    }
+
     // The clock typed on the page feeds the next rate.
     void typedClockFeedsTheRate() {
         Connected c;

@@ -306,11 +306,16 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(home.path());
-        QStringList args{"--port", home.filePath("no-such-port")};
+        QStringList args{"--port", home.filePath("no-such-port"), "--log-stdout"};
         if (option) args << "--log-dir" << optionDir;
         p.start(QStringLiteral(TARNEL_BINARY), args);
         QVERIFY(p.waitForStarted());
-        // Discovery of the one (missing) port ends with this line.
+        // Discovery of the one (missing) port ends with this line. Only then is the program
+        // surely up and its stop signal handled (a slow start, e.g. under a sanitizer, takes
+        // seconds).
+        QByteArray shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown += p.readAllStandardOutput()).contains("Camera not found"),
+                                 20000);
         const QString folder = expectedIn == "option" ? optionDir : settingDir;
         auto logText = [&] {
             const QStringList files = QDir(folder).entryList({"tarnel-*.log"}, QDir::Files);
@@ -318,8 +323,6 @@ private slots:
         };
         if (!expectedIn.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(logText().contains("Camera not found"), 20000);
-        else
-            QTest::qWait(1500);
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

@@ -13,10 +13,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "app/command_line_aids.h"
@@ -24,6 +26,7 @@
 #include "app/select_com.h"
 #include "app/tarnel_app.h"
 #include "app/tarnel_dlg.h"
+#include "click.h"
 #include "engine/settings.h"
 #include "modal.h"
 #include "res/ids.h"
@@ -66,7 +69,93 @@ void TypeAccessCode(CtarnelDlg& w, const QString& code) {
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+// Every check box and radio button of the pages, what the operator's change of it posts, and
+// the read-back line that first puts it in the state the change starts from.
+struct Checkable {
+    int dlg;
+    int id;
+    const char* before;  // a line of the camera's report, or nullptr
+    int request;         // 0: nothing
+    bool pollsFrameRates = false;
+    bool factoryOnly = false;
+};
+namespace mp = idc::mainpage;
+namespace t = idc::trigger;
+namespace i = idc::isp;
+namespace sr = idc::sensor;
+namespace f = idc::fpn;
+const Checkable kCheckables[] = {
+    {dlg::MainPage, mp::Normal, "readout_mode 1", Code(Request::SetReadoutMode)},
+    {dlg::MainPage, mp::Roi, nullptr, Code(Request::SetReadoutMode)},
+    {dlg::MainPage, mp::Pattern1, nullptr, Code(Request::SetTestPattern)},
+    {dlg::MainPage, mp::Pattern2, nullptr, Code(Request::SetTestPattern)},
+    {dlg::MainPage, mp::Pattern3, nullptr, Code(Request::SetTestPattern)},
+    {dlg::MainPage, mp::Dpc, nullptr, Code(Request::SetDefectCorrection)},
+    {dlg::MainPage, mp::Prnu, nullptr, Code(Request::SetPrnuCorrection)},
+    {dlg::Trigger, t::FreeRun, "TriggerMode 1", Code(Request::SetTriggerMode)},
+    {dlg::Trigger, t::TrigMaster, "TriggerMode 0", Code(Request::SetTriggerMode)},
+    {dlg::Trigger, t::TrigSlave, "TriggerMode 0", Code(Request::SetTriggerMode)},
+    {dlg::Trigger, t::CameraLink, "TriggerSource 1", Code(Request::SetTriggerSource)},
+    {dlg::Trigger, t::External, "TriggerSource 0", Code(Request::SetTriggerSource)},
+    {dlg::Trigger, t::ActiveLow, "TriggerSourcePolarity 1", Code(Request::SetTriggerPolarity)},
+    {dlg::Trigger, t::ActiveHigh, "TriggerSourcePolarity 0", Code(Request::SetTriggerPolarity)},
+    {dlg::Trigger, t::StrobeEnable, nullptr, Code(Request::SetStrobeEnable)},
+    {dlg::Trigger, t::StrobeActiveLow, "StrobOut_Polarity 1", Code(Request::SetStrobePolarity)},
+    {dlg::Trigger, t::StrobeActiveHigh, "StrobOut_Polarity 0", Code(Request::SetStrobePolarity)},
+    {dlg::Trigger, t::NormalMode, nullptr, Code(Request::SetNormalMode), false, true},
+    {dlg::Trigger, t::TestCc1, nullptr, Code(Request::TriggerTestSource), false, true},
+    {dlg::Trigger, t::TestStrobeIn, nullptr, Code(Request::TriggerTestSource), false, true},
+    {dlg::Isp, i::PrnuCorrection, nullptr, Code(Request::SetPrnuCorrection)},
+    {dlg::Isp, i::DpcCorrection, nullptr, Code(Request::SetDefectCorrection)},
+    {dlg::Isp, i::PreviewDark, nullptr, Code(Request::PreviewDefects)},
+    {dlg::Isp, i::PreviewHot, nullptr, Code(Request::PreviewDefects)},
+    {dlg::Isp, i::PreviewTables, nullptr, Code(Request::PreviewDefects)},
+    {dlg::SensorReg, sr::GainLatComp, nullptr, Code(Request::SetGainLatComp), false, true},
+    {dlg::SensorReg, sr::GateFirstLine, nullptr, Code(Request::SetGateFirstLine), false, true},
+    {dlg::SensorReg, sr::AutoBlackcal, nullptr, Code(Request::SetAutoBlackcal), false, true},
+    {dlg::SensorReg, sr::BlackcalOffsetDec, nullptr, Code(Request::SetBlackcalOffsetDec), false,
+     true},
+    // Shown only: disabled, they take no change.
+    {dlg::SensorReg, sr::CrcSeed, nullptr, 0, false, true},
+    {dlg::SensorReg, sr::EightBitMode, nullptr, 0, false, true},
+    {dlg::Fpn, f::FpnEnable, nullptr, Code(Request::SetFpnCorrection), false, true},
+    {dlg::Fpn, f::CheckFrameRate, nullptr, 0, true, true},
+};
+
+// The tab of a page dialog.
+int TabOf(int page) {
+    for (int tab = 0; tab < int(CtarnelDlg::kPageOfTab.size()); ++tab)
+        if (CtarnelDlg::kPageOfTab[tab] == page) return tab;
+    return -1;
+}
+
+// The operator's ways to change a check box or radio button.
+enum class Input { Mouse, Keyboard, Accessible };
+
+void Change(QAbstractButton* b, Input input) {
+    switch (input) {
+        case Input::Mouse:
+            return test::ClickLeftEdge(b);
+        case Input::Keyboard:
+            b->setFocus();
+            return QTest::keyClick(b, Qt::Key_Space);
+        case Input::Accessible: {
+            // As a screen reader's "activate" or UI automation over the accessibility bus.
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(iface && iface->actionInterface());
+            const QStringList names = iface->actionInterface()->actionNames();
+            const QString toggle = QAccessibleActionInterface::toggleAction();
+            iface->actionInterface()->doAction(
+                names.contains(toggle) ? toggle : QAccessibleActionInterface::pressAction());
+            QTest::qWait(150);  // a press is an animated click
+            return;
+        }
+    }
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Input)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -583,7 +672,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w.get(), Qt::Key_F1);
         QCOMPARE(caption, QString("About tarnel"));
-        QCOMPARE(version, QString("tarnel, Version 1.0"));
+        // The project's version, the one `tarnel --version`, the manual pages and the package show.
+        QCOMPARE(version, QString("tarnel, Version " TARNEL_PROJECT_VERSION));
         QCOMPARE(ok, QString("OK"));
         QVERIFY(icon);
     }
@@ -856,6 +946,146 @@ private slots:
                 QVERIFY(w->grab().save(name));
             }
         }
+    }
+
+    // Every check box and radio button of every page posts what a mouse click posts, whatever
+    // changed it on the operator's behalf (mouse, keyboard, accessible action), and nothing
+    // when the program sets it. Radio buttons are announced as radio buttons.
+    void everyInputMethodPostsAsAClickDoes_data() {
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<Input>("input");
+        const std::pair<Input, const char*> inputs[] = {{Input::Mouse, "mouse"},
+                                                        {Input::Keyboard, "keyboard"},
+                                                        {Input::Accessible, "accessible"}};
+        for (bool factory : {false, true})
+            for (int row = 0; row < int(std::size(kCheckables)); ++row) {
+                const Checkable& c = kCheckables[row];
+                if (c.factoryOnly && !factory) continue;
+                for (const auto& [input, name] : inputs)
+                    QTest::addRow("%s %d/%d %s", factory ? "factory" : "normal", c.dlg, c.id, name)
+                        << factory << row << input;
+            }
+    }
+    void everyInputMethodPostsAsAClickDoes() {
+        QFETCH(bool, factory);
+        QFETCH(int, row);
+        QFETCH(Input, input);
+        const Checkable& c = kCheckables[row];
+        auto w = MakeWindow();
+        w->SetFactoryMode(factory);
+        w->Tabs()->Bar()->setCurrentIndex(TabOf(c.dlg));
+        auto* b = w->Registry().Get<QAbstractButton>(c.dlg, c.id);
+        QVERIFY(b && b->isVisible());
+        const bool radio = qobject_cast<QRadioButton*>(b) != nullptr;
+        QCOMPARE(QAccessible::queryAccessibleInterface(b)->role(),
+                 radio ? QAccessible::RadioButton : QAccessible::CheckBox);
+
+        // The program's changes: the read-back, a twin box; none of them posts.
+        if (c.before) w->Session().ParseKeyValue(c.before);
+        if (!radio) {
+            w->Controls().SetCheck(c.dlg, c.id, !b->isChecked());
+            w->Controls().SetCheck(c.dlg, c.id, !b->isChecked());
+        }
+        QCOMPARE(w->Session().PendingRequest(), 0);
+        QVERIFY(!w->Controls().TimerActive(1));
+
+        const bool wasChecked = b->isChecked();
+        Change(b, input);
+        QCOMPARE(w->Session().PendingRequest(), c.request);
+        QCOMPARE(w->Controls().TimerActive(1), c.pollsFrameRates);
+        if (b->isEnabled()) QCOMPARE(b->isChecked(), !wasChecked);
+    }
+
+    // The table above covers every check box and radio button a mode shows.
+    void everyCheckableControlHasARow_data() {
+        QTest::addColumn<bool>("factory");
+        QTest::newRow("normal") << false;
+        QTest::newRow("factory") << true;
+    }
+    void everyCheckableControlHasARow() {
+        QFETCH(bool, factory);
+        auto w = MakeWindow();
+        w->SetFactoryMode(factory);
+        QStringList missing;
+        for (int tab = 0; tab < w->Tabs()->Bar()->count(); ++tab) {
+            const int page = CtarnelDlg::kPageOfTab[tab];
+            for (auto* b : w->Page(page)->findChildren<QAbstractButton*>()) {
+                if (!b->isCheckable() || b->isHidden()) continue;
+                const int id = b->property("ctrlId").toInt();
+                const bool listed = std::any_of(
+                    std::begin(kCheckables), std::end(kCheckables), [&](const Checkable& c) {
+                        return c.dlg == page && c.id == id && (factory || !c.factoryOnly);
+                    });
+                if (!listed) missing << QStringLiteral("%1/%2").arg(page).arg(id);
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    // Every numeric edit shows its widest legal value whole: a wider text scrolls, and the box
+    // shows its digits but the first.
+    void widestValuesFit_data() {
+        QTest::addColumn<int>("dlg");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("widest");
+        const struct {
+            int dlg;
+            int id;
+            const char* widest;
+        } rows[] = {
+            {dlg::MainPage, mp::RoiStartX, "5120"},
+            {dlg::MainPage, mp::RoiWidth, "5120"},
+            {dlg::MainPage, mp::RoiStartY, "5120"},
+            {dlg::MainPage, mp::RoiHeight, "5120"},
+            // 10 s: what Enter makes of more, the spin's top, slider position 94, the read-back's.
+            {dlg::Trigger, t::ExposureEdit, "10000000"},
+            {dlg::Trigger, t::ExposureDelay, "10000000"},
+            {dlg::Trigger, t::StrobeDelay, "10000000"},
+            {dlg::Trigger, t::StrobeWidth, "10000000"},
+            {dlg::Trigger, t::TestHighTime, "100000"},
+            {dlg::Trigger, t::TestPeriod, "100000"},
+            {dlg::Trigger, t::FrameRate, "1000.00fps"},
+            {dlg::Gain, idc::gain::BlackOffset, "255"},
+            {dlg::Gain, idc::gain::DigitalGain, "32.0"},
+            {dlg::Isp, i::DarkLevel, "255"},
+            {dlg::Isp, i::HotLevel, "255"},
+            {dlg::Isp, i::PrnuLevel, "255"},
+            {dlg::Isp, i::PrnuGain, "1.999"},
+            {dlg::Isp, i::PixelX, "5119"},
+            {dlg::Isp, i::LineY, "5119"},
+            {dlg::SensorReg, sr::Address, "65535"},
+            {dlg::SensorReg, sr::DataDec, "65535"},
+            {dlg::SensorReg, sr::DataHex, "FFFFFFFF"},
+            {dlg::SensorReg, sr::DigitalGain, "31.992"},
+            {dlg::SensorReg, sr::DigitalGainFloat, "31.992188"},
+            {dlg::SensorReg, sr::DigitalGainHex, "0xFFF"},
+            {dlg::SensorReg, sr::BlackLines, "255"},
+            {dlg::SensorReg, sr::BlackOffset, "255"},
+            {dlg::SensorReg, sr::BlackSamples, "7"},
+            {dlg::SensorReg, sr::BlackcalOffset, "511"},
+            {dlg::Fpn, f::LvdsClock, "999.99"},
+            {dlg::Fpn, f::TrigPixel, "639"},
+            {dlg::Fpn, f::TrigLine, "5119"},
+            {dlg::Fpn, f::LowExposure, "9999"},
+            {dlg::Fpn, f::HighExposure, "9999"},
+        };
+        for (const auto& r : rows)
+            QTest::addRow("%d/%d %s", r.dlg, r.id, r.widest) << r.dlg << r.id << r.widest;
+    }
+    void widestValuesFit() {
+        QFETCH(int, dlg);
+        QFETCH(int, id);
+        QFETCH(QString, widest);
+        auto w = MakeWindow();
+        w->SetFactoryMode(true);
+        auto* edit = w->Registry().Get<QLineEdit>(dlg, id);
+        QVERIFY(edit);
+        const test::Fit fit = test::EditFit(edit, widest);
+        QVERIFY2(test::Fits(fit), qPrintable(QStringLiteral("\"%1\" needs %2 pixels in %3")
+                                                 .arg(widest)
+                                                 .arg(fit.needed)
+                                                 .arg(fit.available)));
     }
 };
 

@@ -167,6 +167,19 @@ private slots:
         QTest::newRow("Main: PRNU correction")
             << 0 << Action([](Connected& c) { c.Click(dlg::MainPage, mp::Prnu); })
             << QStringList{"sfc 1"};
+        // A camera that reports its region's end before its start (each value in range on its
+        // own): a new start keeps the smallest width rather than sending the region reversed.
+        QTest::newRow("Main: start after a reversed report") << 0 << Action([](Connected& c) {
+            c.camera.WithModel([](sim::CameraModel& m) {
+                m.params["readout_mode"] = "1";
+                m.params["roi_start_x"] = "5000";
+                m.params["roi_end_x"] = "9";
+            });
+            c.window->Session().PostRequest(Request::ReadBack);
+            QVERIFY(c.WaitDone(2));
+            c.camera.ClearReceived();
+            c.Type(dlg::MainPage, mp::RoiStartX, "100");
+        }) << QStringList{"sha 100 109"};
         QTest::newRow("Trigger: Master")
             << 1 << Action([](Connected& c) { c.Click(dlg::Trigger, t::TrigMaster); })
             << QStringList{"stm 1"};

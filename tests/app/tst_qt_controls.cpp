@@ -1,6 +1,7 @@
 // QtControls: calls from a worker thread run on the GUI thread and wait for it; after closing
 // starts, every call returns at once even when the GUI thread serves nothing; programmatic
 // changes do not reach handlers; radio groups; the port chooser; timers; Quit.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -248,6 +249,19 @@ private slots:
         QVERIFY(W<QRadioButton>(B1)->isChecked());
         QVERIFY(!W<QRadioButton>(B2)->isChecked());
         QVERIFY(!W<QRadioButton>(A2)->isChecked());
+        // Assistive technology reads them as radio buttons, and its toggle keeps to the group.
+        for (int id : {A1, A2, B1, B2})
+            QCOMPARE(QAccessible::queryAccessibleInterface(W<QRadioButton>(id))->role(),
+                     QAccessible::RadioButton);
+        QCOMPARE(QAccessible::queryAccessibleInterface(W<QCheckBox>(Check))->role(),
+                 QAccessible::CheckBox);
+        ui->SetCheck(kDlg, A1, true);
+        QAccessible::queryAccessibleInterface(W<QRadioButton>(B2))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(W<QRadioButton>(B2)->isChecked());
+        QVERIFY(!W<QRadioButton>(B1)->isChecked());
+        QVERIFY(W<QRadioButton>(A1)->isChecked());
     }
 
     void programmaticChangesReachNoHandler() {

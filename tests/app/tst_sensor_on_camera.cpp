@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTabBar>
@@ -16,6 +17,7 @@
 
 #include "app/tarnel_dlg.h"
 #include "connected_window.h"
+#include "modal.h"
 #include "res/ids.h"
 #include "sim/pty_camera.h"
 
@@ -379,9 +381,30 @@ private slots:
         }) << QStringList{"ReadVita25k 10",    "ReadVita25k 128", "ReadVita25k 129",
                           "ReadVita25k 197",   "ReadVita25k 204", "ReadVita25k 205",
                           "WriteVita25k 205 5"};
-        QTest::newRow("model number")
-            << Action([](Connected& c) { c.Type(s::ModelNumber, "VZ-701R-HB2"); })
-            << QStringList{"WriteModelNumber VZ-701R-HB2"};
+        // Another model number is written once the operator confirms it, the camera's own at once.
+        auto answer = [](QMessageBox::StandardButton button) {
+            test::OnNextModal([button](QDialog* d) {
+                if (auto* box = qobject_cast<QMessageBox*>(d)) box->button(button)->click();
+            });
+        };
+        QTest::newRow("model number") << Action([answer](Connected& c) {
+            answer(QMessageBox::Yes);
+            c.Type(s::ModelNumber, "VZ-701R-HB2");
+        }) << QStringList{"WriteModelNumber VZ-701R-HB2"};
+        QTest::newRow("model number declined") << Action([answer](Connected& c) {
+            answer(QMessageBox::No);
+            c.Type(s::ModelNumber, "VZ-701R-HB2");
+        }) << QStringList{};
+        QTest::newRow("expected model number")
+            << Action([](Connected& c) { c.Type(s::ModelNumber, "VZ-701R-HB"); })
+            << QStringList{"WriteModelNumber VZ-701R-HB"};
+        QTest::newRow("emptied device serial number") << Action([](Connected& c) {
+            auto* edit = qobject_cast<QLineEdit*>(c.S(s::DeviceSerial));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }) << QStringList{};
         QTest::newRow("device serial number")
             << Action([](Connected& c) { c.Type(s::DeviceSerial, "VZ 1605%s"); })
             << QStringList{"WriteDeviceSerialNumber VZ 1605%s"};
@@ -395,6 +418,7 @@ private slots:
         c->camera.ClearReceived();
         action(*c);
         QVERIFY(c->WaitLines(int(lines.size())));
+        if (lines.isEmpty()) QTest::qWait(300);  // what is sent in error has time to arrive
         QCOMPARE(c->Received(), lines);
     }
 

@@ -1,10 +1,13 @@
 // `tarnel camera`, run as a program against simulated cameras on ptys: exact stdout, exit
 // status, the lines on the wire, and the files it leaves.
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,7 +85,8 @@ class TstCameraCommand : public QObject {
         p.start(QStringLiteral(TARNEL_BINARY), QStringList{"camera"} + args);
     }
     static Result Finish(QProcess& p) {
-        if (!p.waitForFinished(120000)) {
+        // It may have ended already, while the test waited.
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(120000)) {
             p.kill();
             p.waitForFinished();
             return {};
@@ -125,9 +129,13 @@ private slots:
         const Result r = Run({"--port", Dev(cam), "--json", "info"});
         QCOMPARE(r.status, 0);
         const QJsonObject o = QJsonDocument::fromJson(r.out).object();
-        QCOMPARE(int(o.size()), 7);
+        QCOMPARE(int(o.size()), 8);
         QCOMPARE(o.value("device_serial_number").toString(), QString("VZ16050123"));
-        QCOMPARE(o.value("temperature").toString(), QString("43.5C"));
+        // The camera's "43.5C": a number, and its unit beside it.
+        QVERIFY(o.value("temperature").isDouble());
+        QCOMPARE(o.value("temperature").toDouble(), 43.5);
+        QCOMPARE(o.value("temperature_unit").toString(), QString("C"));
+        QCOMPARE(o.value("fpga_version").toString(), QString("V1.07"));
         QCOMPARE(o.value("port").toString(), Dev(cam));
     }
 
@@ -149,6 +157,10 @@ private slots:
         QVERIFY(o.value("ExposureTime_usec").isDouble());
         QCOMPARE(o.value("ExposureTime_usec").toInt(), 20000);
         QCOMPARE(o.value("ffc_gain").toDouble(), 1.25);
+        // Every value the camera reports as a number is a JSON number.
+        for (const std::string& key : CameraModel::ParameterKeys())
+            if (key != "ModelNumber" && key != "DeviceSerialNo" && key != "SensorSerialNo")
+                QVERIFY2(o.value(QString::fromStdString(key)).isDouble(), key.c_str());
         // A serial number of digits stays text.
         QCOMPARE(o.value("DeviceSerialNo").toString(), QString("12345"));
     }
@@ -193,6 +205,7 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QByteArray>("errHolds");
+        const int usage = 64;
         QTest::newRow("two keys, printed in report order")
             << QStringList{"TriggerMode", "1", "ExposureTime_usec", "12500"} << false << 0
             << QByteArray("ExposureTime_usec 20000 -> 12500\nTriggerMode 0 -> 1\n")
@@ -206,26 +219,37 @@ private slots:
             << QByteArray("Vita25kDigitalGain 1.0 -> 2.5\n") << QStringList{"sdg 2.5"}
             << QByteArray();
         QTest::newRow("unknown key lists the known ones")
-            << QStringList{"Exposure", "5"} << false << 1 << QByteArray() << QStringList()
+            << QStringList{"Exposure", "5"} << false << usage << QByteArray() << QStringList()
             << QByteArray("unknown key \"Exposure\"; the keys are:\n  readout_mode\n");
         QTest::newRow("out of range names the range")
-            << QStringList{"TriggerMode", "3"} << false << 1 << QByteArray() << QStringList()
+            << QStringList{"TriggerMode", "3"} << false << usage << QByteArray() << QStringList()
             << QByteArray("TriggerMode: 3 is out of range (0 ~ 2)");
         QTest::newRow("below the range")
-            << QStringList{"ExposureTime_usec", "9"} << false << 1 << QByteArray() << QStringList()
-            << QByteArray("(10 ~ 10000000)");
+            << QStringList{"ExposureTime_usec", "9"} << false << usage << QByteArray()
+            << QStringList() << QByteArray("(10 ~ 10000000)");
         QTest::newRow("not a number")
-            << QStringList{"TriggerMode", "1x"} << false << 1 << QByteArray() << QStringList()
+            << QStringList{"TriggerMode", "1x"} << false << usage << QByteArray() << QStringList()
             << QByteArray("TriggerMode: \"1x\" is not a whole number (0 ~ 2)");
         QTest::newRow("a key without value")
-            << QStringList{"TriggerMode", "1", "TriggerSource"} << false << 1 << QByteArray()
+            << QStringList{"TriggerMode", "1", "TriggerSource"} << false << usage << QByteArray()
             << QStringList() << QByteArray("has no value");
         QTest::newRow("factory-only key without --factory")
-            << QStringList{"fpnc_enable", "1"} << false << 1 << QByteArray() << QStringList()
+            << QStringList{"fpnc_enable", "1"} << false << usage << QByteArray() << QStringList()
             << QByteArray("fpnc_enable needs --factory");
         QTest::newRow("factory-only key with --factory")
             << QStringList{"fpnc_enable", "1"} << true << 0 << QByteArray("fpnc_enable 0 -> 1\n")
             << QStringList{"sfe 1"} << QByteArray();
+        // Everything after the command word is an argument: "-5" is a value, not an option.
+        QTest::newRow("a negative value reaches the range check")
+            << QStringList{"Vita25kBlackOffset", "-5"} << false << usage << QByteArray()
+            << QStringList() << QByteArray("Vita25kBlackOffset: -5 is out of range (0 ~ 255)");
+        QTest::newRow("a value that looks like an option")
+            << QStringList{"TriggerMode", "--1"} << false << usage << QByteArray() << QStringList()
+            << QByteArray("TriggerMode: \"--1\" is not a whole number (0 ~ 2)");
+        QTest::newRow("a region the Main page keeps")
+            << QStringList{"roi_start_x", "4000"} << false << 0
+            << QByteArray("roi_start_x 0 -> 4000\n") << QStringList{"sha 4000 5119"}
+            << QByteArray();
     }
     void set() {
         QFETCH(QStringList, args);
@@ -242,9 +266,116 @@ private slots:
         QCOMPARE(r.out, out);
         QVERIFY2(r.err.contains(errHolds), r.err.constData());
         // Wrong usage is found before the camera is asked anything.
-        if (status == 1 && !errHolds.contains("needs --factory"))
+        if (status == 64 && !errHolds.contains("needs --factory"))
             QCOMPARE(Received(cam), QStringList());
         if (status == 0) QCOMPARE(Received(cam), kConnect + sent + kConnect.mid(2));
+    }
+
+    // The region keeps the Main page's rules, with the camera's own values for what is not given;
+    // a region against them is refused after the read-back, before anything is sent.
+    void regionAgainstTheRules_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("start beyond the camera's end")
+            << QStringList{"roi_start_x", "4000"}
+            << QByteArray(
+                   "roi_start_x 4000, roi_end_x 100: a width of -3899; the width must be "
+                   "10 ~ 5120 columns\n");
+        QTest::newRow("a width that is no multiple of 10")
+            << QStringList{"roi_end_x", "104"}
+            << QByteArray(
+                   "roi_start_x 0, roi_end_x 104: a width of 105; the width must be a "
+                   "multiple of 10\n");
+        QTest::newRow("both sides given, the camera's not used")
+            << QStringList{"roi_end_x", "5004", "roi_start_x", "5000"}
+            << QByteArray(
+                   "roi_start_x 5000, roi_end_x 5004: a width of 5; the width must be "
+                   "10 ~ 5120 columns\n");
+        QTest::newRow("a height of 1 with the camera's start")
+            << QStringList{"roi_end_y", "300"}
+            << QByteArray(
+                   "roi_start_y 300, roi_end_y 300: a height of 1; the height must be "
+                   "2 ~ 5120 lines\n");
+    }
+    void regionAgainstTheRules() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, err);
+        PtyCamera cam(Quick());
+        cam.WithModel([](CameraModel& m) {
+            m.params["roi_end_x"] = "100";
+            m.params["roi_start_y"] = "300";
+        });
+        const Result r = Run(QStringList{"--port", Dev(cam), "set"} + args);
+        QCOMPARE(r.status, 64);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.endsWith("tarnel camera: " + err), r.err.constData());
+        QCOMPARE(Received(cam), kConnect);
+    }
+
+    // ---- stored sets ----------------------------------------------------------------------------
+
+    void config_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<int>("active");  // the camera's set before
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QStringList>("sent");  // after discovery and read-back
+        QTest::addColumn<int>("activeAfter");
+        const QStringList readBack{"GetParameter", "gfv", "gmv", "gbd"};
+        QTest::newRow("show the active set")
+            << QStringList() << false << 2 << 0 << QByteArray("User2\n") << QStringList() << 2;
+        QTest::newRow("switch: restart, read-back, then gci and read-back")
+            << QStringList{"User1"} << false << 0 << 0 << QByteArray("Factory -> User1\n")
+            << QStringList{"sci 1", "rst 1"} + readBack + QStringList{"gci"} + readBack << 1;
+        QTest::newRow("switch in factory mode: no restart")
+            << QStringList{"Factory"} << true << 2 << 0 << QByteArray("User2 -> Factory\n")
+            << QStringList{"sci 0", "gci"} + readBack << 0;
+        QTest::newRow("the active set: nothing sent")
+            << QStringList{"user2"} << false << 2 << 0 << QByteArray("User2\n") << QStringList()
+            << 2;
+        QTest::newRow("save into a user set")
+            << QStringList{"--save"} << false << 2 << 0
+            << QByteArray("settings stored into User2\n") << QStringList{"sct 2"} << 2;
+        QTest::newRow("save with Factory active, normal mode")
+            << QStringList{"--save"} << false << 0 << 0
+            << QByteArray("settings stored into Factory\n") << QStringList{"sct 0"} << 0;
+        QTest::newRow("save with Factory active, factory mode")
+            << QStringList{"--save"} << true << 0 << 0
+            << QByteArray("settings stored into Factory\n") << QStringList{"SaveConfig"} << 0;
+        QTest::newRow("save into a user set, factory mode")
+            << QStringList{"--save"} << true << 1 << 0 << QByteArray("settings stored into User1\n")
+            << QStringList{"sct 1"} << 1;
+    }
+    void config() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, factory);
+        QFETCH(int, active);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QStringList, sent);
+        QFETCH(int, activeAfter);
+        PtyCamera cam(Quick());
+        cam.WithModel([active](CameraModel& m) { m.configSet = active; });
+        QStringList options{"--port", Dev(cam)};
+        if (factory) options << "--factory";
+        const Result r = Run(options + QStringList{"config"} + args, factory);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.out, out);
+        QCOMPARE(Received(cam), kConnect + sent);
+        QCOMPARE(cam.WithModel([](CameraModel& m) { return m.configSet; }), activeAfter);
+    }
+
+    void savedSetSurvivesTheSwitch() {
+        // Stored into User 1, the exposure comes back when the camera restarts into User 1.
+        PtyCamera cam(Quick());
+        cam.WithModel([](CameraModel& m) { m.configSet = 1; });
+        QCOMPARE(Run({"--port", Dev(cam), "set", "ExposureTime_usec", "777"}).status, 0);
+        QCOMPARE(Run({"--port", Dev(cam), "config", "--save"}).status, 0);
+        QCOMPARE(Run({"--port", Dev(cam), "config", "User2"}).status, 0);
+        QCOMPARE(Run({"--port", Dev(cam), "config", "User1"}).status, 0);
+        const Result r = Run({"--port", Dev(cam), "show"});
+        QVERIFY2(r.out.contains("\nExposureTime_usec 777\n"), r.out.constData());
     }
 
     void factoryNeedsTheRightCode() {
@@ -259,7 +390,7 @@ private slots:
         q.setProcessEnvironment(env);
         q.start(QStringLiteral(TARNEL_BINARY), {"camera", "--port", Dev(cam), "--factory", "show"});
         const Result r = Finish(q);
-        QCOMPARE(r.status, 1);
+        QCOMPARE(r.status, 64);
         QVERIFY2(r.err.contains("wrong access code"), r.err.constData());
         QCOMPARE(Received(cam), kConnect);  // the first run only
     }
@@ -311,7 +442,7 @@ private slots:
         // Nothing left beside it: no temporary file, no lock file.
         QCOMPARE(QDir(m_dir.path()).entryList({"*camera.ini*"}, QDir::Files | QDir::Hidden),
                  QStringList{"camera.ini"});
-        QCOMPARE(ini.value("camera/tool_version").toString(), QString("0.5"));
+        QCOMPARE(ini.value("camera/tool_version").toString(), QString(TARNEL_PROJECT_VERSION));
         ini.beginGroup("settings");
         QCOMPARE(int(ini.childKeys().size()), 24);
         QCOMPARE(ini.value("ExposureTime_usec").toString(), QString("12500"));
@@ -325,7 +456,10 @@ private slots:
         b.ClearReceived();
         r = Run(options + QStringList{"load", file}, factory);
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out, QByteArray());
+        // Without --factory the two PRNU values (set "Factory" active) and the FPN correction are
+        // not applied; they hold the same values on both cameras.
+        QCOMPARE(r.out, factory ? QByteArray("24 settings applied, 0 differ\n")
+                                : QByteArray("21 settings applied, 0 differ\n"));
         // Readout mode before the region, the region before the rest.
         const QStringList sent = Received(b).mid(kConnect.size());
         QVERIFY(sent.indexOf("srm 1") >= 0);
@@ -348,7 +482,8 @@ private slots:
         b.ClearReceived();
         const Result r = Run({"--port", Dev(b), "load", file});
         QCOMPARE(r.status, 3);
-        QCOMPARE(r.out, QByteArray("fpnc_enable: file 1, camera 0\n"));
+        QCOMPARE(r.out,
+                 QByteArray("fpnc_enable: file 1, camera 0\n21 settings applied, 1 differs\n"));
         QVERIFY2(r.err.contains("fpnc_enable not applied: it needs --factory"), r.err.constData());
         QVERIFY(!Received(b).contains("sfe 1"));
     }
@@ -359,22 +494,37 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("errHolds");
         QTest::addColumn<QStringList>("sent");  // after discovery and read-back
+        QTest::addColumn<QByteArray>("out");
         const QByteArray camera = "[camera]\nmodel=VZ-701R-HB\n";
         const QByteArray other = "[camera]\nmodel=VZ-500M\n";
         QTest::newRow("another model")
             << other + "[settings]\nTriggerMode=1\n"
-            << QStringList() << 4 << QByteArray("saved from a VZ-500M camera") << QStringList();
-        QTest::newRow("another model, forced") << other + "[settings]\nTriggerMode=1\n"
-                                               << QStringList{"--force"} << 0 << QByteArray()
-                                               << QStringList{"stm 1"} + kConnect.mid(2);
+            << QStringList() << 4 << QByteArray("saved from a VZ-500M camera") << QStringList()
+            << QByteArray();
+        QTest::newRow("another model, forced")
+            << other + "[settings]\nTriggerMode=1\n"
+            << QStringList{"--force"} << 0 << QByteArray() << QStringList{"stm 1"} + kConnect.mid(2)
+            << QByteArray("1 setting applied, 0 differ\n");
         QTest::newRow("unknown key: reported, never sent")
             << camera + "[settings]\nBogus=7\nTriggerMode=1\n"
             << QStringList() << 0 << QByteArray("unknown key \"Bogus\" skipped")
-            << QStringList{"stm 1"} + kConnect.mid(2);
+            << QStringList{"stm 1"} + kConnect.mid(2)
+            << QByteArray("1 setting applied, 0 differ\n");
         QTest::newRow("a value out of range: nothing sent")
             << camera + "[settings]\nTriggerMode=1\nVita25kAnalogGain=9\n"
             << QStringList() << 4 << QByteArray("Vita25kAnalogGain: 9 is out of range (0 ~ 3)")
-            << QStringList();
+            << QStringList() << QByteArray();
+        QTest::newRow("a region against the rules: nothing sent")
+            << camera + "[settings]\nTriggerMode=1\nroi_start_x=4000\nroi_end_x=100\n"
+            << QStringList() << 4
+            << QByteArray(
+                   "roi_start_x 4000, roi_end_x 100: a width of -3899; the width must be "
+                   "10 ~ 5120 columns\ntarnel camera: nothing loaded\n")
+            << QStringList() << QByteArray();
+        QTest::newRow("a region kept by the file with the camera's other side")
+            << camera + "[settings]\nroi_start_x=4000\n"
+            << QStringList() << 0 << QByteArray() << QStringList{"sha 4000 5119"} + kConnect.mid(2)
+            << QByteArray("1 setting applied, 0 differ\n");
     }
     void settingsFileRefusals() {
         QFETCH(QByteArray, file);
@@ -382,6 +532,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, errHolds);
         QFETCH(QStringList, sent);
+        QFETCH(QByteArray, out);
         PtyCamera cam(Quick());
         const QString path = Path("refused.ini");
         Write(path, file);
@@ -389,6 +540,7 @@ private slots:
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(errHolds), r.err.constData());
         QCOMPARE(Received(cam).mid(kConnect.size()), sent);
+        QCOMPARE(r.out, out);
     }
 
     void settingsFileCannotBeRead() {
@@ -421,6 +573,108 @@ private slots:
         QCOMPARE(sent.mid(0, 2), (QStringList{"mdt", "tdt"}));
     }
 
+    // The CSV on stdout, everything else on stderr.
+    void backupToStandardOutput() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "backup", "/dev/stdout"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(
+            r.out.startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"
+                             "(Horizental Pixel Number, Vertical Line Number)\n"));
+        QCOMPARE(int(r.out.count(QByteArrayView("\n"))), 302);
+        QVERIFY2(r.err.contains("Save Done\n/dev/stdout\n"), r.err.constData());
+        QVERIFY(!r.err.contains("VZ-700"));
+    }
+
+    // The camera is at fault when its map holds fewer entries than its header counts: nothing
+    // is written, and the exit status says so.
+    void backupOfAMapShortOfItsCount() {
+        PtyCamera cam(Quick());
+        cam.WithModel([](CameraModel& m) {
+            m.storedMap = CameraModel::EncodeMap(CameraModel::GenerateEntries(8, 2),
+                                                 "VZ-700 CMOS Camera Defective Pixels 9");
+        });
+        const QString out = Path("short.csv");
+        QFile::remove(out);
+        const Result r = Run({"--port", Dev(cam), "backup", out});
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains("Defective Pixel count error - 9, 8"), r.err.constData());
+        QVERIFY2(!r.err.contains("cannot write"), r.err.constData());
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void backupIntoAFolder() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "backup", m_dir.path()});
+        QCOMPARE(r.status, 4);
+        QVERIFY2(r.err.contains("cannot write \"" + m_dir.path().toUtf8() + "\": Is a directory"),
+                 r.err.constData());
+    }
+
+    // Ctrl-C cancels a backup as the window's Cancel does: "gct", no file, 130.
+    void interruptedBackup() {
+        Knobs k = Quick();
+        k.latencyMs = 20;
+        PtyCamera cam(k);
+        cam.WithModel([](CameraModel& m) {
+            m.storedMap = CameraModel::EncodeMap(CameraModel::GenerateEntries(2000, 3),
+                                                 "VZ-700 CMOS Camera Defective Pixels 2000");
+        });
+        const QString out = Path("interrupted.csv");
+        QFile::remove(out);
+        QProcess p;
+        Start(p, {"--port", Dev(cam), "backup", out}, false);
+        QVERIFY(cam.WaitReceived(kConnect.size() + 20, 20000));
+        QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
+        const Result r = Finish(p);
+        QCOMPARE(r.status, 130);
+        QVERIFY2(r.err.contains("Backup cancelled\n"), r.err.constData());
+        QCOMPARE(Received(cam).last(), QString("gct"));
+        QVERIFY(Received(cam).size() < kConnect.size() + 200);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // A download cannot stop halfway: one Ctrl-C says how much is left and it goes on; a second
+    // within 3 s stops it at once, leaving the camera's map incomplete.
+    void interruptedDownload_data() {
+        QTest::addColumn<int>("presses");
+        QTest::newRow("once: goes on") << 1;
+        QTest::newRow("twice: stops") << 2;
+    }
+    void interruptedDownload() {
+        QFETCH(int, presses);
+        Knobs k = Quick();
+        k.latencyMs = 20;
+        PtyCamera cam(k);
+        const auto entries = CameraModel::GenerateEntries(2000, 5);
+        Write(Path("in.csv"), defectmap::CsvText(defectmap::HeaderText(2000).toLatin1(),
+                                                 {entries.begin(), entries.end()}, 2000));
+        QProcess p;
+        Start(p, {"--port", Dev(cam), "--factory", "download", Path("in.csv")}, true);
+        QVERIFY(cam.WaitReceived(kConnect.size() + 20, 20000));
+        for (int i = 0; i < presses; ++i) {
+            QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
+            QTest::qWait(200);
+        }
+        const Result r = Finish(p);
+        QVERIFY2(QRegularExpression("a download cannot stop halfway; \\d+ records left")
+                     .match(QString::fromUtf8(r.err))
+                     .hasMatch(),
+                 r.err.constData());
+        const QStringList sent = Received(cam);
+        if (presses == 1) {
+            QCOMPARE(r.status, 0);
+            QCOMPARE(sent.last(), QString("adt"));
+            QCOMPARE(sent.size(), kConnect.size() + 1 + 250 + 3 + 1);  // rdt, records, adt
+        } else {
+            QCOMPARE(r.status, 130);
+            QVERIFY2(r.err.contains("download stopped: the camera's map is now incomplete"),
+                     r.err.constData());
+            QVERIFY(!sent.contains("adt"));
+            QVERIFY(sent.size() < kConnect.size() + 200);
+        }
+    }
+
     // 50000 entries each way over the pty: a few seconds (not a timed test; the limit in
     // CMakeLists.txt only catches a hang).
     void downloadAndVerifyAFullMap() {
@@ -441,7 +695,7 @@ private slots:
         PtyCamera cam(Quick());
         Write(Path("one.csv"), defectmap::HeaderText(1).toLatin1() + "\n(x,y)\n1,2\n");
         const Result r = Run({"--port", Dev(cam), "download", Path("one.csv")});
-        QCOMPARE(r.status, 1);
+        QCOMPARE(r.status, 64);
         QVERIFY(!Received(cam).contains("rdt"));
         cam.WithModel([](CameraModel& m) { m.configSet = 1; });
         QCOMPARE(Run({"--port", Dev(cam), "download", Path("one.csv")}).status, 0);
@@ -565,16 +819,66 @@ private slots:
         QTest::newRow("json with set")
             << QStringList{"--json", "set", "TriggerMode", "1"} << QByteArray("--json applies");
         QTest::newRow("force with save")
-            << QStringList{"--force", "save", "x.ini"} << QByteArray("--force applies");
+            << QStringList{"save", "x.ini", "--force"}
+            << QByteArray(
+                   "wrong number of arguments for \"save\" (\"--force\" is not one of its "
+                   "options; options go before the command)");
+        QTest::newRow("a command's flag before the command")
+            << QStringList{"--force", "load", "x.ini"} << QByteArray("Unknown option 'force'");
+        QTest::newRow("an option after the command")
+            << QStringList{"show", "--json"} << QByteArray("options go before the command");
         QTest::newRow("unknown option") << QStringList{"--colour", "show"} << QByteArray("colour");
+        QTest::newRow("unknown set")
+            << QStringList{"config", "User3"}
+            << QByteArray("unknown set \"User3\"; the sets are Factory, User1 and User2");
+        QTest::newRow("a set and --save") << QStringList{"config", "User1", "--save"}
+                                          << QByteArray("config takes a set or --save, not both");
+        QTest::newRow("config with two sets")
+            << QStringList{"config", "User1", "User2"} << QByteArray("wrong number");
     }
     void usage() {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, errHolds);
         const Result r = Run(args);
-        QCOMPARE(r.status, 1);
+        QCOMPARE(r.status, 64);
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains(errHolds), r.err.constData());
+    }
+
+    // ---- the program as a whole ----------------------------------------------------------------
+
+    // Wrong usage ends with the same status whichever command was meant.
+    void oneUsageStatus_data() {
+        QTest::addColumn<QStringList>("args");  // after the program
+        QTest::newRow("tarnel: unknown option") << QStringList{"--colour"};
+        QTest::newRow("tarnel: missing value") << QStringList{"--port"};
+        QTest::newRow("tarnel: an argument") << QStringList{"show"};
+        QTest::newRow("camera: no command") << QStringList{"camera"};
+        QTest::newRow("camera: unknown option") << QStringList{"camera", "--colour", "show"};
+        QTest::newRow("dpm: no file") << QStringList{"dpm", "import"};
+        QTest::newRow("dpm: unknown option") << QStringList{"dpm", "--colour", "import", "x.csv"};
+        QTest::newRow("dpm: an option after the command")
+            << QStringList{"dpm", "import", "x.csv", "--verbose"};
+    }
+    void oneUsageStatus() {
+        QFETCH(QStringList, args);
+        QProcess p;
+        p.setWorkingDirectory(m_dir.path());
+        p.start(QStringLiteral(TARNEL_BINARY), args);
+        const Result r = Finish(p);
+        QCOMPARE(r.status, 64);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(r.err.startsWith("tarnel"), r.err.constData());
+    }
+
+    void version() {
+        QProcess p;
+        p.start(QStringLiteral(TARNEL_BINARY), {"--version"});
+        const Result r = Finish(p);
+        QCOMPARE(r.status, 0);
+        // The project version CMake has: the one the manual pages and the package show.
+        QCOMPARE(r.out, QByteArray("tarnel " TARNEL_PROJECT_VERSION "\n"));
+        QCOMPARE(r.err, QByteArray());
     }
 };
 

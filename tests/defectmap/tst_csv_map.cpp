@@ -1,14 +1,22 @@
 // CSV import and export of defect maps: every import result, the refusals of inputs larger than
 // the buffers, the atomic export and the proposed file name.
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <new>
+#include <thread>
 
 #include "decimal_comma.h"
 #include "defectmap/map_files.h"
@@ -37,7 +45,56 @@ QByteArray Le(std::initializer_list<std::uint32_t> entries) {
     return out;
 }
 
+// Reads everything a FIFO gets until its writer closes it.
+QByteArray Drain(const QByteArray& fifo) {
+    QByteArray got;
+    const int fd = ::open(fifo.constData(), O_RDONLY);
+    char buf[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, n);
+    if (fd >= 0) ::close(fd);
+    return got;
+}
+
+struct stat Stat(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Exports to a FIFO in a scratch folder, held open at both ends by the test: true when the FIFO
+// is still one and passed the CSV on, i.e. what is no regular file is written in place.
+bool ExportWritesAFifoInPlace() {
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("gate"));
+    if (!dir.isValid() || ::mkfifo(fifo.constData(), 0600) != 0) return false;
+    const int both = ::open(fifo.constData(), O_RDWR | O_NONBLOCK);
+    if (both < 0) return false;
+    const int result =
+        ExportCsv(QFile::decodeName(fifo), "a b c d e 0", {}, false, [](const QString&) {});
+    char buf[256];
+    const ssize_t n = ::read(both, buf, sizeof buf);
+    ::close(both);
+    return result == 0 && S_ISFIFO(Stat(QFile::decodeName(fifo)).st_mode) && n > 0 &&
+           QByteArray(buf, n).startsWith("a b c d e 0\n");
+}
+
+// While set, every allocation of a map buffer's size or more fails, as on a machine out of
+// memory.
+std::atomic<bool> g_failLargeAllocations{false};
+
 }  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_failLargeAllocations && size >= std::size_t(kMapBytes)) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 class TstCsvMap : public QObject {
     Q_OBJECT
@@ -114,6 +171,15 @@ private slots:
             << QByteArray("<missing>") << "Incompatible file format\n";
         QTest::newRow("empty file")
             << QByteArray() << -6 << 0 << QByteArray("<missing>") << "Incompatible file format\n";
+        // A NUL byte would end the number early: "3<NUL>4,5" is no (3,5).
+        QTest::newRow("NUL in a data line") << QByteArray(
+                                                   "VZ-700 CMOS Camera Defective Pixels 1\n3\0"
+                                                   "4,5\n1,2\n",
+                                                   47)
+                                            << 0 << 1 << Le({Entry(1, 2)}) << "skip \"3\\04,5\"\n";
+        QTest::newRow("NUL in the header")
+            << QByteArray("VZ-700 CMOS Camera Defective Pixels 0\0x\n", 41) << -6 << 0
+            << QByteArray("<missing>") << "Incompatible file format\n";
     }
     void importResults() {
         QFETCH(QByteArray, csv);
@@ -162,6 +228,89 @@ private slots:
             ImportCsv(Path("in.csv"), binary, entries, true, [&](const QString& t) { log << t; }),
             int(ImportCannotCreateBinary));
         QVERIFY(log.contains(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binary).arg(ENOENT)));
+    }
+
+    // The import stops at its first decisive error, never reading on to the end: an endless
+    // input ends it as soon as a line is too long, and one with a wrong header after line 1.
+    void importStopsAtTheFirstDecisiveError() {
+        int entries = -1;
+        QStringList log;
+        QCOMPARE(ImportCsv("/dev/zero", Path("zero.bin"), entries, false,
+                           [&](const QString& t) { log << t; }),
+                 int(ImportOutOfRange));
+        QCOMPARE(log.last(), QStringLiteral("line too long : line 1, more than 1023 characters\n"));
+        QVERIFY(!QFile::exists(Path("zero.bin")));
+
+        // A writer with far more to say than a pipe holds: it learns that nobody reads on.
+        const QByteArray fifo = QFile::encodeName(Path("endless.csv"));
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        std::atomic<bool> wroteAll{false};
+        std::thread writer([&] {
+            // EPIPE rather than the signal, which would end the test (it dies with the thread).
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            const int fd = ::open(fifo.constData(), O_WRONLY);
+            bool ok = fd >= 0 && ::write(fd, "VZ-700 CMOS Camera Defective Pixelz 1\n", 38) == 38;
+            const QByteArray lines = QByteArray("1,1\n").repeated(65536);
+            for (int i = 0; ok && i < 64; ++i)
+                ok = ::write(fd, lines.constData(), lines.size()) > 0;
+            wroteAll = ok;
+            if (fd >= 0) ::close(fd);
+        });
+        log.clear();
+        const int result = ImportCsv(QFile::decodeName(fifo), Path("fifo.bin"), entries, false,
+                                     [&](const QString& t) { log << t; });
+        writer.join();
+        QCOMPARE(result, int(ImportBadHeader));
+        QCOMPARE(log.last(), QStringLiteral("Incompatible file format\n"));
+        QVERIFY(!wroteAll);
+    }
+
+    void importWithoutMemory() {
+        WriteAll(Path("in.csv"), "VZ-700 CMOS Camera Defective Pixels 1\n1,2\n");
+        QFile::remove(Path("map.bin"));
+        int entries = -1;
+        QStringList log;
+        g_failLargeAllocations = true;
+        const int result = ImportCsv(Path("in.csv"), Path("map.bin"), entries, true,
+                                     [&](const QString& t) { log << t; });
+        g_failLargeAllocations = false;
+        QCOMPARE(result, int(ImportNoMemory));
+        QCOMPARE(log.mid(1), QStringList({"Memory Allocation Failed\n", "Failed to load *.csv\n"}));
+        QVERIFY(!QFile::exists(Path("map.bin")));
+    }
+
+    // Nothing planted under the binary map file's name is followed or fed.
+    void importRefusesAPlantedBinaryFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("link to a file") << "link" << ELOOP;
+        QTest::newRow("dangling link") << "dangling" << ELOOP;
+        QTest::newRow("FIFO") << "fifo" << EINVAL;
+        QTest::newRow("folder") << "folder" << EISDIR;
+    }
+    void importRefusesAPlantedBinaryFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString bin = dir.filePath("planted.bin");
+        const QByteArray name = QFile::encodeName(bin);
+        WriteAll(dir.filePath("victim"), "precious\n");
+        if (kind == "link") QVERIFY(::symlink("victim", name.constData()) == 0);
+        if (kind == "dangling") QVERIFY(::symlink("elsewhere", name.constData()) == 0);
+        if (kind == "fifo") QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        if (kind == "folder") QVERIFY(QDir().mkdir(bin));
+        WriteAll(Path("in.csv"), "VZ-700 CMOS Camera Defective Pixels 1\n1,2\n");
+        int entries = -1;
+        QStringList log;
+        QCOMPARE(
+            ImportCsv(Path("in.csv"), bin, entries, false, [&](const QString& t) { log << t; }),
+            int(ImportCannotCreateBinary));
+        QCOMPARE(log.last(), QStringLiteral("Open failed - \"%1(%2)\"\n").arg(bin).arg(error));
+        QCOMPARE(ReadAll(dir.filePath("victim")), QByteArray("precious\n"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere")));
     }
 
     // Inputs larger than the buffers are refused without a binary file.
@@ -228,22 +377,156 @@ private slots:
         QCOMPARE(log.last(), result == 0 ? "\nSave Done\n" + path + "\n" : "\nSave Canceled\n");
     }
 
-    // A failed export leaves the previous file whole: nothing truncated, nothing destroyed.
-    void exportFailureKeepsOldFile() {
-        const QString sub = Path("ro");
-        QVERIFY(QDir().mkpath(sub));
-        const QString path = sub + "/map.csv";
+    // In a folder that takes no new entry, a writable file is written where it is; a file that
+    // is not writable either is left whole: nothing truncated, nothing destroyed.
+    void exportIntoReadOnlyFolder_data() {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("result");
+        QTest::newRow("writable file") << 0644 << 0;
+        QTest::newRow("read-only file") << 0444 << int(CsvExportCannotCreate);
+    }
+    void exportIntoReadOnlyFolder() {
+        QFETCH(int, fileMode);
+        QFETCH(int, result);
+        if (::geteuid() == 0) QSKIP("root writes into read-only folders and files");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("map.csv");
         WriteAll(path, "old contents\n");
-        QVERIFY(::chmod(QFile::encodeName(sub).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
         QStringList log;
-        const int result = ExportCsv(path, "a b c d e 1", {Entry(1, 2)}, false,
-                                     [&](const QString& t) { log << t; });
-        ::chmod(QFile::encodeName(sub).constData(), 0755);
-        if (::geteuid() == 0) QSKIP("root writes into read-only folders");
-        QCOMPARE(result, int(CsvExportCannotCreate));
-        QCOMPARE(ReadAll(path), QByteArray("old contents\n"));
-        QCOMPARE(log, QStringList({"\nFile open failed \"" + path + "\"", "\nSave Canceled\n"}));
-        QCOMPARE(QDir(sub).entryList(QDir::Files | QDir::Hidden), QStringList{"map.csv"});
+        int error = 0;
+        const int got = ExportCsv(
+            path, "a b c d e 1", {Entry(1, 2)}, false, [&](const QString& t) { log << t; }, &error);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        QCOMPARE(got, result);
+        if (result == 0) {
+            QCOMPARE(ReadAll(path), "a b c d e 1\n" + kCaption + "1,2\n");
+        } else {
+            QCOMPARE(error, EACCES);
+            QCOMPARE(ReadAll(path), QByteArray("old contents\n"));
+            QCOMPARE(log,
+                     QStringList({"\nFile open failed \"" + path + "\"", "\nSave Canceled\n"}));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"map.csv"});
+    }
+
+    // What the export does to each kind of target: a device, a FIFO or an open descriptor is
+    // written in place and stays what it was; a regular file is replaced and keeps its mode and
+    // owner; a link keeps pointing where it did; a folder is refused.
+    void exportTargets_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("/dev/null") << "null";
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("pseudo-terminal") << "pty";
+        QTest::newRow("/dev/fd/N of a regular file") << "descriptor";
+        QTest::newRow("link to a regular file") << "link";
+        QTest::newRow("regular file with its mode and owner") << "regular";
+        QTest::newRow("folder") << "folder";
+    }
+    void exportTargets() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray csv = "a b c d e 1\n" + kCaption + "1,2\n";
+        QString target = dir.filePath("target.csv");
+        const QByteArray name = QFile::encodeName(target);
+        QByteArray received;
+        std::thread reader;
+        int fd = -1;
+        int master = -1;
+        struct stat before {};
+        if (kind == "null") {
+            // Only once a FIFO in a scratch folder is known to be written in place: run as root,
+            // an export that replaced what it writes would replace /dev/null itself.
+            QVERIFY2(ExportWritesAFifoInPlace(), "what is no regular file is replaced");
+            target = "/dev/null";
+        }
+        if (kind == "fifo") {
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+            reader = std::thread([&] { received = Drain(name); });
+        }
+        if (kind == "pty") {
+            master = ::posix_openpt(O_RDWR | O_NOCTTY);
+            QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
+            target = QFile::decodeName(::ptsname(master));
+            // Held open, so the terminal keeps what was written until it is read.
+            fd = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+            termios raw{};
+            QVERIFY(fd >= 0 && ::tcgetattr(fd, &raw) == 0);
+            ::cfmakeraw(&raw);
+            QVERIFY(::tcsetattr(fd, TCSANOW, &raw) == 0);
+        }
+        if (kind == "descriptor") {
+            WriteAll(target, "old\n");
+            fd = ::open(name.constData(), O_WRONLY);
+            QVERIFY(fd >= 0);
+            before = Stat(target);
+            target = QStringLiteral("/dev/fd/%1").arg(fd);
+        }
+        if (kind == "link") {
+            WriteAll(dir.filePath("real.csv"), "old\n");
+            QVERIFY(::symlink("real.csv", name.constData()) == 0);
+        }
+        if (kind == "regular") {
+            WriteAll(target, "old\n");
+            QVERIFY(::chmod(name.constData(), 0640) == 0);
+            // Root may give the file back to its owner; others keep their own.
+            if (::geteuid() == 0) QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+            before = Stat(target);
+        }
+        if (kind == "folder") QVERIFY(QDir().mkdir(target));
+        if (kind == "null") before = Stat(target);
+
+        int error = 0;
+        QStringList log;
+        const int result = ExportCsv(
+            target, "a b c d e 1", {Entry(1, 2)}, false, [&](const QString& t) { log << t; },
+            &error);
+        if (reader.joinable()) reader.join();
+        if (kind == "pty") {
+            char buf[256];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            received = QByteArray(buf, n > 0 ? n : 0);
+            ::close(master);
+        }
+        if (fd >= 0) ::close(fd);
+
+        if (kind == "folder") {
+            QCOMPARE(result, int(CsvExportCannotCreate));
+            QCOMPARE(error, EISDIR);
+            QCOMPARE(log,
+                     QStringList({"\nFile open failed \"" + target + "\"", "\nSave Canceled\n"}));
+            QVERIFY(QFileInfo(target).isDir());
+            return;
+        }
+        QCOMPARE(result, 0);
+        QCOMPARE(log.last(), "\nSave Done\n" + target + "\n");
+        const struct stat after = Stat(kind == "descriptor" ? dir.filePath("target.csv") : target);
+        if (kind == "null") {
+            QVERIFY(S_ISCHR(after.st_mode));
+            QCOMPARE(after.st_rdev, before.st_rdev);
+        }
+        if (kind == "fifo") {
+            QVERIFY(S_ISFIFO(after.st_mode));
+            QCOMPARE(received, csv);
+        }
+        if (kind == "pty") QCOMPARE(received, csv);
+        if (kind == "descriptor") {
+            QCOMPARE(after.st_ino, before.st_ino);  // the same file, written where it is
+            QCOMPARE(ReadAll(dir.filePath("target.csv")), csv);
+        }
+        if (kind == "link") {
+            QCOMPARE(QFileInfo(target).symLinkTarget(), dir.filePath("real.csv"));
+            QCOMPARE(ReadAll(dir.filePath("real.csv")), csv);
+        }
+        if (kind == "regular") {
+            QVERIFY(after.st_ino != before.st_ino);  // replaced, not written over
+            QCOMPARE(after.st_mode & 0777, mode_t(0640));
+            QCOMPARE(after.st_uid, before.st_uid);
+            QCOMPARE(after.st_gid, before.st_gid);
+            QCOMPARE(ReadAll(target), csv);
+        }
     }
     // A write that fails halfway (here: the file size limit, which also binds root) keeps the
     // old file; writing in place would have left it truncated.

@@ -1,9 +1,12 @@
 // `tarnel dpm`, run as a program in a scratch folder: exit status, files written, messages.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 #include "defectmap/map_files.h"
 
@@ -49,17 +52,47 @@ private slots:
         QTest::addColumn<QByteArray>("stderrHolds");
         const QByteArray h1 = "VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption;
         QTest::newRow("ok") << h1 + "1,2\n" << QStringList() << 0 << QByteArray("1 entries");
-        QTest::newRow("out of range") << h1 + "5120,2\n"
-                                      << QStringList() << 2 << QByteArray("Load Failed\n");
+        // A refusal names the line at fault and the reason, with or without --verbose.
+        QTest::newRow("out of range")
+            << h1 + "5120,2\n"
+            << QStringList() << 2
+            << QByteArray(
+                   "tarnel dpm: in.csv:3: \"5120,2\": a coordinate outside 0 ~ 5119\n"
+                   "Load Failed\n");
         QTest::newRow("out of range, verbose")
             << h1 + "5120,2\n"
             << QStringList{"--verbose"} << 2
-            << QByteArray("out of range : \"5120,2\"\nFailed to load *.csv\nLoad Failed\n");
-        QTest::newRow("count") << h1 + "1,2\n3,4\n"
-                               << QStringList() << 3
-                               << QByteArray("Defective Pixel count error - 1, 2\n");
-        QTest::newRow("header") << QByteArray("VZ-700\n") << QStringList() << 6
-                                << QByteArray("Incompatible file format\n");
+            << QByteArray(
+                   "out of range : \"5120,2\"\nFailed to load *.csv\n"
+                   "tarnel dpm: in.csv:3: \"5120,2\": a coordinate outside 0 ~ 5119\n"
+                   "Load Failed\n");
+        QTest::newRow("empty and skipped lines count")
+            << h1 + "\nx\r\n0,5120\n"
+            << QStringList() << 2
+            << QByteArray("tarnel dpm: in.csv:5: \"0,5120\": a coordinate outside 0 ~ 5119\n");
+        QTest::newRow("count")
+            << h1 + "1,2\n3,4\n"
+            << QStringList() << 3
+            << QByteArray(
+                   "Defective Pixel count error - 1, 2\n"
+                   "tarnel dpm: in.csv:1: the header says 1, the file holds 2 entries\n");
+        QTest::newRow("header")
+            << QByteArray("VZ-700\n") << QStringList() << 6
+            << QByteArray(
+                   "Incompatible file format\ntarnel dpm: in.csv:1: not a map header; the "
+                   "first line must read \"VZ-700 CMOS Camera Defective Pixels N\"\n");
+        QTest::newRow("empty file")
+            << QByteArray() << QStringList() << 6
+            << QByteArray("tarnel dpm: in.csv:1: no header line; the first line must read");
+        QTest::newRow("line too long")
+            << h1 + QByteArray(1024, '1') + "\n"
+            << QStringList() << 2
+            << QByteArray("tarnel dpm: in.csv:3: a line holds at most 1023 characters\n");
+        QByteArray full = HeaderText(kMaxEntries + 1).toLatin1() + "\n" + kCaption;
+        for (int i = 0; i <= kMaxEntries; ++i) full += "1,2\n";
+        QTest::newRow("too many entries")
+            << full << QStringList() << 2
+            << QByteArray("tarnel dpm: in.csv:50003: more than 50000 entries\n");
     }
     void import() {
         QFETCH(QByteArray, csv);
@@ -86,6 +119,8 @@ private slots:
         const Result r = Run(dir.path(), {"dpm", "import", "none.csv"});
         QCOMPARE(r.status, 1);
         QVERIFY(r.err.contains("Open failed - \"none.csv("));
+        QVERIFY2(r.err.contains("tarnel dpm: none.csv: No such file or directory\n"),
+                 r.err.constData());
     }
 
     // import, then export of the S-records it wrote, gives the CSV back.
@@ -100,6 +135,53 @@ private slots:
         QCOMPARE(r.status, 0);
         QCOMPARE(ReadAll(dir.filePath("out.csv")), csv);
         QVERIFY(r.err.contains("\nSave Done\nout.csv\n"));
+    }
+
+    // S-records that come through a pipe: nothing is there yet when the export starts reading.
+    void exportReadsAPipe_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("standard input") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void exportReadsAPipe() {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QByteArray csv = "VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption + "1,2\n";
+        const QByteArray srec =
+            SRecordText(QByteArray::fromHex("02000100"), HeaderText(1).toLatin1());
+        const QByteArray fifoPath = QFile::encodeName(dir.filePath("in.srec"));
+        if (fifo) QVERIFY(::mkfifo(fifoPath.constData(), 0600) == 0);
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(TARNEL_BINARY),
+                {"dpm", "export", fifo ? "in.srec" : "/dev/stdin", "out.csv"});
+        QVERIFY(p.waitForStarted());
+        if (fifo) {
+            std::thread writer([&] {
+                QFile f(QFile::decodeName(fifoPath));
+                if (f.open(QIODevice::WriteOnly)) f.write(srec);
+            });
+            writer.join();
+        } else {
+            // Later than the program's first read.
+            QTest::qWait(200);
+            p.write(srec);
+            p.closeWriteChannel();
+        }
+        QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(ReadAll(dir.filePath("out.csv")), csv);
+    }
+
+    // An endless input is refused at its first line, which never ends.
+    void endlessInputs() {
+        QTemporaryDir dir;
+        const Result import = Run(dir.path(), {"dpm", "import", "/dev/zero"});
+        QCOMPARE(import.status, 2);
+        QVERIFY2(import.err.contains("line too long : line 1"), import.err.constData());
+        const Result exported = Run(dir.path(), {"dpm", "export", "/dev/zero", "out.csv"});
+        QCOMPARE(exported.status, 4);
+        QVERIFY(!QFile::exists(dir.filePath("out.csv")));
     }
 
     void exportFailures_data() {
@@ -154,6 +236,11 @@ private slots:
         const Result help = Run(dir.path(), {"dpm", "--help"});
         QCOMPARE(help.status, 0);
         QVERIFY(help.out.contains("tarnel dpm [--verbose] import FILE.csv"));
+        // The CSV map's layout: header, caption, one "x,y" per defect with its range.
+        QVERIFY(help.out.contains("  VZ-700 CMOS Camera Defective Pixels N "));
+        QVERIFY(help.out.contains("  (Horizental Pixel Number, Vertical Line Number) "));
+        QVERIFY(help.out.contains("  x,y "));
+        QVERIFY(help.out.contains("each 0 ~ 5119; at most 50000 entries"));
         const Result wrong = Run(dir.path(), {"dpm", "import"});
         QCOMPARE(wrong.status, 64);
         QVERIFY(wrong.err.contains("Usage: tarnel dpm"));

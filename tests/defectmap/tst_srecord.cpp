@@ -1,6 +1,10 @@
 // S-record export and record decoder: the published vectors, the checksum rules, every decoder
 // result and message, the refusals of data beyond the map, and the full round trip.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +115,20 @@ private slots:
                                    << "out.srec" << -2 << QStringList{"Memory Allocation Failed\n"};
         QTest::newRow("cannot create") << "map.bin"
                                        << "none/out.srec" << -3 << QStringList{"File open fail:"};
+        // Nothing planted under either name is followed or fed, nor does it hold the export.
+        QTest::newRow("binary is a link") << "link.bin"
+                                          << "out.srec" << -1 << QStringList{"File open fail:"};
+        QTest::newRow("binary is a FIFO") << "fifo.bin"
+                                          << "out.srec" << -1 << QStringList{"File open fail:"};
+        QTest::newRow("S-record file is a link")
+            << "map.bin"
+            << "link.srec" << -3 << QStringList{"File open fail:"};
+        QTest::newRow("S-record file is a dangling link")
+            << "map.bin"
+            << "dangling.srec" << -3 << QStringList{"File open fail:"};
+        QTest::newRow("S-record file is a FIFO")
+            << "map.bin"
+            << "fifo.srec" << -3 << QStringList{"File open fail:"};
     }
     void exportFiles() {
         QFETCH(QString, binary);
@@ -125,6 +143,20 @@ private slots:
         QVERIFY(big.open(QIODevice::WriteOnly));
         big.write(QByteArray(kMapBytes + 1, '\0'));
         big.close();
+        const auto path = [&](const char* name) { return QFile::encodeName(dir_.filePath(name)); };
+        QFile victim(dir_.filePath("victim"));
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write("precious\n");
+        victim.close();
+        for (const char* link : {"link.bin", "link.srec"})
+            if (!QFileInfo(dir_.filePath(link)).isSymLink())
+                QVERIFY(::symlink(link == QByteArray("link.bin") ? "map.bin" : "victim",
+                                  path(link).constData()) == 0);
+        if (!QFileInfo(dir_.filePath("dangling.srec")).isSymLink())
+            QVERIFY(::symlink("elsewhere.srec", path("dangling.srec").constData()) == 0);
+        for (const char* fifo : {"fifo.bin", "fifo.srec"})
+            if (!QFileInfo::exists(dir_.filePath(fifo)))
+                QVERIFY(::mkfifo(path(fifo).constData(), 0600) == 0);
         for (const bool verbose : {false, true}) {
             QFile::remove(dir_.filePath("out.srec"));
             QStringList log;
@@ -135,6 +167,8 @@ private slots:
             QCOMPARE(ReadAll(dir_.filePath("out.srec")),
                      result == 0 ? SRecordText(QByteArray::fromHex("02000100"), "AB")
                                  : QByteArray("<missing>"));
+            QCOMPARE(ReadAll(dir_.filePath("victim")), QByteArray("precious\n"));
+            QVERIFY(!QFileInfo::exists(dir_.filePath("elsewhere.srec")));
         }
     }
 

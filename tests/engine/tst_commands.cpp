@@ -721,29 +721,34 @@ void TestCommands::mapGeneration_data() {
     QTest::addColumn<bool>("factory");
     QTest::addColumn<QStringList>("reply");
     QTest::addColumn<QString>("log");
+    QTest::addColumn<Outcome::Kind>("outcome");  // the save dialog is cancelled
     const QString head = "Defective Pixel Map. Generation\nPlease, Wait for about 70 seconds.\n\n";
     const QString failed = "Map. Generation Error\nBackup Currupted\n";
     // A generation that succeeds goes on to receive the camera's map, one dot per record.
     const QString received = "Receive Defective Pixel Map Data from camera\n" +
                              QString(qsizetype(sim::CameraModel().storedMap.size()), '.');
-    QTest::newRow("OK") << false << QStringList{"OK"} << head + received;
-    QTest::newRow("OK with more") << false << QStringList{"OK 512 entries"} << head + received;
-    QTest::newRow("error") << false << QStringList{"NG 3"} << head + failed;
-    QTest::newRow("ok in lower case") << false << QStringList{"ok"} << head + failed;
-    QTest::newRow("empty line") << false << QStringList{""} << head + failed;
+    const Outcome::Kind cancelled = Outcome::Kind::Cancelled;
+    const Outcome::Kind corrupted = Outcome::Kind::Corrupted;
+    QTest::newRow("OK") << false << QStringList{"OK"} << head + received << cancelled;
+    QTest::newRow("OK with more") << false << QStringList{"OK 512 entries"} << head + received
+                                  << cancelled;
+    QTest::newRow("error") << false << QStringList{"NG 3"} << head + failed << corrupted;
+    QTest::newRow("ok in lower case") << false << QStringList{"ok"} << head + failed << corrupted;
+    QTest::newRow("empty line") << false << QStringList{""} << head + failed << corrupted;
     QTest::newRow("error, factory mode")
-        << true << QStringList{"NG 3"} << "mdt\n" + head + "NG 3\n" + failed;
+        << true << QStringList{"NG 3"} << "mdt\n" + head + "NG 3\n" + failed << corrupted;
 }
 
 void TestCommands::mapGeneration() {
     QFETCH(bool, factory);
     QFETCH(QStringList, reply);
     QFETCH(QString, log);
+    QFETCH(Outcome::Kind, outcome);
     Script script;
     for (const auto& r : reply) script["mdt"].push_back(r.toStdString());
     Rig rig(script);
     rig.session.factoryMode = factory;
-    rig.session.Execute(Request::BackupDefectMap);
+    QCOMPARE(rig.session.BackupDefectMap().kind, outcome);
     QCOMPARE(rig.ui.LogText(), log);
     if (log.contains("Error")) QCOMPARE(rig.Received(), QStringList{"mdt"});
     // The answer is the generation's only: it neither counts as a reply time nor is parsed.

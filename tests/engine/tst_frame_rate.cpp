@@ -116,17 +116,19 @@ private slots:
         QCOMPARE(rig->ui.Text(dlg::Trigger, idc::trigger::FrameRate), triggerBox);
     }
 
-    // "Timer 1" first, then each exchange in the log's colours, echoed on the command line.
+    // "Timer 1" first, then each exchange in the log's colours. The command line keeps what the
+    // operator is typing there.
     void pollLog() {
         auto rig = MakeRig();
         SetCounters(*rig, {{"c1", "9F60"}, {"c9", "1"}, {"d1", "2"}, {"d3", "3"}});
+        rig->ui.SetText(dlg::Main, idc::main::CommandLine, QStringLiteral("gm"));
         rig->session.PollFrameRates();
         const auto entries = rig->ui.LogEntries();
         QStringList log;
         for (const auto& e : entries) log << QString("%1 %2").arg(e.type).arg(e.text);
         QCOMPARE(log, (QStringList{"0 Timer 1\n", "1 rr c1\n", "2 9F60\n", "1 rr c9\n", "2 1\n",
                                    "1 rr d1\n", "2 2\n", "1 rr d3\n", "2 3\n"}));
-        QCOMPARE(rig->ui.Text(dlg::Main, idc::main::CommandLine), QString("rr d3"));
+        QCOMPARE(rig->ui.Text(dlg::Main, idc::main::CommandLine), QString("gm"));
         QCOMPARE(rig->session.params.lastRegisterRead.load(), 3);
     }
 

@@ -1,5 +1,9 @@
 // The defect-map transfers end to end: the real serial port on a pty against the simulated
 // camera, asserting the lines on the wire with their time-outs and the exact log.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QtTest>
 #include <atomic>
 #include <functional>
@@ -82,6 +86,7 @@ constexpr int kEntries = 536;  // 67 data records of 32 bytes: 70 lines with S0,
 
 using Replies = QList<QStringList>;
 Q_DECLARE_METATYPE(Replies)
+using Kind = Outcome::Kind;
 
 class TestMapTransfer : public QObject {
     Q_OBJECT
@@ -96,7 +101,11 @@ private slots:
     void reception_data();
     void reception();
     void receptionEndsPastAFullMap();
+    void receptionOfAMapInSmallRecords();
     void receptionStopsAtACorruptedRecord();
+    void downloadStopsBetweenRecords();
+    void downloadRefusesAPlantedFile_data();
+    void downloadRefusesAPlantedFile();
     void fullMapOverClSerial();
 
 private:
@@ -134,7 +143,7 @@ void TestMapTransfer::cleanupTestCase() {
 
 void TestMapTransfer::downloadThenReceiveGivesBackTheSameEntries() {
     Rig rig;
-    rig.session.Execute(Request::DownloadDefectMap);
+    QCOMPARE(rig.session.DownloadDefectMap(), Outcome::Of(Kind::Done));
     QCOMPARE(rig.Received(), QStringList{"rdt"} + m_records + QStringList{"adt"});
     QCOMPARE(rig.sentTimeouts, QList<int>(m_records.size() + 1, 500) + QList<int>{2000});
     QCOMPARE(rig.ui.LogText(), "Download Defective Pixel Map to Camera\n" + Dots(m_records.size()) +
@@ -152,7 +161,7 @@ void TestMapTransfer::downloadThenReceiveGivesBackTheSameEntries() {
         proposed = name;
         return saved;
     };
-    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.session.ReceiveDefectMap(), Outcome::Of(Kind::Done));
     QCOMPARE(rig.sentLines, QStringList{"tdt"} + QStringList(m_records.size(), "OK"));
     QCOMPARE(rig.sentTimeouts, QList<int>(m_records.size() + 1, 1000));
     QCOMPARE(proposed, QString("DPM_SN42_User2.csv"));
@@ -174,16 +183,21 @@ void TestMapTransfer::download_data() {
     QTest::addColumn<int>("sent");      // record lines expected on the wire
     QTest::addColumn<bool>("applied");  // "adt" expected
     QTest::addColumn<QString>("tail");  // the log after the dots
+    QTest::addColumn<Outcome>("outcome");
 
     QTest::newRow("silent after three records")
-        << false << 3 << true << false << 4 << false << QString("\nDownload Currupted\n");
+        << false << 3 << true << false << 4 << false << QString("\nDownload Currupted\n")
+        << Outcome::Of(Kind::NoAnswer);
     QTest::newRow("silent after three records, factory mode")
         << true << 3 << true << false << 4 << false
-        << QString("\nTransfer Error\nTransfer Currupted\nDownload Currupted\n");
-    QTest::newRow("adt unanswered") << false << -1 << false << false << 70 << true
-                                    << QString("\nate error (-1)\nDownload Done\n");
+        << QString("\nTransfer Error\nTransfer Currupted\nDownload Currupted\n")
+        << Outcome::Of(Kind::NoAnswer);
+    QTest::newRow("adt unanswered")
+        << false << -1 << false << false << 70 << true
+        << QString("\nate error (-1)\nDownload Done\n") << Outcome::Of(Kind::NoAnswer);
     QTest::newRow("error answers still finish")
-        << false << -1 << true << true << 70 << true << QString("\nDownload Done\n");
+        << false << -1 << true << true << 70 << true << QString("\nDownload Done\n")
+        << Outcome::Of(Kind::Done);
 }
 
 void TestMapTransfer::download() {
@@ -194,6 +208,7 @@ void TestMapTransfer::download() {
     QFETCH(int, sent);
     QFETCH(bool, applied);
     QFETCH(QString, tail);
+    QFETCH(Outcome, outcome);
 
     QStringList records = m_records;
     const QString original = dm::SRecordFile();
@@ -209,7 +224,7 @@ void TestMapTransfer::download() {
         return answered < 0 || index <= static_cast<std::size_t>(answered);  // "rdt" is line 0
     });
     rig.session.factoryMode = factory;
-    rig.session.Execute(Request::DownloadDefectMap);
+    QCOMPARE(rig.session.DownloadDefectMap(), outcome);
     if (corrupt) {
         QFile f(original);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -239,6 +254,7 @@ void TestMapTransfer::reception_data() {
     QTest::addColumn<int>("oks");
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("saved");  // the proposed name, empty: no save dialog
+    QTest::addColumn<Outcome>("outcome");
 
     const std::vector<std::string> map = sim::CameraModel::EncodeMap(
         sim::CameraModel::GenerateEntries(16, 9), dm::HeaderText(16).toStdString());
@@ -253,26 +269,26 @@ void TestMapTransfer::reception_data() {
                q(map[4]) + "\n\nDone\nblock header : \"" + dm::HeaderText(16) +
                "\"\nbyte count : 0x40\nrecord count : 0x2\nstart address : 0x0\n" +
                dm::HeaderText(16) + "\n"
-        << "DPM__Factory.csv";
+        << "DPM__Factory.csv" << Outcome::Of(Kind::Cancelled);
     QTest::newRow("count of 3 for 2 records, closing line")
         << false << Replies{{q(map[0])}, {q(map[1])}, {q(map[2])}, {q(CountRecord(3)), "Stopped"}}
         << 3 << head + "....record count error : 0x2, 0x3\n"
-        << "";
+        << "" << Outcome::Of(Kind::CountMismatch);
     QTest::newRow("count of 3 for 2 records, then silence")
         << false << Replies{{q(map[0])}, {q(map[1])}, {q(map[2])}, {q(CountRecord(3))}} << 3
         << head + "....@ No Response\nNo Response\n"
-        << "";
+        << "" << Outcome::Of(Kind::CountMismatch);
     QTest::newRow("no record") << false << Replies{} << 0
                                << head + "Timeout Error\n@ No Response\nNo Response\n"
-                               << "";
+                               << "" << Outcome::Of(Kind::NoAnswer);
     QTest::newRow("closing line missing")
         << false << Replies{{q(map[0])}, {q(map[1])}, {q(map[2])}, {q(map[3])}, {q(map[4])}} << 5
         << head + ".....@ No Response\nNo Response\n"
-        << "";
+        << "" << Outcome::Of(Kind::NoAnswer);
     QTest::newRow("not a record, closing line")
         << false << Replies{{q(map[0])}, {"Busy", "Stopped"}} << 1
         << head + "..No srec format\nNone srec format or error\n"
-        << "";
+        << "" << Outcome::Of(Kind::Corrupted);
 }
 
 void TestMapTransfer::reception() {
@@ -281,6 +297,7 @@ void TestMapTransfer::reception() {
     QFETCH(int, oks);
     QFETCH(QString, log);
     QFETCH(QString, saved);
+    QFETCH(Outcome, outcome);
 
     std::vector<std::vector<std::string>> scripted;
     for (const QStringList& r : replies) {
@@ -295,7 +312,7 @@ void TestMapTransfer::reception() {
         asked << name;
         return QString();  // cancelled: nothing written
     };
-    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.session.ReceiveDefectMap(), outcome);
     const QStringList wire = QStringList{"tdt"} + QStringList(oks, "OK");
     QCOMPARE(rig.Received(), wire);
     QCOMPARE(rig.sentTimeouts, QList<int>(wire.size(), 1000));
@@ -309,7 +326,7 @@ void TestMapTransfer::reception() {
 }
 
 // A device that keeps sending records past a full map does not hold the worker: the reception
-// ends as a time-out does once more data came than the map holds.
+// ends once more data came than the map holds, saying so (no time-out happened).
 void TestMapTransfer::receptionEndsPastAFullMap() {
     const std::vector<std::string> map = sim::CameraModel::EncodeMap(
         sim::CameraModel::GenerateEntries(8, 3), dm::HeaderText(8).toStdString());
@@ -317,9 +334,39 @@ void TestMapTransfer::receptionEndsPastAFullMap() {
     std::vector<std::vector<std::string>> scripted(6300, {map[1]});
     Rig rig(nullptr, scripted);
     rig.ui.onAskSaveFile = [](const QString&) { return QString(); };
-    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.session.ReceiveDefectMap(), Outcome::Of(Kind::Corrupted));
     QCOMPARE(rig.Received().size(), 1 + 6250);  // "tdt" and one "OK" per record that fit
-    QVERIFY(rig.ui.LogText().endsWith("Timeout Error\n@ No Response\nNo Response\n"));
+    QVERIFY2(rig.ui.LogText().endsWith(
+                 "......Too much data from the camera\n@ No Response\nNo Response\n"),
+             qPrintable(rig.ui.LogText().right(80)));
+    QVERIFY(!rig.ui.LogText().contains("Timeout"));
+}
+
+// A map sent in S1 records of one byte each: more records than the map has entries, which is
+// legal as long as the data fits the map.
+void TestMapTransfer::receptionOfAMapInSmallRecords() {
+    constexpr int kRecords = dm::kMaxEntries + 4;  // bytes, one per record
+    const auto entries = sim::CameraModel::GenerateEntries(kRecords / 4, 11);
+    const QByteArray header = dm::HeaderText(kRecords / 4).toLatin1();
+    const QByteArray text = dm::SRecordText({}, header);
+    std::vector<std::vector<std::string>> scripted;
+    scripted.push_back({text.left(text.indexOf('\n')).toStdString()});  // S0
+    for (int address = 0; address < kRecords; ++address) {
+        const std::uint8_t byte = (entries[std::size_t(address / 4)] >> (8 * (address % 4))) & 0xFF;
+        const unsigned sum = 4 + ((address >> 8) & 0xFF) + (address & 0xFF) + byte;
+        char record[16];
+        std::snprintf(record, sizeof record, "S104%04X%02X%02X", address, byte, ~sum & 0xFFu);
+        scripted.push_back({record});
+    }
+    scripted.push_back({CountRecord(kRecords)});
+    scripted.push_back({"S9030000FC"});
+    scripted.push_back({"Done"});
+    Rig rig(nullptr, scripted);
+    const QString saved = m_dir.filePath("small.csv");
+    rig.ui.onAskSaveFile = [&](const QString&) { return saved; };
+    QCOMPARE(rig.session.ReceiveDefectMap(), Outcome::Of(Kind::Done));
+    QCOMPARE(rig.Received().size(), 1 + kRecords + 3);
+    QCOMPARE(ReadAll(saved), dm::CsvText(header, {entries.begin(), entries.end()}, kRecords / 4));
 }
 
 void TestMapTransfer::receptionStopsAtACorruptedRecord() {
@@ -336,7 +383,7 @@ void TestMapTransfer::receptionStopsAtACorruptedRecord() {
         return QString();
     };
     rig.session.factoryMode = true;
-    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.session.ReceiveDefectMap(), Outcome::Of(Kind::Corrupted));
     // No "OK" after the bad record: the camera stays waiting and sends nothing more.
     QCOMPARE(rig.Received(), (QStringList{"tdt", "OK", "OK"}));
     QCOMPARE(rig.Logged(LogReply).last(), QString::fromStdString(bad) + "\n");
@@ -346,8 +393,55 @@ void TestMapTransfer::receptionStopsAtACorruptedRecord() {
     QVERIFY(!asked);
 }
 
-QTEST_GUILESS_MAIN(TestMapTransfer)
-#include "tst_map_transfer.moc"
+// A forced stop (only the command line offers one) ends the download between two answered
+// records: no further record, no "adt". A cancel meant for a backup does not reach it.
+void TestMapTransfer::downloadStopsBetweenRecords() {
+    Rig rig;
+    rig.ui.onTransferProgress = [&](int done, int) {
+        if (done >= 3) rig.ui.downloadStop = true;
+    };
+    QCOMPARE(rig.session.DownloadDefectMap(), Outcome::Of(Kind::Cancelled));
+    QCOMPARE(rig.Received(), QStringList{"rdt"} + m_records.mid(0, 3));
+    QCOMPARE(rig.ui.LogText(),
+             "Download Defective Pixel Map to Camera\n" + Dots(3) + "\nDownload Currupted\n");
+}
+
+// Something planted under the S-record file's fixed name is neither followed nor read: the
+// download refuses it as a file it cannot open, and sends no record.
+void TestMapTransfer::downloadRefusesAPlantedFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    QTest::newRow("link to the real file") << "link" << ELOOP;
+    QTest::newRow("FIFO with a writer") << "fifo" << EINVAL;
+    QTest::newRow("missing") << "none" << ENOENT;
+}
+void TestMapTransfer::downloadRefusesAPlantedFile() {
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    const QByteArray name = QFile::encodeName(dm::SRecordFile());
+    QVERIFY(::rename(name.constData(), "real.srec") == 0);
+    int writer = -1;
+    if (kind == "link") QVERIFY(::symlink("real.srec", name.constData()) == 0);
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        // A writer that stays: reading it would never end.
+        writer = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(writer >= 0);
+    }
+    Rig rig;
+    rig.session.factoryMode = true;
+    const Outcome outcome = rig.session.DownloadDefectMap();
+    if (writer >= 0) ::close(writer);
+    ::unlink(name.constData());
+    QVERIFY(::rename("real.srec", name.constData()) == 0);
+    QCOMPARE(outcome, Outcome::Of(Kind::FileError, error));
+    QCOMPARE(rig.Received(), QStringList{"rdt"});
+    QCOMPARE(rig.Logged(LogTool).join(""),
+             QStringLiteral("Download Defective Pixel Map to Camera\nOpen failed - \"%1(%2)\"\n"
+                            "Download Currupted\n")
+                 .arg(dm::SRecordFile())
+                 .arg(error));
+}
 
 // A full map (50,000 entries) down to the camera behind a grabber's Camera Link serial library
 // and back: every record on the wire, and the CSV written back imports into the same binary map.
@@ -379,10 +473,13 @@ void TestMapTransfer::fullMapOverClSerial() {
 
     const QString saved = m_dir.filePath("full-back.csv");
     rig.ui.onAskSaveFile = [&](const QString&) { return saved; };
-    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.session.ReceiveDefectMap(), Outcome::Of(Kind::Done));
     QCOMPARE(sim.Received().size(), records.size() + 2 + 1 + records.size());
     QVERIFY(rig.ui.LogText().endsWith("\nSave Done\n" + saved + "\n"));
     QCOMPARE(dm::ImportCsv(saved, "full-back.bin", entries, false, quiet), 0);
     QCOMPARE(entries, kFull);
     QCOMPARE(ReadAll("full-back.bin"), ReadAll(dm::BinaryMapFile()));
 }
+
+QTEST_GUILESS_MAIN(TestMapTransfer)
+#include "tst_map_transfer.moc"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <map>
 
-#include "decimal_comma.h"
 #include "base/numbers.h"
+#include "decimal_comma.h"
 #include "res/ids.h"
 #include "rig.h"
 #include "sim/pty_camera.h"

@@ -244,7 +244,9 @@ void TestTransferProgress::backup() {
     StoreMap(rig, entries, header);
     const QString saved = m_dir.filePath("backup.csv");
     rig.ui.onAskSaveFile = [&](const QString&) { return saved; };
-    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    // A header without a count is no map to write.
+    QCOMPARE(rig.session.ReceiveDefectMap().kind,
+             total > 0 ? Outcome::Kind::Done : Outcome::Kind::Corrupted);
 
     const Figures figures = rig.ui.TransferFigures();
     QVERIFY2(Shape(figures).isEmpty(), qPrintable(Shape(figures)));
@@ -303,7 +305,7 @@ void TestTransferProgress::cancelledBackup() {
         if (total > 0 && done >= cancelAt) rig.ui.transferCancel = true;
     };
 
-    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.session.ReceiveDefectMap().kind, Outcome::Kind::Cancelled);
 
     // "OK" for the header and each record before the cancel; then a command ends the camera's
     // side of the transfer.
@@ -329,7 +331,7 @@ void TestTransferProgress::cancelledBackup() {
     rig.ui.transferCancel = false;
     rig.ui.ClearRecord();
     rig.sentLines.clear();
-    QCOMPARE(rig.session.ReceiveDefectMap(), 0);
+    QCOMPARE(rig.session.ReceiveDefectMap().kind, Outcome::Kind::Done);
     QCOMPARE(asked, 1);
     QVERIFY2(rig.ui.LogText().endsWith("\nSave Done\n" + target + "\n"),
              qPrintable(rig.ui.LogText()));

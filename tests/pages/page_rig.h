@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -52,16 +53,25 @@ struct PageRig {
         QTest::keyClick(edit, Qt::Key_Return);
     }
     void Click(int id) { ClickLeftEdge(W(id)); }
+    // A check box or radio button set as the program sets it (the reply reader, a twin box):
+    // without a signal, so no handler runs.
+    void SetQuietly(int id, bool checked) {
+        auto* b = W<QAbstractButton>(id);
+        const QSignalBlocker block(b);
+        b->setChecked(checked);
+    }
 };
 
-// Rows "Esc in <id>" and "Enter in <id>" (columns control, key) for every numbered control of
-// the page, labels and frames left out.
+// Rows "Esc in <id>", "Enter in <id>" and "keypad Enter in <id>" (columns control, key,
+// modifiers) for every numbered control of the page, labels and frames left out.
 inline void AddKeyRowsForEveryControl(QWidget* page) {
     for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const int id = w->property("ctrlId").toInt();
         if (id == res::kNoId || qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w)) continue;
-        QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape);
-        QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
+        QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape) << 0;
+        QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return) << 0;
+        QTest::addRow("keypad Enter in %d", id)
+            << id << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
     }
 }
 

@@ -341,12 +341,14 @@ private slots:
     void keysNeverLeaveThePage_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         PageRig rig;
         test::AddKeyRowsForEveryControl(rig.page);
     }
     void keysNeverLeaveThePage() {
         QFETCH(int, control);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         PageRig rig;
         rig.Show();
         test::KeySpy spy(&rig.window, rig.page);
@@ -354,11 +356,11 @@ private slots:
         auto* button = qobject_cast<QAbstractButton*>(w);
         const bool checked = button && button->isChecked();
         w->setFocus();
-        QTest::keyClick(w, Qt::Key(key));
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(spy.reached, 0);
         if (button) QCOMPARE(button->isChecked(), checked);
         const bool sends =
-            key == Qt::Key_Return &&
+            key != Qt::Key_Escape &&
             (control == f::TrigPixel || control == f::TrigLine || control == f::VerticalDefectLine);
         if (!sends) QCOMPARE(rig.Pending(), 0);
         QVERIFY(!rig.ui.Calls().join(' ').contains("Timer"));

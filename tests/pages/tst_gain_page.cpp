@@ -109,20 +109,25 @@ private slots:
     void keysNeverLeaveThePage_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         for (int id : {idc::gain::BlackOffset, idc::gain::DigitalGain, idc::gain::AnalogGain}) {
-            QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape);
-            if (id == idc::gain::AnalogGain)
-                QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
+            QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape) << 0;
+            if (id == idc::gain::AnalogGain) {
+                QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return) << 0;
+                QTest::addRow("keypad Enter in %d", id)
+                    << id << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            }
         }
     }
     void keysNeverLeaveThePage() {
         QFETCH(int, control);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         PageRig rig;
         test::KeySpy spy(&rig.window, rig.page);
         QWidget* w = rig.registry.Find(dlg::Gain, control);
         w->setFocus();
-        QTest::keyClick(w, Qt::Key(key));
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(spy.reached, 0);
         QCOMPARE(rig.session.PendingRequest(), 0);
     }

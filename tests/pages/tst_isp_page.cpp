@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <optional>
 
+#include "app/qt_controls.h"
 #include "decimal_comma.h"
 #include "key_spy.h"
 #include "page_rig.h"
@@ -203,8 +204,9 @@ private slots:
         QTest::newRow("1") << "1" << 1.0f << "1.000";
         QTest::newRow("1.5") << "1.5" << 1.5f << "1.500";
         QTest::newRow("1.999") << "1.999" << 1.999f << "1.999";
-        // Below 2.0, so taken; shown as its three-decimal form.
-        QTest::newRow("1.9995") << "1.9995" << 1.9995f << "2.000";
+        // Below 2.0, so taken, but "2.000" in three decimals: the top gain is sent instead.
+        QTest::newRow("1.9995") << "1.9995" << 1.999f << "1.999";
+        QTest::newRow("1e39") << "1e39" << 0.0f << "1e39";
         QTest::newRow("trailing text") << "1.25x" << 1.25f << "1.250";
         QTest::newRow("2") << "2" << 0.0f << "2";
         QTest::newRow("2.5") << "2.5" << 0.0f << "2.5";
@@ -289,11 +291,16 @@ private slots:
         QTest::newRow("down from 1.000 stays") << "1.000" << false << "1.000";
         QTest::newRow("down from 1.0009 stays") << "1.0009" << false << "1.001";
         QTest::newRow("up from 1.000") << "1.000" << true << "1.001";
-        // An untaken text steps as it stands: no range applies here.
-        QTest::newRow("up from 0.5") << "0.5" << true << "0.501";
-        QTest::newRow("down from 5") << "5" << false << "4.999";
-        QTest::newRow("up from 2.5 stays") << "2.5" << true << "2.500";
-        QTest::newRow("down from 0.5 stays") << "0.5" << false << "0.500";
+        QTest::newRow("up from 1.9995") << "1.9995" << true << "1.999";
+        QTest::newRow("down from 1.9995") << "1.9995" << false << "1.998";
+        // A text Enter refuses is not stepped either: the hint, nothing sent ("" after).
+        QTest::newRow("up from 0.5") << "0.5" << true << "";
+        QTest::newRow("down from 5") << "5" << false << "";
+        QTest::newRow("up from 2.5") << "2.5" << true << "";
+        QTest::newRow("down from 2") << "2" << false << "";
+        QTest::newRow("down from 0.5") << "0.5" << false << "";
+        QTest::newRow("up from 1e39") << "1e39" << true << "";
+        QTest::newRow("down from -1e39") << "-1e39" << false << "";
     }
     void gainSpin() {
         QFETCH(QString, before);
@@ -301,9 +308,17 @@ private slots:
         QFETCH(QString, after);
         PageRig rig;
         rig.Show();
+        rig.session.params.ffc_gain = 1.25f;
         rig.W<QLineEdit>(i::PrnuGain)->setText(before);
         auto* spin = rig.W<res::SpinButtons>(i::PrnuGainSpin);
         QTest::mouseClick(up ? spin->UpButton() : spin->DownButton(), Qt::LeftButton);
+        if (after.isEmpty()) {
+            QCOMPARE(rig.BoxText(i::PrnuGain), before);
+            QCOMPARE(rig.session.params.ffc_gain.load(), 1.25f);
+            QCOMPARE(rig.Pending(), 0);
+            QCOMPARE(rig.ui.LogText(), QString(kGainHint));
+            return;
+        }
         QCOMPARE(rig.BoxText(i::PrnuGain), after);
         QCOMPARE(QString::asprintf("%.3f", double(rig.session.params.ffc_gain.load())), after);
         QCOMPARE(rig.Pending(), Code(Request::SetPrnuGain));
@@ -386,9 +401,9 @@ private slots:
         QFETCH(bool, refused);
         PageRig rig;
         rig.Show();
-        rig.W<QCheckBox>(i::PreviewDark)->setChecked(dark);
-        rig.W<QCheckBox>(i::PreviewHot)->setChecked(hot);
-        rig.W<QCheckBox>(i::PreviewTables)->setChecked(luts);
+        rig.SetQuietly(i::PreviewDark, dark);
+        rig.SetQuietly(i::PreviewHot, hot);
+        rig.SetQuietly(i::PreviewTables, luts);
         QTest::mouseClick(rig.W(i::MakeDefectMap), Qt::LeftButton);
         if (refused) {
             QCOMPARE(rig.boxes.size(), 1);
@@ -441,11 +456,14 @@ private slots:
         QVERIFY(!rig.ui.Has(dlg::MainPage, other));
     }
 
-    // The read-back and the Main page set the boxes without a request.
+    // The read-back and the Main page set the boxes through the window's controls, without a
+    // request.
     void settingABoxSendsNothing() {
         PageRig rig;
-        for (int id : {i::PrnuCorrection, i::DpcCorrection, i::PreviewDark})
-            rig.W<QCheckBox>(id)->setChecked(true);
+        QtControls window(rig.registry);
+        for (bool on : {true, false})
+            for (int id : {i::PrnuCorrection, i::DpcCorrection, i::PreviewDark})
+                window.SetCheck(dlg::Isp, id, on);
         QCOMPARE(rig.Pending(), 0);
         QVERIFY(rig.ui.Calls().isEmpty());
     }
@@ -585,12 +603,14 @@ private slots:
     void keysNeverLeaveThePage_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         PageRig rig;
         test::AddKeyRowsForEveryControl(rig.page);
     }
     void keysNeverLeaveThePage() {
         QFETCH(int, control);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         PageRig rig;
         rig.Show();
         rig.W(i::Download)->setEnabled(true);
@@ -603,12 +623,12 @@ private slots:
         auto* button = qobject_cast<QAbstractButton*>(w);
         const bool checked = button && button->isChecked();
         w->setFocus();
-        QTest::keyClick(w, Qt::Key(key));
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(spy.reached, 0);
         QVERIFY(rig.boxes.isEmpty());
         if (button) QCOMPARE(button->isChecked(), checked);
         const bool sends =
-            key == Qt::Key_Return && (control == i::DarkLevel || control == i::HotLevel ||
+            key != Qt::Key_Escape && (control == i::DarkLevel || control == i::HotLevel ||
                                       control == i::PrnuLevel || control == i::PrnuGain);
         if (!sends) QCOMPARE(rig.Pending(), 0);
     }

@@ -150,6 +150,22 @@ private slots:
             << Roi{300, 1299, 7, 8} << Field::StartX << -5 << Roi{0, 999, 7, 8}
             << "start x 0, width 1000, end x 999";
 
+        // The camera reported an end before the start (each checked on its own): the width is
+        // limited first, never sent negative.
+        QTest::newRow("start 100 after a reversed report")
+            << Roi{5000, 9, 0, 5119} << Field::StartX << 100 << Roi{100, 109, 0, 5119}
+            << "start x 100, width 10, end x 109";
+        QTest::newRow("start y 100 after a reversed report")
+            << Roi{0, 5119, 5000, 1} << Field::StartY << 100 << Roi{0, 5119, 100, 101}
+            << "start y 100, height 2, end y 101";
+        // A start beyond the last one a region fits is moved back before the width is fitted.
+        QTest::newRow("width from a start beyond 5110")
+            << Roi{5115, 5119, 0, 5119} << Field::Width << 100 << Roi{5110, 5119, 0, 5119}
+            << "start x 5110, width 10, end x 5119";
+        QTest::newRow("height from a start beyond 5118")
+            << Roi{0, 5119, 5119, 5119} << Field::Height << 100 << Roi{0, 5119, 5118, 5119}
+            << "start y 5118, height 2, end y 5119";
+
         // Width.
         QTest::newRow("width 7 is 10")
             << kFull << Field::Width << 7 << Roi{0, 9, 0, 5119} << "width 10, end x 9";
@@ -499,7 +515,7 @@ private slots:
         rig.EnableGatedControls();
         // As the reply reader leaves the page for that mode.
         rig.session.params.readout_mode = before;
-        rig.W<QRadioButton>(before == 1 ? m::Roi : m::Normal)->setChecked(true);
+        rig.SetQuietly(before == 1 ? m::Roi : m::Normal, true);
         for (int id : {m::RoiStartX, m::RoiWidth, m::RoiStartXSpin, m::RoiWidthSpin, m::RoiStartY,
                        m::RoiStartYSpin, m::RoiHeight, m::RoiHeightSpin, m::FullArea})
             rig.W(id)->setEnabled(before == 1);
@@ -582,16 +598,22 @@ private slots:
     void keysNeverLeaveThePage_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         for (int id : {m::Normal, m::Roi, m::Pattern1, m::Pattern3, m::Dpc, m::Prnu, m::FullArea,
                        m::RoiStartX, m::RoiWidth, m::RoiStartY, m::RoiHeight}) {
-            QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape);
-            if (id != m::RoiStartX && id != m::RoiWidth && id != m::RoiStartY && id != m::RoiHeight)
-                QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
+            QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape) << 0;
+            if (id != m::RoiStartX && id != m::RoiWidth && id != m::RoiStartY &&
+                id != m::RoiHeight) {
+                QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return) << 0;
+                QTest::addRow("keypad Enter in %d", id)
+                    << id << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            }
         }
     }
     void keysNeverLeaveThePage() {
         QFETCH(int, control);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         PageRig rig;
         rig.EnterRoiMode();
         const Roi before{100, 1099, 200, 399};
@@ -599,7 +621,7 @@ private slots:
         test::KeySpy spy(&rig.window, rig.page);
         QWidget* w = rig.W(control);
         w->setFocus();
-        QTest::keyClick(w, Qt::Key(key));
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(spy.reached, 0);
         QCOMPARE(rig.session.PendingRequest(), 0);
         QCOMPARE(rig.RecordRoi(), before);
@@ -615,8 +637,9 @@ private slots:
         int checked = 0;
         const QStringList misfits = test::Misfits(rig.page, &checked);
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QStringLiteral("; "))));
-        // Every shown label, button, check box, radio button and group box of the page.
-        QCOMPARE(checked, 18);
+        // Every shown label, button, check box, radio button and group box of the page, and the
+        // four region edits with their starting numbers.
+        QCOMPARE(checked, 22);
     }
 
     void controlsKeepClearOfEachOtherAndThePreview() {

@@ -9,9 +9,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/modal.h"
 #include "app/qt_controls.h"
 #include "decimal_comma.h"
 #include "key_spy.h"
@@ -205,6 +207,11 @@ private slots:
                                    << "00001234";
         QTest::newRow("empty") << "" << 0x1234u << "4660"
                                << "00001234";
+        // Leading zeros are no digits of the value.
+        QTest::newRow("leading zeros") << "0000000001" << 0x1u << "1"
+                                       << "00000001";
+        QTest::newRow("0x and eight digits") << "0x89ABCDEF" << 0x89ABCDEFu << "-1985229329"
+                                             << "89ABCDEF";
     }
     void hexData() {
         QFETCH(QString, typed);
@@ -220,6 +227,27 @@ private slots:
         QCOMPARE(rig.BoxText(s::DataHex), hex);
         QCOMPARE(rig.Pending(), Code(Request::WriteRegister));
         QCOMPARE(rig.session.params.regAddress.load(), 204);
+    }
+
+    // More than the register's 32 bits is refused with the hint, never cut to its low bits.
+    void hexDataBeyond32BitsIsRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("100000000") << "100000000";
+        QTest::newRow("0x prefix") << "0x123456789";
+        QTest::newRow("nine F") << "fffffffff";
+        QTest::newRow("after spaces and sign") << "  -100000000";
+        QTest::newRow("trailing text") << "100000000zz";
+        QTest::newRow("forty digits") << QString(40, '9');
+    }
+    void hexDataBeyond32BitsIsRefused() {
+        QFETCH(QString, typed);
+        PageRig rig;
+        rig.session.params.regValue = 0x1234;
+        rig.Type(s::DataHex, typed);
+        QCOMPARE(rig.session.params.regValue.load(), 0x1234u);
+        QCOMPARE(rig.BoxText(s::DataHex), typed);
+        QCOMPARE(rig.Pending(), 0);
+        QCOMPARE(rig.ui.LogText(), QString("type 0 ~ FFFFFFFF\n"));
     }
 
     // ---- digital gain -----------------------------------------------------------------------
@@ -308,6 +336,7 @@ private slots:
         QFETCH(int, edit);
         QFETCH(int, request);
         PageRig rig;
+        rig.page->confirmModel = [](const QString&) { return true; };
         rig.session.params.regAddress = 77;
         rig.session.params.regValue = 0x1234;
         // The request limits the number and takes the text when it runs; the page leaves both.
@@ -316,6 +345,79 @@ private slots:
         QCOMPARE(rig.BoxText(edit), QString("-4 x"));
         QCOMPARE(rig.session.params.regAddress.load(), 77);
         QCOMPARE(rig.session.params.regValue.load(), 0x1234u);
+    }
+
+    // The identity goes into the camera's flash: empty text is never written, and a model number
+    // other than the one discovery looks for is written only once the operator confirms it.
+    void identityEdits_data() {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("answer");    // to the confirmation, if asked
+        QTest::addColumn<QString>("asked");  // the model asked about; empty: not asked
+        QTest::addColumn<int>("request");    // 0: nothing posted
+        QTest::addColumn<QString>("hint");
+        const int model = Code(Request::WriteModelNumber);
+        QTest::newRow("model as expected")
+            << s::ModelNumber << "VZ-701R-HB" << false << "" << model << "";
+        QTest::newRow("other model confirmed")
+            << s::ModelNumber << "VZ-701R-HC" << true << "VZ-701R-HC" << model << "";
+        QTest::newRow("other model declined")
+            << s::ModelNumber << "VZ-701R-HC" << false << "VZ-701R-HC" << 0 << "";
+        QTest::newRow("expected model in lower case")
+            << s::ModelNumber << "vz-701r-hb" << false << "vz-701r-hb" << 0 << "";
+        QTest::newRow("expected model with a space")
+            << s::ModelNumber << "VZ-701R-HB " << false << "VZ-701R-HB " << 0 << "";
+        QTest::newRow("empty model")
+            << s::ModelNumber << "" << true << "" << 0 << "type the Model Number\n";
+        QTest::newRow("blank model")
+            << s::ModelNumber << "   " << true << "" << 0 << "type the Model Number\n";
+        QTest::newRow("device serial") << s::DeviceSerial << "SN-0042" << false << ""
+                                       << Code(Request::WriteDeviceSerial) << "";
+        QTest::newRow("empty device serial")
+            << s::DeviceSerial << "" << true << "" << 0 << "type the Device Serial Number\n";
+        QTest::newRow("sensor serial")
+            << s::SensorSerial << "S-7" << false << "" << Code(Request::WriteSensorSerial) << "";
+        QTest::newRow("blank sensor serial")
+            << s::SensorSerial << " " << true << "" << 0 << "type the Sensor Serial Number\n";
+    }
+    void identityEdits() {
+        QFETCH(int, edit);
+        QFETCH(QString, typed);
+        QFETCH(bool, answer);
+        QFETCH(QString, asked);
+        QFETCH(int, request);
+        QFETCH(QString, hint);
+        PageRig rig;
+        QStringList questions;
+        rig.page->confirmModel = [&](const QString& m) {
+            questions << m;
+            return answer;
+        };
+        rig.Type(edit, typed);
+        QCOMPARE(questions, asked.isEmpty() ? QStringList() : QStringList{asked});
+        QCOMPARE(rig.Pending(), request);
+        QCOMPARE(rig.ui.LogText(), hint);
+        QCOMPARE(rig.BoxText(edit), typed);
+    }
+
+    // The question itself: it names the model and says the tool will not find the camera again;
+    // No is the default.
+    void otherModelAsksFirst() {
+        PageRig rig;
+        rig.Show();
+        QString text;
+        test::OnNextModal([&](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            QVERIFY(box);
+            text = box->text();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(QMessageBox::Yes)->click();
+        });
+        rig.Type(s::ModelNumber, "XY-1");
+        QVERIFY(text.contains("\"XY-1\""));
+        QVERIFY(text.contains("not be found again"));
+        QVERIFY(text.contains("VZ-701R-HB"));
+        QCOMPARE(rig.Pending(), Code(Request::WriteModelNumber));
     }
 
     void checkBoxesPost_data() {
@@ -424,21 +526,25 @@ private slots:
     void keysNeverLeaveThePage_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<int>("key");
-        for (int id : kEdits) QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape);
+        QTest::addColumn<int>("modifiers");
+        for (int id : kEdits) QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape) << 0;
         for (int id : {s::MuxGain, s::AfeGain, s::GainLatComp, s::UpdateRegisters}) {
-            QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape);
-            QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return);
+            QTest::addRow("Esc in %d", id) << id << int(Qt::Key_Escape) << 0;
+            QTest::addRow("Enter in %d", id) << id << int(Qt::Key_Return) << 0;
+            QTest::addRow("keypad Enter in %d", id)
+                << id << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
         }
     }
     void keysNeverLeaveThePage() {
         QFETCH(int, control);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         PageRig rig;
         rig.Show();
         test::KeySpy spy(&rig.window, rig.page);
         QWidget* w = rig.W(control);
         w->setFocus();
-        QTest::keyClick(w, Qt::Key(key));
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(spy.reached, 0);
         QCOMPARE(rig.Pending(), 0);
         QVERIFY(rig.window.isVisible());
@@ -452,6 +558,7 @@ private slots:
     void enterStaysOnThePage() {
         QFETCH(int, edit);
         PageRig rig;
+        rig.page->confirmModel = [](const QString&) { return true; };
         rig.Show();
         test::KeySpy spy(&rig.window, rig.page);
         rig.Type(edit, "1");
@@ -522,17 +629,10 @@ private slots:
         QFETCH(QString, widest);
         PageRig rig;
         rig.Show();
-        auto* edit = rig.W<QLineEdit>(box);
-        QStyleOptionFrame opt;
-        opt.initFrom(edit);
-        opt.lineWidth = edit->hasFrame() ? 1 : 0;
-        const int room =
-            edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width();
-        QVERIFY2(edit->fontMetrics().horizontalAdvance(widest) < room,
-                 qPrintable(QString("%1 needs %2 in %3")
-                                .arg(widest)
-                                .arg(edit->fontMetrics().horizontalAdvance(widest))
-                                .arg(room)));
+        const test::Fit fit = test::EditFit(rig.W<QLineEdit>(box), widest);
+        QVERIFY2(test::Fits(fit),
+                 qPrintable(
+                     QString("%1 needs %2 in %3").arg(widest).arg(fit.needed).arg(fit.available)));
     }
 
     void accessibleNames_data() {

@@ -573,7 +573,7 @@ private slots:
         PageRig rig;
         // Before the read-back nothing is selected and the field holds 0.
         rig.session.params.*g.field = std::max(before, 0);
-        if (before >= 0) rig.W<QRadioButton>(g.buttons[before])->setChecked(true);
+        if (before >= 0) rig.SetQuietly(g.buttons[before], true);
         auto* button = rig.W<QRadioButton>(g.buttons[clicked]);
         test::ClickLeftEdge(button);
         QVERIFY(button->isChecked());
@@ -623,8 +623,8 @@ private slots:
         QFETCH(bool, strobeInAfter);
         PageRig rig;
         rig.ShowFactoryControls();
-        rig.W<QCheckBox>(t::TestCc1)->setChecked(cc1);
-        rig.W<QCheckBox>(t::TestStrobeIn)->setChecked(strobeIn);
+        rig.SetQuietly(t::TestCc1, cc1);
+        rig.SetQuietly(t::TestStrobeIn, strobeIn);
         test::ClickLeftEdge(rig.W<QCheckBox>(clicked));
         QCOMPARE(rig.W<QCheckBox>(t::TestCc1)->isChecked(), cc1After);
         QCOMPARE(rig.W<QCheckBox>(t::TestStrobeIn)->isChecked(), strobeInAfter);
@@ -634,12 +634,14 @@ private slots:
     void keysNeverLeaveThePage_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         PageRig rig;
         test::AddKeyRowsForEveryControl(rig.page);
     }
     void keysNeverLeaveThePage() {
         QFETCH(int, control);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         PageRig rig;
         rig.ShowFactoryControls();
         test::KeySpy spy(&rig.window, rig.page);
@@ -647,7 +649,7 @@ private slots:
         auto* button = qobject_cast<QAbstractButton*>(w);
         const bool checked = button && button->isChecked();
         w->setFocus();
-        QTest::keyClick(w, Qt::Key(key));
+        QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(spy.reached, 0);
         if (button) QCOMPARE(button->isChecked(), checked);
         // Enter is the edits' way of sending; everywhere else keys send nothing.
