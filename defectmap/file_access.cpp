@@ -88,8 +88,10 @@ void KeepAttributes(int fd, const struct stat& old) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) return;
     if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        // Best effort: a file we may not give away stays ours, which is no reason to fail.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        }
     }
     (void)::fchmod(fd, old.st_mode & 0777);
 }
