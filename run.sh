@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts tarnel on the simulated camera. Without a display
-# it runs on a virtual one and mirrors the log console to this terminal.
+# Installs what is missing, builds, and starts tarnel on the simulated camera, beside a simulated
+# frame grabber (the Camera Link serial test library in build/sim: two ports, a camera cabled to
+# the first). Without a display it runs on a virtual one and mirrors the log console to this
+# terminal.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2 --target tarnel tarnel-camsim
+cmake --build build -j2 --target tarnel tarnel-camsim clsertarnelsim_std
+export TARNEL_CLSIM=${TARNEL_CLSIM:-ports=2,nocam=1}
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec build/app/tarnel --simulate "$@"
+    exec build/app/tarnel --clserial-path build/sim --simulate "$@"
 else
     echo "No display: running on a virtual one (Xvfb); the log console follows here."
-    exec xvfb-run -a -s "-screen 0 1280x800x24" build/app/tarnel --simulate --log-stdout "$@"
+    exec xvfb-run -a -s "-screen 0 1280x800x24" build/app/tarnel --clserial-path build/sim --simulate --log-stdout "$@"
 fi

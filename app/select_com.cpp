@@ -20,12 +20,11 @@ CDlg_Select_Com::CDlg_Select_Com(const QStringList& candidates, QWidget* parent,
     m_list = findChild<QListWidget*>(QString::number(idc::selectcom::List));
     m_list->addItems(candidates);
     for (int row = 0; row < m_list->count(); ++row) {
-        // A tty shows its stable name; a grabber's port says which library serves it.
-        const QString stable = StableName(candidates[row], stableNames);
-        const QString tip = ParsePortName(candidates[row].toStdString()).kind == PortKind::Tty
-                                ? stable
-                                : PortKindTip(candidates[row]);
-        if (!tip.isEmpty()) m_list->item(row)->setToolTip(tip);
+        // Every row says what kind of port it is: a tty by its stable name where it has one, a
+        // grabber's port by the library that serves it.
+        const bool tty = ParsePortName(candidates[row].toStdString()).kind == PortKind::Tty;
+        const QString stable = tty ? StableName(candidates[row], stableNames) : QString();
+        m_list->item(row)->setToolTip(stable.isEmpty() ? PortKindTip(candidates[row]) : stable);
     }
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> items = m_list->selectedItems();

@@ -1,7 +1,6 @@
 #include "app/tarnel_app.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QFont>
 #include <QSocketNotifier>
 #include <csignal>
@@ -15,7 +14,6 @@
 #include "base/version.h"
 #include "engine/settings.h"
 #include "res/builder_ui.h"
-#include "serial/clserial_library.h"
 #include "serial/wake_pipe.h"
 #include "sim/pty_camera.h"
 
@@ -141,11 +139,7 @@ int CtarnelApp::Run(const AppOptions& options) {
     std::unique_ptr<sim::PtyCamera> camera;
     DlgOptions dlgOptions;
     dlgOptions.extraPorts = options.ports;
-    // Grabbers' serial libraries: CLSERIALPATH, then the setting, then --clserial-path.
-    std::vector<std::string> clserialFolders;
-    for (const QString& dir : ClSerialPathSetting() + options.clserialPaths)
-        clserialFolders.push_back(QFile::encodeName(dir).toStdString());
-    SetClSerialFolders(clserialFolders);
+    UseClSerialFolders(options.clserialPaths);
     dlgOptions.logMirror = options.logStdout ? stdout : nullptr;
     if (options.simulate) {
         try {

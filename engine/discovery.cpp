@@ -2,6 +2,7 @@
 // connection handed to the rest of the tool.
 #include <cstring>
 
+#include "engine/port_probe.h"
 #include "engine/session.h"
 #include "res/ids.h"
 
@@ -11,6 +12,50 @@ namespace {
 constexpr int kMaxCandidates = 32;
 constexpr int kAttempts = 5;
 }  // namespace
+
+PortProbe ProbePort(CSession& s, const QString& name) {
+    CSerialPort& port = s.Port();
+    PortProbe probe;
+    s.LogPrint(LogTool, "\"%s\" - ", qUtf8Printable(name));
+    try {
+        port.Open(name.toLocal8Bit().toStdString());
+        if (!port.IsOpen()) {
+            s.LogPrint(LogTool, "cannot Access\n");
+            const std::string hint = port.OpenHint();
+            s.LogPrint(LogTool, "%s", hint.c_str());
+            probe.result = PortProbe::CannotOpen;
+            probe.text = QString::fromLocal8Bit(hint).trimmed();
+            if (probe.text.isEmpty())
+                probe.text = QString::fromLocal8Bit(std::strerror(port.OpenError()));
+            return probe;
+        }
+        port.Flush();
+        port.PurgeReceive();
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            s.SendCommand(false, 100, "gmn");
+            char answer[256];
+            if (s.ReadReply(s.factoryMode, "gmn", answer, sizeof answer) <= 0) {
+                if (attempt == kAttempts - 1) s.LogPrint(LogTool, "not Found\n");
+                continue;
+            }
+            probe.text = QString::fromLatin1(answer);
+            if (std::strcmp(answer, CSession::kExpectedModel) == 0) {
+                s.LogPrint(LogReply, "%s\n", answer);
+                probe.result = PortProbe::Camera;
+            } else {
+                s.LogPrint(LogTool, "not Found(%s)\n", answer);
+                probe.result = PortProbe::OtherAnswer;
+            }
+            break;
+        }
+    } catch (const CSerialException& e) {
+        // One failing device must not end the search of the others.
+        s.LogPrint(LogTool, "%s\n", e.what());
+        probe.result = PortProbe::Failed;
+        probe.text = QString::fromLocal8Bit(e.what());
+    }
+    return probe;
+}
 
 bool CSession::FindCamera() {
     using namespace idc;
@@ -26,36 +71,9 @@ bool CSession::FindCamera() {
     QStringList candidates;
     for (const QString& name : ports) {
         m_ui.SelectText(dlg::Main, main::PortSelector, name);
-        LogPrint(LogTool, "\"%s\" - ", qUtf8Printable(name));
-        try {
-            const std::string device = name.toLocal8Bit().toStdString();
-            m_port.Open(device);
-            if (!m_port.IsOpen()) {
-                LogPrint(LogTool, "cannot Access\n");
-                LogPrint(LogTool, "%s", m_port.OpenHint().c_str());
-                continue;
-            }
-            m_port.Flush();
-            m_port.PurgeReceive();
-            for (int attempt = 0; attempt < kAttempts; ++attempt) {
-                SendCommand(false, 100, "gmn");
-                char answer[256];
-                if (ReadReply(factoryMode, "gmn", answer, sizeof answer) <= 0) {
-                    if (attempt == kAttempts - 1) LogPrint(LogTool, "not Found\n");
-                    continue;
-                }
-                if (std::strcmp(answer, kExpectedModel) == 0) {
-                    LogPrint(LogReply, "%s\n", answer);
-                    if (candidates.size() < kMaxCandidates) candidates.append(name);
-                } else {
-                    LogPrint(LogTool, "not Found(%s)\n", answer);
-                }
-                break;
-            }
-        } catch (const CSerialException& e) {
-            // One failing device must not end the search of the others.
-            LogPrint(LogTool, "%s\n", e.what());
-        }
+        if (ProbePort(*this, name).result == PortProbe::Camera &&
+            candidates.size() < kMaxCandidates)
+            candidates.append(name);
         m_port.Close();
     }
 

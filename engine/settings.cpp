@@ -1,7 +1,12 @@
 #include "engine/settings.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QSettings>
+#include <string>
+#include <vector>
+
+#include "serial/clserial_library.h"
 
 namespace tarnel {
 
@@ -41,6 +46,13 @@ QString LogDirSetting() {
 QStringList ClSerialPathSetting() {
     const QString folders = Profile().value(Key("clserial_path")).toString().trimmed();
     return folders.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+void UseClSerialFolders(const QStringList& optionDirs) {
+    std::vector<std::string> folders;
+    for (const QString& dir : ClSerialPathSetting() + optionDirs)
+        folders.push_back(QFile::encodeName(dir).toStdString());
+    SetClSerialFolders(folders);
 }
 
 QString AccessCodeHash(const QString& code) {

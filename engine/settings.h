@@ -15,6 +15,9 @@ QString LogDirSetting();
 // "clserial_path": folders (colon-separated) searched for Camera Link serial libraries, after
 // those of CLSERIALPATH.
 QStringList ClSerialPathSetting();
+// Makes the Camera Link search folders those of CLSERIALPATH, then "clserial_path", then
+// `optionDirs` (--clserial-path), as the window and `tarnel camera` both take them.
+void UseClSerialFolders(const QStringList& optionDirs);
 
 // The factory-mode access code is kept only as a hex SHA-256 of its UTF-8 bytes, under
 // "access_code_sha256"; an administrator changes the code by writing another hash there.

@@ -31,9 +31,11 @@ struct Command {
     const char* flag;                      // the command's own option among its arguments
     bool CameraOptions::*flagField;
     int (*check)(const CameraOptions&, QString&);  // argument checks without the camera
+    bool connects = true;                          // runs on the one camera found
 };
 
 const Command kCommands[] = {
+    {"list", 0, 0, cli::RunList, true, nullptr, nullptr, nullptr, nullptr, false},
     {"info", 0, 0, cli::RunInfo, true, nullptr, nullptr, nullptr, nullptr},
     {"show", 0, 0, cli::RunShow, true, nullptr, nullptr, nullptr, nullptr},
     {"send", 1, -1, cli::RunSend, false, nullptr, nullptr, nullptr, nullptr},
@@ -62,11 +64,13 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
+    const QCommandLineOption clserialPath(QStringLiteral("clserial-path"), QString(),
+                                          QStringLiteral("DIR"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption factory(QStringLiteral("factory"));
     const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({port, json, factory, verbose, helpOption});
+    parser.addOptions({port, clserialPath, json, factory, verbose, helpOption});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return CameraExitUsage;
@@ -74,6 +78,7 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     help = parser.isSet(helpOption);
     if (help) return CameraExitOk;
     o.ports = parser.values(port);
+    o.clserialPaths = parser.values(clserialPath);
     o.json = parser.isSet(json);
     o.factory = parser.isSet(factory);
     o.verbose = parser.isSet(verbose);
@@ -109,16 +114,14 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
         return CameraExitUsage;
     }
     if (o.json && !c->json) {
-        error = QStringLiteral("--json applies to info and show only");
+        error = QStringLiteral("--json applies to list, info and show only");
         return CameraExitUsage;
     }
     return c->check ? c->check(o, error) : -1;
 }
 
 int Connect(const CameraContext& c) {
-    // Only the named ports, or every port of the machine as the window lists them.
-    const QStringList ports =
-        c.options.ports.isEmpty() ? EnumerateComPorts() : ArrangePorts({}, c.options.ports);
+    const QStringList ports = cli::PortsToProbe(c.options);
     c.session.SetPorts(ports);
     if (c.session.FindCamera()) return -1;
     if (c.ui.Candidates().size() > 1) {
@@ -136,6 +139,10 @@ int Connect(const CameraContext& c) {
 
 namespace cli {
 
+QStringList PortsToProbe(const CameraOptions& o) {
+    return o.ports.isEmpty() ? EnumerateComPorts() : ArrangePorts({}, o.ports);
+}
+
 void CameraContext::Out(const QString& text) const {
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
@@ -150,10 +157,16 @@ void CameraContext::Err(const QString& text) const {
 
 QString CameraHelpText() {
     return QStringLiteral(
-        "Usage: tarnel camera [--port DEVICE]... [--json] [--factory] [--verbose] COMMAND [ARGS]\n"
+        "Usage: tarnel camera [--port NAME]... [--clserial-path DIR]... [--json] [--factory]\n"
+        "                     [--verbose] COMMAND [ARGS]\n"
         "The camera without a window. Options go before COMMAND; everything after it is\n"
         "its arguments (so a value may be negative: set Vita25kBlackOffset -5).\n"
         "\n"
+        "  list                 ask every port for the camera's model and print one line\n"
+        "                       each: the port, its kind (tty; Camera Link with the library\n"
+        "                       that serves it; network) and what answered: the model and\n"
+        "                       device serial number, \"no camera\", or why the port could\n"
+        "                       not be opened\n"
         "  info                 model, serial numbers, FPGA and MCU versions, temperature, port\n"
         "  show                 the configuration read back, one \"key value\" line each\n"
         "  send LINE...         send each line as a raw command and print its reply lines\n"
@@ -175,20 +188,26 @@ QString CameraHelpText() {
         "                       import IN.csv and download the map; --verify backs it up\n"
         "                       again and compares\n"
         "\n"
-        "  --port DEVICE  probe only DEVICE (a path, or a name under /dev); may be given more\n"
-        "                 than once. Without it every serial port is probed; the one camera\n"
-        "                 found is used.\n"
-        "  --json         info and show as one JSON object; numbers are JSON numbers (the\n"
-        "                 temperature in degrees, with its unit in temperature_unit)\n"
+        "  --port NAME    probe only NAME (a device path or a name under /dev, or a frame\n"
+        "                 grabber's port Manufacturer#Port); may be given more than once.\n"
+        "                 Without it every port is probed; the one camera found is used.\n"
+        "  --clserial-path DIR\n"
+        "                 also look in DIR for frame grabbers' Camera Link serial libraries\n"
+        "                 (clser*.so), whose ports join the ports probed; may be given more\n"
+        "                 than once (CLSERIALPATH and the setting clserial_path too)\n"
+        "  --json         list as a JSON array of objects; info and show as one JSON\n"
+        "                 object; numbers are JSON numbers (the temperature in degrees,\n"
+        "                 with its unit in temperature_unit)\n"
         "  --factory      factory mode; the access code is read from the terminal without\n"
         "                 echo, or from TARNEL_ACCESS_CODE\n"
         "  --verbose      all of the log on stderr (commands and replies too)\n"
         "  --help         show this text\n"
         "\n"
-        "Results go to stdout, the log to stderr. Exit status: 0 success, 2 no camera or a\n"
-        "port failure, 3 the camera answered but not as expected (a mismatch or a time-out),\n"
-        "4 a file error, 64 wrong usage (also an unknown key, a value out of range, a region\n"
-        "against the rules, a wrong access code), 130 a transfer stopped by Ctrl-C.\n");
+        "Results go to stdout, the log to stderr. Exit status: 0 success (list: at least\n"
+        "one camera answered), 2 no camera or a port failure, 3 the camera answered but\n"
+        "not as expected (a mismatch or a time-out), 4 a file error, 64 wrong usage (also\n"
+        "an unknown key, a value out of range, a region against the rules, a wrong access\n"
+        "code), 130 a transfer stopped by Ctrl-C.\n");
 }
 
 int RunCameraCommand(const QStringList& arguments) {
@@ -220,6 +239,7 @@ int RunCameraCommand(const QStringList& arguments) {
         }
     }
 
+    UseClSerialFolders(options.clserialPaths);
     cli::ConsoleControls ui(options.verbose);
     CSession session(ui);
     // No window to show the pauses to: the command starts talking at once.
@@ -231,7 +251,8 @@ int RunCameraCommand(const QStringList& arguments) {
     if (command->prepare)
         if (const int status = command->prepare(context); status >= 0) return status;
     try {
-        if (const int status = Connect(context); status >= 0) return status;
+        if (command->connects)
+            if (const int status = Connect(context); status >= 0) return status;
         const int status = command->run(context);
         ui.EndLine();
         session.Port().Close();

@@ -11,7 +11,8 @@
 namespace tarnel::cli {
 
 struct CameraOptions {
-    QStringList ports;  // --port, repeatable: only these are probed
+    QStringList ports;          // --port, repeatable: only these are probed
+    QStringList clserialPaths;  // --clserial-path, repeatable
     bool json = false;
     bool factory = false;
     bool verbose = false;
@@ -32,6 +33,13 @@ struct CameraContext {
     // A message on stderr, on a line of its own.
     void Err(const QString& text) const;
 };
+
+// The ports a command probes: those named with --port, or every port of the machine as the
+// window lists them, in the port list's order.
+QStringList PortsToProbe(const CameraOptions& o);
+
+// Probes the ports and prints what answers on each; needs no camera connected.
+int RunList(const CameraContext& c);
 
 // The operations; each returns the exit status. Run after the camera is connected.
 int RunInfo(const CameraContext& c);

@@ -27,6 +27,7 @@
 #include "app/tarnel_app.h"
 #include "app/tarnel_dlg.h"
 #include "click.h"
+#include "clsim.h"
 #include "engine/settings.h"
 #include "modal.h"
 #include "res/ids.h"
@@ -752,7 +753,26 @@ private slots:
     }
 
     // Each row names the device of a candidate by a stable name, or not.
-    void chooserShowsStableNamesAsTooltips() {
+    // Each row of the chooser says in its tooltip what kind of port it is; the text stays the
+    // port's name.
+    void chooserTooltipsSayTheKind_data() {
+        QTest::addColumn<QString>("port");  // {dev}: a folder standing for /dev
+        QTest::addColumn<QString>("tip");   // {lib}: the Camera Link test library
+        QTest::newRow("a tty with a stable name")
+            << "{dev}/ttyUSB1"
+            << "{dev}/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        QTest::newRow("a tty without one") << "{dev}/ttyUSB0"
+                                           << "tty";
+        QTest::newRow("a grabber's port") << "tarnelsim#port1"
+                                          << "Camera Link serial library {lib}, port 1";
+        QTest::newRow("RFC 2217") << "rfc2217://cams.example:4001"
+                                  << "RFC 2217";
+        QTest::newRow("TCP") << "tcp://10.0.0.7:4001"
+                             << "TCP";
+    }
+    void chooserTooltipsSayTheKind() {
+        QFETCH(QString, port);
+        QFETCH(QString, tip);
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
         const QString dev = QDir(tmp.path()).canonicalPath();
@@ -761,14 +781,15 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QVERIFY(QDir(dev).mkpath("by-id"));
-        const QString stable = dev + "/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-        QVERIFY(QFile::link(dev + "/ttyUSB1", stable));
-        CDlg_Select_Com chooser({dev + "/ttyUSB0", dev + "/ttyUSB1"}, nullptr, nullptr,
-                                dev + "/by-id");
-        QCOMPARE(chooser.List()->count(), 2);
-        QCOMPARE(chooser.List()->item(0)->toolTip(), QString());
-        QCOMPARE(chooser.List()->item(1)->text(), dev + "/ttyUSB1");  // the text stays the name
-        QCOMPARE(chooser.List()->item(1)->toolTip(), stable);
+        QVERIFY(QFile::link(dev + "/ttyUSB1",
+                            dev + "/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+        const test::ClSim grabber(test::ClSimFolder(), "ports=2");
+        port.replace("{dev}", dev);
+        tip.replace("{dev}", dev).replace("{lib}", test::ClSimFolder() + "/libclsertarnelsim.so");
+        CDlg_Select_Com chooser({port}, nullptr, nullptr, dev + "/by-id");
+        QCOMPARE(chooser.List()->count(), 1);
+        QCOMPARE(chooser.List()->item(0)->text(), port);
+        QCOMPARE(chooser.List()->item(0)->toolTip(), tip);
     }
 
     // Up and Down in the command line recall what was sent from it, newest first, and past the

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -13,8 +14,10 @@
 #include <QTest>
 #include <memory>
 
+#include "clsim.h"
 #include "defectmap/map_files.h"
 #include "engine/settings.h"
+#include "serial/holding_process.h"
 #include "sim/pty_camera.h"
 
 using namespace tarnel;
@@ -76,10 +79,16 @@ class TstCameraCommand : public QObject {
 
     QTemporaryDir m_dir;
 
-    void Start(QProcess& p, const QStringList& args, bool factoryCode) {
+    // `extraEnv`: VAR=value words.
+    void Start(QProcess& p, const QStringList& args, bool factoryCode,
+               const QStringList& extraEnv = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("TARNEL_ACCESS_CODE"));
+        env.remove(QStringLiteral("CLSERIALPATH"));
+        env.remove(QStringLiteral("TARNEL_CLSIM"));
         if (factoryCode) env.insert(QStringLiteral("TARNEL_ACCESS_CODE"), kCode);
+        for (const QString& word : extraEnv)
+            env.insert(word.section('=', 0, 0), word.section('=', 1));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(TARNEL_BINARY), QStringList{"camera"} + args);
@@ -94,9 +103,10 @@ class TstCameraCommand : public QObject {
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
                 p.readAllStandardOutput(), p.readAllStandardError()};
     }
-    Result Run(const QStringList& args, bool factoryCode = false) {
+    Result Run(const QStringList& args, bool factoryCode = false,
+               const QStringList& extraEnv = {}) {
         QProcess p;
-        Start(p, args, factoryCode);
+        Start(p, args, factoryCode, extraEnv);
         return Finish(p);
     }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -757,6 +767,180 @@ private slots:
         QCOMPARE(QDir(m_dir.path())
                      .entryList({"partial.csv*", ".partial.csv*"}, QDir::Files | QDir::Hidden),
                  existing ? QStringList{"partial.csv"} : QStringList());
+    }
+
+    // ---- every port: list ------------------------------------------------------------------
+
+    void list_data() {
+        QTest::addColumn<QStringList>("ttys");    // a pty each: camera, silent, busy, or a model
+        QTest::addColumn<QString>("grabber");     // the test library's knobs; "" for no library
+        QTest::addColumn<bool>("brokenLibrary");  // a file that is no library beside it
+        QTest::addColumn<QStringList>("ports");   // --port; {tty0} the first pty
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");  // {tty0}, {lib}: the test library, {pid}: the holder
+        QTest::addColumn<QStringList>("wire");  // what the first pty received
+        const QStringList readBack{"gmn", "GetParameter", "gfv", "gmv", "gbd"};
+        const QStringList fiveTimes(5, "gmn");
+        QTest::newRow("a tty camera")
+            << QStringList{"camera"} << "" << false << QStringList{"{tty0}"} << 0
+            << "{tty0} (tty): VZ-701R-HB, serial number VZ20990007\n"
+            << readBack;
+        QTest::newRow("a silent tty") << QStringList{"silent"} << "" << false
+                                      << QStringList{"{tty0}"} << 2 << "{tty0} (tty): no camera\n"
+                                      << fiveTimes;
+        QTest::newRow("another device")
+            << QStringList{"VZ-500M"} << "" << false << QStringList{"{tty0}"} << 2
+            << "{tty0} (tty): another device answered: VZ-500M\n"
+            << QStringList{"gmn"};
+        QTest::newRow("a busy tty")
+            << QStringList{"busy"} << "" << false << QStringList{"{tty0}"} << 2
+            << "{tty0} (tty): cannot open: {tty0} is in use by minicom (pid {pid})\n"
+            << QStringList();
+        QTest::newRow("a grabber with two ports, one with no camera")
+            << QStringList() << "ports=2,nocam=1" << false
+            << QStringList{"tarnelsim#port0", "tarnelsim#port1"} << 0
+            << "tarnelsim#port0 (Camera Link, {lib}): VZ-701R-HB, serial number VZ16050123\n"
+               "tarnelsim#port1 (Camera Link, {lib}): no camera\n"
+            << QStringList();
+        QTest::newRow("a grabber's port without a camera is no camera, not a failure")
+            << QStringList() << "ports=2,nocam=0,nocam=1" << false << QStringList{"tarnelsim#port1"}
+            << 2 << "tarnelsim#port1 (Camera Link, {lib}): no camera\n"
+            << QStringList();
+        QTest::newRow("--port names one of the grabber's ports")
+            << QStringList() << "ports=2" << false << QStringList{"tarnelsim#port1"} << 0
+            << "tarnelsim#port1 (Camera Link, {lib}): VZ-701R-HB, serial number VZ16050123\n"
+            << QStringList();
+        QTest::newRow("a busy grabber port")
+            << QStringList() << "ports=1,busy=0" << false << QStringList{"tarnelsim#port0"} << 2
+            << "tarnelsim#port0 (Camera Link, {lib}): cannot open: tarnelsim#port0 is in use by "
+               "another program (the frame grabber's own tools, for example)\n"
+            << QStringList();
+        QTest::newRow("a library that fails to load does not hide the others")
+            << QStringList() << "ports=1" << true << QStringList{"tarnelsim#port0"} << 0
+            << "tarnelsim#port0 (Camera Link, {lib}): VZ-701R-HB, serial number VZ16050123\n"
+            << QStringList();
+        QTest::newRow("a grabber's port no library offers")
+            << QStringList() << "" << false << QStringList{"nosuch#0"} << 2
+            << "nosuch#0 (Camera Link): cannot open: nosuch#0 is gone: no Camera Link serial "
+               "library offers it\n"
+            << QStringList();
+        QTest::newRow("ttys first; a camera on any port is enough")
+            << QStringList{"silent"} << "ports=1" << false
+            << QStringList{"tarnelsim#port0", "{tty0}"} << 0
+            << "{tty0} (tty): no camera\n"
+               "tarnelsim#port0 (Camera Link, {lib}): VZ-701R-HB, serial number VZ16050123\n"
+            << fiveTimes;
+    }
+    void list() {
+        QFETCH(QStringList, ttys);
+        QFETCH(QString, grabber);
+        QFETCH(bool, brokenLibrary);
+        QFETCH(QStringList, ports);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QStringList, wire);
+        std::vector<std::unique_ptr<PtyCamera>> cams;
+        std::unique_ptr<HoldingProcess> holder;
+        for (const QString& role : ttys) {
+            Knobs k = Quick();
+            k.silent = role == "silent";
+            if (role.startsWith("VZ-")) k.model = role.toStdString();
+            cams.push_back(std::make_unique<PtyCamera>(k));
+            cams.back()->WithModel(
+                [](CameraModel& m) { m.params["DeviceSerialNo"] = "VZ20990007"; });
+            if (role == "busy") {
+                holder = std::make_unique<HoldingProcess>(cams.back()->DevicePath(), "minicom");
+                QVERIFY(holder->Holding());
+            }
+        }
+        QStringList args;
+        const QString broken = Path("broken");
+        if (brokenLibrary) {
+            QVERIFY(QDir().mkpath(broken));
+            Write(broken + "/libclserbroken.so", "not a library");
+            args << "--clserial-path" << broken;
+        }
+        if (!grabber.isEmpty()) args << "--clserial-path" << test::ClSimFolder();
+        for (const QString& port : ports)
+            args << "--port" << (port == "{tty0}" ? Dev(*cams.front()) : port);
+        const Result r = Run(args << "list", false, {"TARNEL_CLSIM=" + grabber});
+        out.replace("{lib}", test::ClSimFolder() + "/libclsertarnelsim.so");
+        if (!cams.empty()) out.replace("{tty0}", Dev(*cams.front()));
+        if (holder) out.replace("{pid}", QString::number(holder->Pid()));
+        QVERIFY2(r.out == out.toUtf8(), r.out + "\n" + r.err);
+        QCOMPARE(r.status, status);
+        if (!cams.empty()) QCOMPARE(Received(*cams.front()), wire);
+        if (brokenLibrary)
+            QVERIFY2(
+                r.err.contains("\"" + broken.toUtf8() + "/libclserbroken.so\" - cannot load: "),
+                r.err.constData());
+    }
+
+    void listAsJson() {
+        PtyCamera cam(Quick());
+        const QString lib = test::ClSimFolder() + "/libclsertarnelsim.so";
+        const Result r = Run(
+            {"--clserial-path", test::ClSimFolder(), "--port", "tcp://127.0.0.1:1", "--port",
+             "tarnelsim#port1", "--port", Dev(cam), "--port", "tarnelsim#port0", "--json", "list"},
+            false, {"TARNEL_CLSIM=ports=2,nocam=1"});
+        QCOMPARE(r.status, 0);
+        QJsonParseError error;
+        const QJsonArray ports = QJsonDocument::fromJson(r.out, &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, r.out.constData());
+        QCOMPARE(ports.size(), 4);
+        // ttys, then the grabber's ports, then the network's.
+        QCOMPARE(ports[0].toObject(), (QJsonObject{{"name", Dev(cam)},
+                                                   {"kind", "tty"},
+                                                   {"result", "camera"},
+                                                   {"model", "VZ-701R-HB"},
+                                                   {"device_serial_number", "VZ16050123"}}));
+        QCOMPARE(ports[1].toObject(), (QJsonObject{{"name", "tarnelsim#port0"},
+                                                   {"kind", "Camera Link"},
+                                                   {"library", lib},
+                                                   {"result", "camera"},
+                                                   {"model", "VZ-701R-HB"},
+                                                   {"device_serial_number", "VZ16050123"}}));
+        QCOMPARE(ports[2].toObject(), (QJsonObject{{"name", "tarnelsim#port1"},
+                                                   {"kind", "Camera Link"},
+                                                   {"library", lib},
+                                                   {"result", "no camera"}}));
+        // A network port is one more kind; whatever stops it, the reason is given.
+        const QJsonObject network = ports[3].toObject();
+        QCOMPARE(network.value("name").toString(), QString("tcp://127.0.0.1:1"));
+        QCOMPARE(network.value("kind").toString(), QString("TCP"));
+        QCOMPARE(network.value("result").toString(), QString("cannot open"));
+        QVERIFY(!network.value("reason").toString().isEmpty());
+        QVERIFY(!network.contains("library"));
+    }
+
+    // The grabbers' libraries are searched in CLSERIALPATH, the setting and --clserial-path, for
+    // every command.
+    void grabberFolders_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("status");
+        QTest::newRow("none") << "" << 2;
+        QTest::newRow("--clserial-path") << "option" << 0;
+        QTest::newRow("the setting clserial_path") << "setting" << 0;
+        QTest::newRow("CLSERIALPATH") << "environment" << 0;
+    }
+    void grabberFolders() {
+        QFETCH(QString, source);
+        QFETCH(int, status);
+        QSettings profile("Brenlow Corporation", "tarnel");
+        profile.setValue("Setting/clserial_path",
+                         source == "setting" ? "/nonexistent:" + test::ClSimFolder() : QString());
+        profile.sync();
+        QStringList args;
+        if (source == "option") args << "--clserial-path" << test::ClSimFolder();
+        QStringList env;
+        if (source == "environment") env << "CLSERIALPATH=" + test::ClSimFolder();
+        const Result r = Run(args << "--port"
+                                  << "tarnelsim#port0"
+                                  << "info",
+                             false, env);
+        profile.remove("Setting/clserial_path");
+        QCOMPARE(r.status, status);
+        if (status == 0) QVERIFY2(r.out.endsWith("port tarnelsim#port0\n"), r.out.constData());
     }
 
     // ---- which camera ---------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 # Each block runs in a folder of its own holding `build` (the build folder) and map.csv (the
 # README's CSV example), with `tarnel` on PATH. `build/sim/tarnel-camsim &` starts a simulated
 # camera; the device its comment names ("e.g. /dev/pts/5") stands for it in the lines after,
-# with and without "/dev/". TARNEL_ACCESS_CODE=... gets a code whose hash is in the profile
-# (XDG_CONFIG_HOME). Every example must exit with 0; lines that follow one in the block and are no
-# command are its exact stdout.
+# with and without "/dev/", and in the output shown. TARNEL_ACCESS_CODE=... gets a code whose
+# hash is in the profile (XDG_CONFIG_HOME). Every example must exit with 0; lines that follow one
+# in the block and are no command are its exact stdout.
 set -euo pipefail
 
 readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -63,9 +63,26 @@ dir=""
 declare -A devices  # a device the README names -> the simulated camera's
 last="" expected="" expecting=0 out="" err=""
 
+# The output with each simulated camera's device written as the README names it (through
+# placeholders, so two cameras' devices never turn into each other).
+shown_output() {
+    local text named k=0
+    text=$(cat "$out")
+    for named in "${!devices[@]}"; do
+        text=$(printf '%s' "$text" | sed -E "s#${devices[$named]}([^0-9]|\$)#@device$k@\\1#g")
+        k=$((k + 1))
+    done
+    k=0
+    for named in "${!devices[@]}"; do
+        text=${text//"@device$k@"/"$named"}
+        k=$((k + 1))
+    done
+    printf '%s' "$text"
+}
+
 check_output() {
-    if [ "$expecting" = 1 ] && [ "$expected" != "$(cat "$out")" ]; then
-        printf 'expected stdout:\n%s\ngot:\n%s\n' "$expected" "$(cat "$out")" >&2
+    if [ "$expecting" = 1 ] && [ "$expected" != "$(shown_output)" ]; then
+        printf 'expected stdout:\n%s\ngot:\n%s\n' "$expected" "$(shown_output)" >&2
         fail "$last"
     fi
     expecting=0 expected=""
@@ -83,8 +100,9 @@ start_block() {
 
 run_example() {
     local line=$1 comment="" command
-    command=${line%%#*}
-    [[ $line == *#* ]] && comment=${line#*#}
+    # A comment starts with a word that starts with "#", as in the shell (tarnelsim#port0 is none).
+    command=${line%%[[:space:]]#*}
+    [[ $line == *[[:space:]]#* ]] && comment=${line#*[[:space:]]#}
     command=${command%"${command##*[![:space:]]}"}
     examples=$((examples + 1))
     if [[ $command =~ ^[^\ ]*tarnel-camsim\ *\&$ ]]; then
