@@ -777,7 +777,8 @@ private slots:
         QTest::addColumn<bool>("brokenLibrary");  // a file that is no library beside it
         QTest::addColumn<QStringList>("ports");   // --port; {tty0} the first pty
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("out");  // {tty0}, {lib}: the test library, {pid}: the holder
+        // {tty0}; {lib}: the test library; {holders}: the processes that hold the first pty
+        QTest::addColumn<QString>("out");
         QTest::addColumn<QStringList>("wire");  // what the first pty received
         const QStringList readBack{"gmn", "GetParameter", "gfv", "gmv", "gbd"};
         const QStringList fiveTimes(5, "gmn");
@@ -794,7 +795,7 @@ private slots:
             << QStringList{"gmn"};
         QTest::newRow("a busy tty")
             << QStringList{"busy"} << "" << false << QStringList{"{tty0}"} << 2
-            << "{tty0} (tty): cannot open: {tty0} is in use by minicom (pid {pid})\n"
+            << "{tty0} (tty): cannot open: {tty0} is in use by {holders}\n"
             << QStringList();
         QTest::newRow("a grabber with two ports, one with no camera")
             << QStringList() << "ports=2,nocam=1" << false
@@ -866,7 +867,15 @@ private slots:
         const Result r = Run(args << "list", false, {"TARNEL_CLSIM=" + grabber});
         out.replace("{lib}", test::ClSimFolder() + "/libclsertarnelsim.so");
         if (!cams.empty()) out.replace("{tty0}", Dev(*cams.front()));
-        if (holder) out.replace("{pid}", QString::number(holder->Pid()));
+        if (holder) {
+            // The simulated camera keeps its side open as well; the holders go by pid.
+            QMap<qint64, QString> holders{{QCoreApplication::applicationPid(), "tst_camera_comm"},
+                                          {holder->Pid(), "minicom"}};
+            QStringList named;
+            for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+                named << QString("%1 (pid %2)").arg(it.value()).arg(it.key());
+            out.replace("{holders}", named.join(", "));
+        }
         QVERIFY2(r.out == out.toUtf8(), r.out + "\n" + r.err);
         QCOMPARE(r.status, status);
         if (!cams.empty()) QCOMPARE(Received(*cams.front()), wire);
