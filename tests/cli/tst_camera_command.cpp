@@ -772,7 +772,8 @@ private slots:
     // ---- every port: list ------------------------------------------------------------------
 
     void list_data() {
-        QTest::addColumn<QStringList>("ttys");    // a pty each: camera, silent, busy, or a model
+        // A pty each: camera, silent, busy, hangupN (hangs up after N answers), or a model.
+        QTest::addColumn<QStringList>("ttys");
         QTest::addColumn<QString>("grabber");     // the test library's knobs; "" for no library
         QTest::addColumn<bool>("brokenLibrary");  // a file that is no library beside it
         QTest::addColumn<QStringList>("ports");   // --port; {tty0} the first pty
@@ -793,6 +794,14 @@ private slots:
             << QStringList{"VZ-500M"} << "" << false << QStringList{"{tty0}"} << 2
             << "{tty0} (tty): another device answered: VZ-500M\n"
             << QStringList{"gmn"};
+        QTest::newRow("a device that hangs up")
+            << QStringList{"hangup0"} << "" << false << QStringList{"{tty0}"} << 2
+            << "{tty0} (tty): failed: Input/output error\n"
+            << QStringList{"gmn"};
+        QTest::newRow("a camera that hangs up during its read-back")
+            << QStringList{"hangup1"} << "" << false << QStringList{"{tty0}"} << 2
+            << "{tty0} (tty): failed: Input/output error\n"
+            << QStringList{"gmn", "GetParameter"};
         QTest::newRow("a busy tty")
             << QStringList{"busy"} << "" << false << QStringList{"{tty0}"} << 2
             << "{tty0} (tty): cannot open: {tty0} is in use by {holders}\n"
@@ -804,8 +813,8 @@ private slots:
                "tarnelsim#port1 (Camera Link, {lib}): no camera\n"
             << QStringList();
         QTest::newRow("a grabber's port without a camera is no camera, not a failure")
-            << QStringList() << "ports=2,nocam=0,nocam=1" << false << QStringList{"tarnelsim#port1"}
-            << 2 << "tarnelsim#port1 (Camera Link, {lib}): no camera\n"
+            << QStringList() << "ports=2,nocam=1" << false << QStringList{"tarnelsim#port1"} << 2
+            << "tarnelsim#port1 (Camera Link, {lib}): no camera\n"
             << QStringList();
         QTest::newRow("--port names one of the grabber's ports")
             << QStringList() << "ports=2" << false << QStringList{"tarnelsim#port1"} << 0
@@ -846,6 +855,7 @@ private slots:
             Knobs k = Quick();
             k.silent = role == "silent";
             if (role.startsWith("VZ-")) k.model = role.toStdString();
+            if (role.startsWith("hangup")) k.hangUpAfterLines = role.back().digitValue();
             cams.push_back(std::make_unique<PtyCamera>(k));
             cams.back()->WithModel(
                 [](CameraModel& m) { m.params["DeviceSerialNo"] = "VZ20990007"; });
