@@ -1019,6 +1019,10 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"shw"} << QByteArray("unknown command");
         QTest::newRow("missing file") << QStringList{"save"} << QByteArray("wrong number");
         QTest::newRow("extra argument") << QStringList{"show", "x"} << QByteArray("wrong number");
+        QTest::newRow("list with an argument")
+            << QStringList{"list", "tarnelsim#port0"} << QByteArray("wrong number");
+        QTest::newRow("a folder missing") << QStringList{"--clserial-path"}
+                                          << QByteArray("Missing value after '--clserial-path'");
         QTest::newRow("json with set")
             << QStringList{"--json", "set", "TriggerMode", "1"} << QByteArray("--json applies");
         QTest::newRow("force with save")
