@@ -157,8 +157,8 @@ void CameraContext::Err(const QString& text) const {
 
 QString CameraHelpText() {
     return QStringLiteral(
-        "Usage: tarnel camera [--port NAME]... [--clserial-path DIR]... [--json] [--factory]\n"
-        "                     [--verbose] COMMAND [ARGS]\n"
+        "Usage: tarnel camera [--port NAME]... [--clserial-path DIR]... [--json]\n"
+        "                     [--factory] [--verbose] COMMAND [ARGS]\n"
         "The camera without a window. Options go before COMMAND; everything after it is\n"
         "its arguments (so a value may be negative: set Vita25kBlackOffset -5).\n"
         "\n"
