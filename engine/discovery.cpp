@@ -52,6 +52,9 @@ bool CSession::FindCamera() {
                 }
                 break;
             }
+            // A network server that left a line setting unanswered: said once, after the result.
+            if (const std::string notes = m_port.OpenNotes(); !notes.empty())
+                LogPrint(LogTool, "%s", notes.c_str());
         } catch (const CSerialException& e) {
             // One failing device must not end the search of the others.
             LogPrint(LogTool, "%s\n", e.what());
