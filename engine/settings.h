@@ -15,6 +15,9 @@ QString LogDirSetting();
 // "clserial_path": folders (colon-separated) searched for Camera Link serial libraries, after
 // those of CLSERIALPATH.
 QStringList ClSerialPathSetting();
+// "extra_ports": port names the window's port list includes (network ports, which nothing
+// scans for, as rfc2217://HOST:PORT), separated by commas.
+QStringList ExtraPortsSetting();
 
 // The factory-mode access code is kept only as a hex SHA-256 of its UTF-8 bytes, under
 // "access_code_sha256"; an administrator changes the code by writing another hash there.
