@@ -191,14 +191,21 @@ void CNetPort::Pump() {
         m_rxPos = 0;
     }
     std::uint8_t buf[kReceiveChunk];
+    const std::size_t before = m_rx.size();
     std::size_t n = 0;
+    std::size_t total = 0;
     do {
         n = m_socket.Receive(buf, sizeof buf);
+        total += n;
         if (m_telnet)
             m_codec.Feed(buf, n, m_rx);
         else
             m_rx.insert(m_rx.end(), buf, buf + n);
     } while (n == sizeof buf);
+    // The camera's lines end in LF. After anything else (a server's answer, part of a line) more
+    // is coming, which a server using Nagle's algorithm holds back until we acknowledge: 40 ms
+    // on every reply after a PURGE-DATA answer unless we acknowledge at once.
+    if (total > 0 && (m_rx.size() == before || m_rx.back() != '\n')) m_socket.AcknowledgeNow();
     if (!m_telnet) return;
     if (m_open.load()) m_codec.Replies().clear();  // late answers (PURGE-DATA) need no look
     if (!m_codec.Outgoing().empty())
@@ -224,6 +231,8 @@ void CNetPort::SendOutgoing(Clock::time_point deadline) {
 }
 
 CNetPort::Got CNetPort::ReceiveUntil(Clock::time_point deadline, bool wakeable) {
+    if (!m_codec.Outgoing().empty())
+        SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
     for (;;) {
         if (Waiting() > 0) return Got::Data;
         CheckCancel();
@@ -268,13 +277,14 @@ void CNetPort::PurgeReceive() {
     m_rxPos = 0;
     if (!m_telnet) return;
     // The server's own buffer of bytes from the device goes too; its answer is not waited for.
+    // The request leaves with the next write (the command a purge comes before) in one segment,
+    // or at the next wait or flush.
     m_codec.Command(ComPort::PurgeData, telnet::kPurgeReceive, 1);
-    SendOutgoing(Clock::now() +
-                 std::chrono::milliseconds(std::max(m_timeoutMs.load(), kAnswerTimeoutMs)));
 }
 
 void CNetPort::Flush() {
-    Require();  // every write has been handed to the system in full
+    Require();
+    SendOutgoing(Clock::now() + std::chrono::milliseconds(std::max(m_timeoutMs.load(), 1)));
 }
 
 int CNetPort::GetStatus() {

@@ -40,6 +40,10 @@ public:
     // (EIO when the server closed the connection or it broke).
     std::size_t Receive(std::uint8_t* buf, std::size_t size);
 
+    // Acknowledges what was received at once rather than after the usual delay: a server that
+    // holds a small write until its last one is acknowledged (Nagle's algorithm) sends it now.
+    void AcknowledgeNow();
+
     enum class Ready { Socket, Woken, Timeout };
     // Waits up to `ms` until the socket can be read (or, `forWrite`, written), or `wake` is woken
     // (not drained). A closed or broken connection counts as readable: the next Receive says so.

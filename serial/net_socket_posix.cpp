@@ -181,6 +181,12 @@ std::size_t NetSocket::Receive(std::uint8_t* buf, std::size_t size) {
     }
 }
 
+void NetSocket::AcknowledgeNow() {
+    // Linux turns quick acknowledgements off again by itself; this asks for the next one.
+    const int on = 1;
+    if (m_fd >= 0) ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 NetSocket::Ready NetSocket::Wait(bool forWrite, const WakePipe* wake, int ms) const {
     if (m_fd < 0) ThrowSerialException(EBADF);
     pollfd fds[2] = {{m_fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0},
