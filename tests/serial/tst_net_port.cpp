@@ -452,6 +452,24 @@ private slots:
         QCOMPARE(error, EIO);
     }
 
+    // Discovery logs a missing acknowledgement once, after the port's result line.
+    void discoveryLogsTheNotes() {
+        ServerKnobs knobs;
+        knobs.ackPurge = false;
+        FakeServer server(knobs);
+        const QString url = Text(server.Url());
+        Rig rig;
+        rig.session.SetPorts({url});
+        rig.session.runFlag = true;
+        QVERIFY(rig.session.StartWorker());
+        QVERIFY(WaitFor([&] { return !rig.session.WorkerRunning(); }));
+        QVERIFY2(
+            rig.ui.LogText().contains(
+                "\"" + url + "\" - not Found\n  " + url +
+                ": the server did not acknowledge PURGE-DATA (carrying on)\nCamera not found\n"),
+            qPrintable(rig.ui.LogText()));
+    }
+
     // Through ser2net in front of the camera's pty: discovery finds the camera at the network
     // name, the read-back runs with the same lines on the wire as on a tty, and a server stopped
     // mid-session ends the connection as an unplugged adapter does.
