@@ -239,8 +239,10 @@ CNetPort::Got CNetPort::ReceiveUntil(Clock::time_point deadline, bool wakeable) 
         const int slice = SliceUntil(deadline);
         switch (m_socket.Wait(false, wakeable ? m_wake : nullptr, slice)) {
             case NetSocket::Ready::Socket:
+                // A server that sends nothing but Telnet must not keep the wait from its end.
                 Pump();
-                continue;
+                if (Waiting() > 0) return Got::Data;
+                break;
             case NetSocket::Ready::Woken:
                 m_wake->Drain();
                 return Got::Woken;

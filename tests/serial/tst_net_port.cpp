@@ -436,6 +436,36 @@ private slots:
         QVERIFY(port.IsOpen());
     }
 
+    // A server that keeps sending Telnet without data (modem states) ends no wait early and
+    // keeps none from its end.
+    void telnetChatterEndsNoWait() {
+        FakeServer server;
+        CNetPort port;
+        port.Open(server.Url());
+        QVERIFY(port.IsOpen());
+        port.SetTimeouts(300);
+        std::atomic<bool> stop{false};
+        std::thread chatter([&] {
+            for (int i = 0; i < 2500 && !stop; ++i) {
+                server.Send(B({kIac, kSb, kComPort, 107, 0x30, kIac, kSe}));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        std::uint8_t byte = 0;
+        const int got = port.ReadByte(byte);
+        const auto wait = port.WaitReadable(300);
+        const qint64 elapsed = clock.elapsed();
+        stop = true;
+        chatter.join();
+        QCOMPARE(got, 0);
+        QCOMPARE(int(wait), int(CSerialPort::Wait::Timeout));
+        QCOMPARE(port.GetStatus(), 0);
+        QVERIFY(elapsed >= 600);
+        QVERIFY(elapsed < 3000);  // a hang guard, not a timing: the chatter lasts 5 s
+    }
+
     // The server goes away: the next wait raises, as an unplugged adapter's does.
     void serverGoneRaises() {
         FakeServer server;
