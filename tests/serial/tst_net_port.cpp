@@ -436,8 +436,8 @@ private slots:
         QVERIFY(port.IsOpen());
     }
 
-    // A server that keeps sending Telnet without data (modem states) ends no wait early and
-    // keeps none from its end.
+    // A server that keeps sending Telnet without data (modem states): no wait ends early as if
+    // a byte had come, and none is kept from its end.
     void telnetChatterEndsNoWait() {
         FakeServer server;
         CNetPort port;
