@@ -52,6 +52,7 @@ struct ServerKnobs {
     std::uint32_t baud = 0;  // answered for SET-BAUDRATE; 0: what was asked
     bool bytewise = false;   // every byte its own TCP segment
     bool binary = true;      // agrees to 8-bit data both ways
+    QByteArray greeting;     // sent on accepting, before any answer (a banner)
 };
 
 // A device server of our own on loopback, run by a thread: it answers the client's Telnet as
@@ -103,6 +104,7 @@ private:
         }
         const int on = 1;
         ::setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        Write(m_knobs.greeting);
         while (!m_stop) {
             if (m_drop) {
                 ::shutdown(m_client, SHUT_RDWR);
@@ -314,7 +316,10 @@ private slots:
         QVERIFY(WaitFor([&] { return port.GetStatus() >= 4; }, 5000));
         QTest::qWait(50);
         QCOMPARE(port.GetStatus(), 4);
-        QCOMPARE(ReadAll(port).toHex(' '), Bytes("x\xffy\r").toHex(' '));
+        std::uint8_t first = 0;
+        QCOMPARE(port.ReadByte(first), 1);
+        QCOMPARE(port.GetStatus(), 3);
+        QCOMPARE((char(first) + ReadAll(port)).toHex(' '), Bytes("x\xffy\r").toHex(' '));
 
         // Purging drops what came and asks the server to drop its own.
         server.Send("stale");
@@ -335,6 +340,9 @@ private slots:
         QTest::newRow("all acknowledged") << k << 0 << "";
         k.bytewise = true;
         QTest::newRow("all acknowledged in 1-byte segments") << k << 0 << "";
+        k = {};
+        k.greeting = "ser2net port 7000\r\n";
+        QTest::newRow("a banner first, not taken as the camera's") << k << 0 << "";
         k = {};
         k.ackPurge = false;
         QTest::newRow("PURGE-DATA never acknowledged")
@@ -373,6 +381,7 @@ private slots:
         QCOMPARE(port.IsOpen(), error == 0);
         QCOMPARE(port.OpenError(), error);
         QCOMPARE(Text(error == 0 ? port.OpenNotes() : port.OpenHint()), text);
+        if (port.IsOpen()) QCOMPARE(port.GetStatus(), 0);
     }
 
     // A server that cannot be reached: the port stays closed with the hint discovery logs.
