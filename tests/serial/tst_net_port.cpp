@@ -397,6 +397,10 @@ private slots:
                    "  rfc2217://127.0.0.1:%1: connection refused: nothing listens on "
                    "127.0.0.1 port %1 (is the device server, ser2net for example, running?)\n")
                    .arg(free);
+        QTest::newRow("no answer")  // a listener whose queue is full drops new connections
+            << "127.0.0.1" << 0 << ETIMEDOUT
+            << "  rfc2217://127.0.0.1:%1: 127.0.0.1 port %1 did not answer within 2 s (switched "
+               "off, or a firewall drops the connection?)\n";
         QTest::newRow("name not found")
             << "no-such-host.invalid" << 7000 << ENOENT
             << "  rfc2217://no-such-host.invalid:7000: the host name \"no-such-host.invalid\" is "
@@ -407,6 +411,28 @@ private slots:
         QFETCH(int, port);
         QFETCH(int, error);
         QFETCH(QString, hint);
+        std::vector<int> held;  // a full listener and what fills its queue
+        const auto release = qScopeGuard([&] {
+            for (int fd : held) ::close(fd);
+        });
+        if (port == 0) {
+            const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            held.push_back(listener);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof a;
+            QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
+            QVERIFY(::listen(listener, 0) == 0);
+            QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) == 0);
+            port = ntohs(a.sin_port);
+            for (int i = 0; i < 2; ++i) {
+                held.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+                ::connect(held.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+            }
+            QTest::qWait(100);
+            hint = hint.arg(port);
+        }
         CNetPort net;
         net.Open(QString("rfc2217://%1:%2").arg(host).arg(port).toStdString());
         QVERIFY(!net.IsOpen());
