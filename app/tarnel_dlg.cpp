@@ -129,8 +129,10 @@ void CtarnelDlg::InitMainWindow() {
     s.LogPrint(LogTool, "%s\n", Title().toUtf8().constData());
     EnsureAccessCodeSetting();
 
-    const QStringList ports = m_options.systemPorts ? EnumerateComPorts(m_options.extraPorts)
-                                                    : ArrangePorts({}, m_options.extraPorts);
+    // Network ports are listed only when named: on the command line or in the settings.
+    const QStringList extra = m_options.extraPorts + ExtraPortsSetting();
+    const QStringList ports =
+        m_options.systemPorts ? EnumerateComPorts(extra) : ArrangePorts({}, extra);
     if (!ports.isEmpty()) {
         auto* selector = Control<QComboBox>(m::PortSelector);
         for (const QString& name : ports) res::AddSortedRow(selector, name);

@@ -48,6 +48,9 @@ PortProbe ProbePort(CSession& s, const QString& name) {
             }
             break;
         }
+        // A network server that left a line setting unanswered: said once, after the result.
+        if (const std::string notes = port.OpenNotes(); !notes.empty())
+            s.LogPrint(LogTool, "%s", notes.c_str());
     } catch (const CSerialException& e) {
         // One failing device must not end the search of the others.
         s.LogPrint(LogTool, "%s\n", e.what());

@@ -55,6 +55,18 @@ void UseClSerialFolders(const QStringList& optionDirs) {
     SetClSerialFolders(folders);
 }
 
+QStringList ExtraPortsSetting() {
+    // Written by hand as `extra_ports=a, b` it reads as a list; quoted, as one text.
+    const QVariant value = Profile().value(Key("extra_ports"));
+    const QStringList items = value.typeId() == QMetaType::QStringList
+                                  ? value.toStringList()
+                                  : value.toString().split(QLatin1Char(','));
+    QStringList names;
+    for (const QString& item : items)
+        if (!item.trimmed().isEmpty()) names << item.trimmed();
+    return names;
+}
+
 QString AccessCodeHash(const QString& code) {
     return QString::fromLatin1(
         QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex());

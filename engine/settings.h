@@ -18,6 +18,9 @@ QStringList ClSerialPathSetting();
 // Makes the Camera Link search folders those of CLSERIALPATH, then "clserial_path", then
 // `optionDirs` (--clserial-path), as the window and `tarnel camera` both take them.
 void UseClSerialFolders(const QStringList& optionDirs);
+// "extra_ports": port names the window's port list includes (network ports, which nothing
+// scans for, as rfc2217://HOST:PORT), separated by commas.
+QStringList ExtraPortsSetting();
 
 // The factory-mode access code is kept only as a hex SHA-256 of its UTF-8 bytes, under
 // "access_code_sha256"; an administrator changes the code by writing another hash there.

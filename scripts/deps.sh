@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
           libgl-dev xvfb xauth locales clang-format srecord binutils
+          # a real RFC 2217 server for the network port tests
+          ser2net
           # the Debian package and its check (scripts/check-package.sh)
           dpkg-dev file lintian desktop-file-utils appstream man-db
           # the fuzz targets: clang with libFuzzer and sanitizers

@@ -15,6 +15,7 @@ CNamedPort::~CNamedPort() {
 void CNamedPort::SetCancelFlag(const std::atomic<bool>* cancel) {
     m_tty.SetCancelFlag(cancel);
     m_cl.SetCancelFlag(cancel);
+    m_net.SetCancelFlag(cancel);
 }
 
 void CNamedPort::Open(const std::string& name) {
@@ -30,6 +31,8 @@ void CNamedPort::Open(const std::string& name) {
             break;
         case PortKind::Rfc2217:
         case PortKind::Tcp:
+            backend = &m_net;
+            break;
         case PortKind::Invalid:
             break;
     }
@@ -38,12 +41,9 @@ void CNamedPort::Open(const std::string& name) {
 }
 
 void CUnsupportedPort::Open(const std::string& name) {
-    const PortName parsed = ParsePortName(name);
     m_error = EINVAL;
-    m_hint = parsed.kind == PortKind::Invalid
-                 ? "  \"" + name + "\" names no port (a device, Manufacturer#Port)\n"
-                 : "  " + name + ": this build of tarnel cannot open " + PortKindText(parsed.kind) +
-                       " ports\n";
+    m_hint =
+        "  \"" + name + "\" names no port (a device, Manufacturer#Port, rfc2217://HOST:PORT)\n";
 }
 
 }  // namespace tarnel

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "serial/clserial_port.h"
+#include "serial/net_port.h"
 #include "serial/serial_port.h"
 #include "serial/tty_port.h"
 #include "serial/wake_pipe.h"
 
 namespace tarnel {
 
-// Stands in for the kinds this build cannot open (network ports) and names that say nothing:
+// Stands in for names that say nothing:
 // every Open fails with a hint that says why.
 class CUnsupportedPort final : public CSerialPort {
 public:
@@ -44,6 +45,7 @@ public:
     void Open(const std::string& name) override;
     int OpenError() const override { return Active().OpenError(); }
     std::string OpenHint() const override { return Active().OpenHint(); }
+    std::string OpenNotes() const override { return Active().OpenNotes(); }
     void Close() override { Active().Close(); }
     bool IsOpen() const override { return Active().IsOpen(); }
 
@@ -68,6 +70,7 @@ private:
     WakePipe m_wake;  // before the backends, which wait on it
     CTtyPort m_tty{&m_wake};
     CClSerialPort m_cl{&m_wake};
+    CNetPort m_net{&m_wake};
     CUnsupportedPort m_unsupported;
     // Backends live as long as this port, so another thread's IsOpen() never meets a freed one.
     std::atomic<CSerialPort*> m_active{&m_tty};

@@ -168,4 +168,32 @@ std::string PortHint(int error, const std::string& devicePath) {
     return PortHintText(f);
 }
 
+std::string ConnectHint(NetFailure failure, int error, const std::string& name,
+                        const std::string& host, int port, int timeoutMs) {
+    const std::string where = host + " port " + std::to_string(port);
+    std::string hint;
+    switch (failure) {
+        case NetFailure::None:
+            return {};
+        case NetFailure::NameNotFound:
+            hint = "the host name \"" + host + "\" is not found (mistyped, or no name service?)";
+            break;
+        case NetFailure::Refused:
+            hint = "connection refused: nothing listens on " + where +
+                   " (is the device server, ser2net for example, running?)";
+            break;
+        case NetFailure::Unreachable:
+            hint = "no route to " + host + " (network down, or a wrong address?)";
+            break;
+        case NetFailure::TimedOut:
+            hint = where + " did not answer within " + std::to_string(timeoutMs / 1000) +
+                   " s (switched off, or a firewall drops the connection?)";
+            break;
+        case NetFailure::Other:
+            hint = where + ": " + std::strerror(error);
+            break;
+    }
+    return "  " + name + ": " + hint + "\n";
+}
+
 }  // namespace tarnel

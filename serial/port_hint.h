@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/net_socket.h"
+
 namespace tarnel {
 
 enum class PortTrouble { None, Permission, Busy, Gone, Other };
@@ -38,5 +40,10 @@ std::vector<PortHolder> PortHolders(const std::string& devicePath,
 
 // Gathers the facts for `error` on `devicePath` and words them.
 std::string PortHint(int error, const std::string& devicePath);
+
+// The hint line for a network port `name` whose server at `host`:`port` could not be reached
+// within `timeoutMs`; empty for NetFailure::None. `error` words NetFailure::Other.
+std::string ConnectHint(NetFailure failure, int error, const std::string& name,
+                        const std::string& host, int port, int timeoutMs);
 
 }  // namespace tarnel

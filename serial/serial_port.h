@@ -53,6 +53,9 @@ public:
     virtual int OpenError() const = 0;
     // The same in a line the operator can act on ("  ...\n"), or empty.
     virtual std::string OpenHint() const = 0;
+    // After an Open that opened with reservations (a network server that left a setting
+    // unanswered): lines for the log in the same form, or empty.
+    virtual std::string OpenNotes() const { return {}; }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 

@@ -1,7 +1,8 @@
 // The one test rig: a session on the in-memory controls with the start-up pauses cut short.
 // Given knobs, it also serves a simulated camera on a pty and opens the session's port on it
 // straight away (no discovery, no worker), recording every line the link writes. Run with
-// TARNEL_TEST_PORT=clserial, the camera is the Camera Link test library's port 0 instead.
+// TARNEL_TEST_PORT=clserial, the camera is the Camera Link test library's port 0 instead; with
+// TARNEL_TEST_PORT=rfc2217, the pty's camera is reached through ser2net on loopback.
 #pragma once
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include "clsim.h"
 #include "engine/recording_controls.h"
 #include "engine/session.h"
+#include "ser2net.h"
 #include "sim/pty_camera.h"
 
 namespace tarnel::test {
@@ -28,6 +30,7 @@ struct Rig {
     RecordingControls ui;
     std::unique_ptr<sim::PtyCamera> camera;  // outlives the session, which closes the port
     std::unique_ptr<ClSim> clsim;            // in its place over the Camera Link test library
+    std::unique_ptr<Ser2Net> server;         // in front of the pty, ended before the camera
     CSession session{ui};
     QStringList sentLines;    // every line written, without its CR
     QList<int> sentTimeouts;  // and the per-byte time-out it went with
@@ -42,7 +45,12 @@ struct Rig {
             session.Port().Open(ClSimPort().toStdString());
         } else {
             camera = std::make_unique<sim::PtyCamera>(knobs);
-            session.Port().Open(camera->DevicePath());
+            if (OverRfc2217()) {
+                server = std::make_unique<Ser2Net>(camera->DevicePath());
+                session.Port().Open(server->Url());
+            } else {
+                session.Port().Open(camera->DevicePath());
+            }
         }
         session.Link().onSend = [this](const QByteArray& line, int timeoutMs) {
             sentLines << QString::fromUtf8(line);

@@ -1,23 +1,36 @@
-// Round trip of one short command ("gct") and its one-line reply through CSerialPort,
-// SendCommand and ReadLine on a pty against the simulated camera (in this process, on its own
-// thread). Reports the median and 99th percentile round trip, and the CPU time per exchange of
-// the calling thread (the tool's side) and of the whole process (tool plus simulator).
+// Round trip of one short command ("gct") and its one-line reply through the port, SendCommand
+// and ReadLine, for each kind of port: a tty (a pty against the simulated camera on its own
+// thread), the Camera Link test library (its camera in process), and RFC 2217 through ser2net on
+// loopback in front of the pty. Reports per kind the median and 99th percentile round trip, the
+// CPU time per exchange of the calling thread (the tool's side), and the CPU time the port takes
+// while connected and idle (WaitReadable in a loop, as the idle worker waits).
 //
-//   bench_serial [exchanges]      default 2000
+//   bench_serial [exchanges] [idle seconds]      default 2000 and 3
+//
+// The Camera Link kind needs the test library's folder (TARNEL_CLSIM_DIR, else the build's
+// sim/); the RFC 2217 kind needs ser2net. A kind that cannot run is reported as left out.
 #include <sys/resource.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/recording_controls.h"
 #include "engine/session.h"
+#include "ser2net.h"
+#include "serial/clserial_library.h"
 #include "sim/pty_camera.h"
 
 namespace {
+
+constexpr double kTargetCpuMs = 0.1;       // per exchange, the tool's thread
+constexpr double kTargetIdleMsPerS = 5.0;  // while idle: 0.5 % of a core
 
 double CpuMs(int who) {
     rusage ru{};
@@ -26,61 +39,112 @@ double CpuMs(int who) {
            (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
 }
 
-}  // namespace
+struct Figures {
+    double medianUs = 0;
+    double p99Us = 0;
+    double cpuMs = 0;       // per exchange
+    double idleMsPerS = 0;  // per second idle
+};
 
-int main(int argc, char** argv) {
-    const int exchanges = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-    constexpr double kTargetCpuMs = 0.2;
-
-    tarnel::sim::PtyCamera camera;
-    tarnel::RecordingControls ui;
-    tarnel::CSession session(ui);
-    session.Port().Open(camera.DevicePath());
-    if (!session.Port().IsOpen()) {
-        std::fprintf(stderr, "cannot open %s\n", camera.DevicePath().c_str());
-        return 1;
-    }
-
+// Measures an open port; false when an exchange fails.
+bool Measure(tarnel::CSession& session, int exchanges, int idleSeconds, Figures& f) {
     char line[tarnel::CSession::kReadLineBuffer];
     int length = 0;
     auto exchange = [&] {
         session.SendCommand(false, 500, "gct");
-        if (session.ReadLine(line, length) != 0 || std::strcmp(line, "Temperature 43.5C") != 0) {
-            std::fprintf(stderr, "bad or missing reply\n");
-            std::exit(1);
-        }
+        return session.ReadLine(line, length) == 0 && std::strcmp(line, "Temperature 43.5C") == 0;
     };
-    for (int i = 0; i < 100; ++i) exchange();  // warm-up
+    for (int i = 0; i < 100; ++i)
+        if (!exchange()) return false;  // warm-up
 
     std::vector<double> us;
     us.reserve(static_cast<std::size_t>(exchanges));
-    const double threadCpu0 = CpuMs(RUSAGE_THREAD);
-    const double processCpu0 = CpuMs(RUSAGE_SELF);
-    const auto start = std::chrono::steady_clock::now();
+    const double cpu0 = CpuMs(RUSAGE_THREAD);
     for (int i = 0; i < exchanges; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        exchange();
+        if (!exchange()) return false;
         us.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                 .count());
     }
-    const double wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double threadCpu = (CpuMs(RUSAGE_THREAD) - threadCpu0) / exchanges;
-    const double processCpu = (CpuMs(RUSAGE_SELF) - processCpu0) / exchanges;
-
+    f.cpuMs = (CpuMs(RUSAGE_THREAD) - cpu0) / exchanges;
     std::sort(us.begin(), us.end());
     auto pct = [&us](double p) {
         return us[std::min(us.size() - 1, static_cast<std::size_t>(p * (us.size() - 1) + 0.5))];
     };
-    std::printf("exchanges              %d (\"gct\" -> \"Temperature 43.5C\")\n", exchanges);
-    std::printf("round trip median      %.1f us\n", pct(0.5));
-    std::printf("round trip p99         %.1f us\n", pct(0.99));
-    std::printf("round trip max         %.1f us\n", us.back());
-    std::printf("wall time              %.1f ms\n", wallMs);
-    std::printf("tool CPU / exchange    %.4f ms (calling thread; target < %.1f ms)\n", threadCpu,
-                kTargetCpuMs);
-    std::printf("process CPU / exchange %.4f ms (tool + simulator)\n", processCpu);
-    std::printf("%s\n", threadCpu < kTargetCpuMs ? "target met" : "TARGET MISSED");
-    return threadCpu < kTargetCpuMs ? 0 : 2;
+    f.medianUs = pct(0.5);
+    f.p99Us = pct(0.99);
+
+    // Idle: the worker's wait between passes, with the watchdog's period as its limit.
+    const double idle0 = CpuMs(RUSAGE_THREAD);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(idleSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                .count();
+        session.Port().WaitReadable(static_cast<int>(std::min<long long>(left, 2000)));
+    }
+    f.idleMsPerS = (CpuMs(RUSAGE_THREAD) - idle0) / idleSeconds;
+    return true;
+}
+
+std::string ClSimFolder() {
+    if (const char* dir = std::getenv("TARNEL_CLSIM_DIR"); dir && *dir) return dir;
+    return TARNEL_BENCH_CLSIM_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // for ser2net's process
+    const int exchanges = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+
+    std::printf("%d exchanges (\"gct\" -> \"Temperature 43.5C\") per kind, %d s idle\n", exchanges,
+                idleSeconds);
+    std::printf("%-12s %12s %12s %16s %16s\n", "kind", "median us", "p99 us", "CPU/exchange ms",
+                "idle CPU ms/s");
+    bool met = true;
+    for (const char* kind : {"tty", "Camera Link", "RFC 2217"}) {
+        std::unique_ptr<tarnel::sim::PtyCamera> camera;
+        std::unique_ptr<tarnel::test::Ser2Net> server;
+        std::string name;
+        if (std::strcmp(kind, "Camera Link") == 0) {
+            tarnel::SetClSerialFolders({ClSimFolder()});
+            name = "tarnelsim#port0";
+        } else {
+            camera = std::make_unique<tarnel::sim::PtyCamera>();
+            name = camera->DevicePath();
+            if (std::strcmp(kind, "RFC 2217") == 0) {
+                if (!tarnel::test::Ser2Net::Available()) {
+                    std::printf("%-12s left out: ser2net is not installed\n", kind);
+                    continue;
+                }
+                server = std::make_unique<tarnel::test::Ser2Net>(name);
+                name = server->Url();
+            }
+        }
+        tarnel::RecordingControls ui;
+        tarnel::CSession session(ui);
+        session.Port().Open(name);
+        if (!session.Port().IsOpen()) {
+            std::printf("%-12s left out: cannot open %s\n%s", kind, name.c_str(),
+                        session.Port().OpenHint().c_str());
+            continue;
+        }
+        Figures f;
+        if (!Measure(session, exchanges, idleSeconds, f)) {
+            std::fprintf(stderr, "%s: bad or missing reply\n", kind);
+            return 1;
+        }
+        session.Port().Close();
+        const bool ok = f.cpuMs <= kTargetCpuMs && f.idleMsPerS <= kTargetIdleMsPerS;
+        met = met && ok;
+        std::printf("%-12s %12.1f %12.1f %16.4f %16.3f%s\n", kind, f.medianUs, f.p99Us, f.cpuMs,
+                    f.idleMsPerS, ok ? "" : "  TARGET MISSED");
+    }
+    std::printf("targets: CPU/exchange <= %.1f ms (the tool's thread), idle <= %.1f ms/s\n",
+                kTargetCpuMs, kTargetIdleMsPerS);
+    std::printf("%s\n", met ? "targets met" : "TARGET MISSED");
+    return met ? 0 : 2;
 }

@@ -628,17 +628,29 @@ private slots:
         QTest::addColumn<QStringList>("ports");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("none") << QStringList() << QStringList() << QString();
+        QTest::addColumn<QVariant>("extraPorts");  // the setting, as the settings file gives it
+        QTest::newRow("none") << QStringList() << QStringList() << QString() << QVariant();
         QTest::newRow("COM") << QStringList{"COM3", "COM10", "COM1"}
-                             << QStringList{"COM1", "COM10", "COM3", "NA"} << "COM1";
+                             << QStringList{"COM1", "COM10", "COM3", "NA"} << "COM1" << QVariant();
         QTest::newRow("devices") << QStringList{"ttyUSB0", "/dev/pts/7", "com2", "NB"}
                                  << QStringList{"/dev/pts/7", "com2", "NA", "NB", "ttyUSB0"}
-                                 << "/dev/pts/7";
+                                 << "/dev/pts/7" << QVariant();
+        QTest::newRow("extra_ports, a list")
+            << QStringList{"ttyUSB0"}
+            << QStringList{"NA", "rfc2217://cam:7000", "tcp://10.0.0.5:4001", "ttyUSB0"}
+            << "ttyUSB0" << QVariant(QStringList{" tcp://10.0.0.5:4001", "rfc2217://cam:7000 "});
+        QTest::newRow("extra_ports, one text")
+            << QStringList() << QStringList{"NA", "rfc2217://cam:7000"} << "rfc2217://cam:7000"
+            << QVariant(QString("rfc2217://cam:7000, ,"));
     }
     void portSelector() {
         QFETCH(QStringList, ports);
         QFETCH(QStringList, rows);
         QFETCH(QString, selected);
+        QFETCH(QVariant, extraPorts);
+        if (extraPorts.isValid())
+            QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel"))
+                .setValue("Setting/extra_ports", extraPorts);
         auto w = MakeWindow(ports);
         auto* box = w->Control<QComboBox>(m::PortSelector);
         QStringList shown;
@@ -646,8 +658,12 @@ private slots:
         QCOMPARE(shown, rows);
         QCOMPARE(box->currentText(), selected);
         QVERIFY(!box->isEnabled());
+        // Probed in the port list's order: ttys, then network ports.
         QStringList expectedPorts = rows;
         expectedPorts.removeAll("NA");
+        const auto network = [](const QString& name) { return name.contains("://"); };
+        std::stable_partition(expectedPorts.begin(), expectedPorts.end(),
+                              [&](const QString& name) { return !network(name); });
         QCOMPARE(w->Session().Ports(), expectedPorts);
         // Discovery ends by selecting "NA" by its text.
         w->Controls().SelectText(dlg::Main, m::PortSelector, "NA");

@@ -1,0 +1,318 @@
+// CNetPort. Every wait is a poll() on the socket and the wake-up in slices of at most 100 ms, so
+// a shutdown ends it; the socket calls themselves live in net_socket_*.cpp.
+#include "serial/net_port.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "serial/port_hint.h"
+#include "serial/port_name.h"
+
+namespace tarnel {
+
+namespace {
+
+using telnet::ComPort;
+constexpr int kSliceMs = 100;
+constexpr std::size_t kReceiveChunk = 4096;
+
+// The line the camera needs, as the server is asked to set it; PURGE-DATA last, so its answer
+// shows that the server has taken all of them.
+struct LineSetting {
+    ComPort command;
+    std::uint32_t value;
+    std::size_t size;  // bytes of the value on the wire
+    const char* what;  // in the log: "the server did not acknowledge <what>"
+    const char* unit;  // "<value> <unit>" when the server answers another value; null: unchecked
+};
+constexpr LineSetting kLineSettings[] = {
+    {ComPort::SetBaudRate, 19200, 4, "the baud rate", "baud"},
+    {ComPort::SetDataSize, 8, 1, "the data size", "data bits"},
+    {ComPort::SetParity, telnet::kParityNone, 1, "the parity", "(parity code; 1 is none)"},
+    {ComPort::SetStopSize, telnet::kOneStopBit, 1, "the stop bits", "(stop size code; 1 is one)"},
+    {ComPort::PurgeData, telnet::kPurgeReceive, 1, "PURGE-DATA", nullptr},
+};
+
+int SliceUntil(std::chrono::steady_clock::time_point deadline) {
+    if (deadline == std::chrono::steady_clock::time_point::max()) return kSliceMs;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
+}
+
+}  // namespace
+
+CNetPort::CNetPort(const WakePipe* wake)
+    : m_ownWake(wake ? nullptr : std::make_unique<WakePipe>()),
+      m_wake(wake ? wake : m_ownWake.get()) {}
+
+CNetPort::~CNetPort() {
+    Close();
+}
+
+void CNetPort::OpenFailed(int error, std::string hint) {
+    m_socket.Close();
+    m_openError.store(error);
+    m_openHint = std::move(hint);
+}
+
+void CNetPort::CheckCancel() const {
+    if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire)) throw CSerialCancelled();
+}
+
+void CNetPort::Require() const {
+    if (!IsOpen()) ThrowSerialException(EBADF);
+}
+
+void CNetPort::Open(const std::string& name) {
+    Close();
+    m_openError.store(0);
+    m_openHint.clear();
+    m_openNotes.clear();
+    const PortName parsed = ParsePortName(name);
+    if (parsed.kind != PortKind::Rfc2217 && parsed.kind != PortKind::Tcp) {
+        OpenFailed(EINVAL, "  \"" + name + "\" names no network port\n");
+        return;
+    }
+    m_telnet = parsed.kind == PortKind::Rfc2217;
+    m_codec = telnet::Codec();
+    m_rx.clear();
+    m_rxPos = 0;
+
+    const NetFailure failure =
+        m_socket.Connect(parsed.host, parsed.tcpPort, kConnectTimeoutMs, m_cancel);
+    if (failure != NetFailure::None) {
+        const int error = m_socket.ConnectError();
+        OpenFailed(error, ConnectHint(failure, error, name, parsed.host, parsed.tcpPort,
+                                      kConnectTimeoutMs));
+        return;
+    }
+    try {
+        if (m_telnet && !Negotiate(name)) return;
+    } catch (const CSerialException&) {
+        OpenFailed(EBUSY, "  " + name +
+                              ": the server closed the connection at once (does it serve one "
+                              "client at a time, and another has it?)\n");
+        return;
+    } catch (...) {
+        m_socket.Close();
+        throw;
+    }
+    m_rx.clear();  // whatever came before the line was set is not the camera's answer
+    m_rxPos = 0;
+    m_open.store(true);
+}
+
+bool CNetPort::Negotiate(const std::string& name) {
+    const std::string address = name.substr(name.find("://") + 3);
+    auto until = [this](Clock::time_point deadline, auto done) {
+        for (;;) {
+            Pump();
+            if (done()) return true;
+            CheckCancel();
+            const int slice = SliceUntil(deadline);
+            if (slice <= 0) return false;
+            m_socket.Wait(false, nullptr, slice);
+        }
+    };
+
+    m_codec.Start();
+    SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
+    until(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs),
+          [this] { return m_codec.ComPortAnswer() != telnet::Answer::Pending; });
+    switch (m_codec.ComPortAnswer()) {
+        case telnet::Answer::Agreed:
+            break;
+        case telnet::Answer::Refused:
+            OpenFailed(EPROTONOSUPPORT,
+                       "  " + name +
+                           ": the server refuses serial settings (RFC 2217); if its port is set "
+                           "to 19200 8N1, name it tcp://" +
+                           address + "\n");
+            return false;
+        case telnet::Answer::Pending:
+            OpenFailed(EPROTO, "  " + name +
+                                   ": the server does not answer in Telnet; if it passes bytes "
+                                   "as they are, name it tcp://" +
+                                   address + "\n");
+            return false;
+    }
+
+    for (const LineSetting& s : kLineSettings) m_codec.Command(s.command, s.value, s.size);
+    SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
+    // Answers come in the order asked; each is looked at once.
+    std::vector<telnet::Codec::Reply> replies;
+    auto answered = [&] {
+        auto& got = m_codec.Replies();
+        replies.insert(replies.end(), got.begin(), got.end());
+        got.clear();
+        for (const LineSetting& s : kLineSettings)
+            if (std::none_of(replies.begin(), replies.end(),
+                             [&](const auto& r) { return r.command == s.command; }))
+                return false;
+        return true;
+    };
+    until(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs), answered);
+
+    for (const LineSetting& s : kLineSettings) {
+        const auto r = std::find_if(replies.begin(), replies.end(),
+                                    [&](const auto& reply) { return reply.command == s.command; });
+        if (r == replies.end()) {
+            // Servers in front of lines without them (a pty) leave some unanswered; the line
+            // may still work, so say it and go on.
+            m_openNotes +=
+                "  " + name + ": the server did not acknowledge " + s.what + " (carrying on)\n";
+        } else if (s.unit != nullptr && r->value != s.value) {
+            OpenFailed(EINVAL, "  " + name + ": the server set " + std::to_string(r->value) + " " +
+                                   s.unit + " where " + std::to_string(s.value) +
+                                   " was asked for: its serial port cannot run the camera's "
+                                   "line (19200 8N1)\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+void CNetPort::Close() {
+    m_open.store(false);
+    m_socket.Close();
+    m_rx.clear();
+    m_rxPos = 0;
+}
+
+void CNetPort::SetTimeouts(int ms) {
+    if (!IsOpen()) return;
+    m_timeoutMs.store(std::max(ms, 0));
+}
+
+void CNetPort::Pump() {
+    if (m_rxPos == m_rx.size()) {
+        m_rx.clear();
+        m_rxPos = 0;
+    }
+    std::uint8_t buf[kReceiveChunk];
+    const std::size_t before = m_rx.size();
+    std::size_t n = 0;
+    std::size_t total = 0;
+    do {
+        n = m_socket.Receive(buf, sizeof buf);
+        total += n;
+        if (m_telnet)
+            m_codec.Feed(buf, n, m_rx);
+        else
+            m_rx.insert(m_rx.end(), buf, buf + n);
+    } while (n == sizeof buf);
+    // The camera's lines end in LF. After anything else (a server's answer, part of a line) more
+    // is coming, which a server using Nagle's algorithm holds back until we acknowledge: 40 ms
+    // on every reply after a PURGE-DATA answer unless we acknowledge at once.
+    if (total > 0 && (m_rx.size() == before || m_rx.back() != '\n')) m_socket.AcknowledgeNow();
+    if (!m_telnet) return;
+    if (m_open.load()) m_codec.Replies().clear();  // late answers (PURGE-DATA) need no look
+    if (!m_codec.Outgoing().empty())
+        SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
+}
+
+void CNetPort::SendOutgoing(Clock::time_point deadline) {
+    std::vector<std::uint8_t>& out = m_codec.Outgoing();
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::size_t n = m_socket.Send(out.data() + done, out.size() - done);
+        done += n;
+        if (n > 0) continue;
+        CheckCancel();
+        const int slice = SliceUntil(deadline);
+        if (slice <= 0) {
+            out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(done));
+            ThrowSerialException(ETIMEDOUT);
+        }
+        m_socket.Wait(true, nullptr, slice);
+    }
+    out.clear();
+}
+
+CNetPort::Got CNetPort::ReceiveUntil(Clock::time_point deadline, bool wakeable) {
+    if (!m_codec.Outgoing().empty())
+        SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
+    for (;;) {
+        if (Waiting() > 0) return Got::Data;
+        CheckCancel();
+        const int slice = SliceUntil(deadline);
+        switch (m_socket.Wait(false, wakeable ? m_wake : nullptr, slice)) {
+            case NetSocket::Ready::Socket:
+                // A server that sends nothing but Telnet must not keep the wait from its end.
+                Pump();
+                if (Waiting() > 0) return Got::Data;
+                break;
+            case NetSocket::Ready::Woken:
+                m_wake->Drain();
+                return Got::Woken;
+            case NetSocket::Ready::Timeout:
+                break;
+        }
+        if (deadline != Clock::time_point::max() && Clock::now() >= deadline) return Got::Timeout;
+    }
+}
+
+int CNetPort::ReadByte(std::uint8_t& byte) {
+    Require();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
+    if (ReceiveUntil(deadline, false) != Got::Data) return 0;
+    byte = m_rx[m_rxPos++];
+    return 1;
+}
+
+void CNetPort::Write(const void* data, std::size_t count) {
+    Require();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (m_telnet)
+        m_codec.Encode(bytes, count);
+    else
+        m_codec.Outgoing().insert(m_codec.Outgoing().end(), bytes, bytes + count);
+    SendOutgoing(deadline);
+}
+
+void CNetPort::PurgeReceive() {
+    Require();
+    Pump();
+    m_rx.clear();
+    m_rxPos = 0;
+    if (!m_telnet) return;
+    // The server's own buffer of bytes from the device goes too; its answer is not waited for.
+    // The request leaves with the next write (the command a purge comes before) in one segment,
+    // or at the next wait or flush.
+    m_codec.Command(ComPort::PurgeData, telnet::kPurgeReceive, 1);
+}
+
+void CNetPort::Flush() {
+    Require();
+    SendOutgoing(Clock::now() + std::chrono::milliseconds(std::max(m_timeoutMs.load(), 1)));
+}
+
+int CNetPort::GetStatus() {
+    Require();
+    Pump();
+    return static_cast<int>(std::min<std::size_t>(Waiting(), 1 << 20));
+}
+
+CSerialPort::Wait CNetPort::WaitReadable(int timeoutMs) {
+    Require();
+    const auto deadline = timeoutMs < 0 ? Clock::time_point::max()
+                                        : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    switch (ReceiveUntil(deadline, true)) {
+        case Got::Data:
+            return Wait::Readable;
+        case Got::Woken:
+            return Wait::Woken;
+        case Got::Timeout:
+            break;
+    }
+    return Wait::Timeout;
+}
+
+void CNetPort::Pause(int ms) {
+    if (!m_wake->Sleep(ms, [this] { return m_cancel && m_cancel->load(); }))
+        throw CSerialCancelled();
+}
+
+}  // namespace tarnel
