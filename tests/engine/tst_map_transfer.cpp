@@ -22,6 +22,15 @@
 using namespace tarnel;
 namespace dm = tarnel::defectmap;
 
+// A full-size map is tens of thousands of exchanges: seconds in the optimised build, which runs
+// it, and half an hour under a sanitizer, which finds nothing there that the small transfers
+// do not already take it through.
+#ifdef TARNEL_SANITIZED
+#define SKIP_FULL_SIZE_UNDER_A_SANITIZER() QSKIP("full-size map: the optimised build runs it")
+#else
+#define SKIP_FULL_SIZE_UNDER_A_SANITIZER()
+#endif
+
 namespace {
 
 // Answers the i-th line the camera receives with scripted[i] when a script is given, otherwise
@@ -345,6 +354,7 @@ void TestMapTransfer::receptionEndsPastAFullMap() {
 // A map sent in S1 records of one byte each: more records than the map has entries, which is
 // legal as long as the data fits the map.
 void TestMapTransfer::receptionOfAMapInSmallRecords() {
+    SKIP_FULL_SIZE_UNDER_A_SANITIZER();
     constexpr int kRecords = dm::kMaxEntries + 4;  // bytes, one per record
     const auto entries = sim::CameraModel::GenerateEntries(kRecords / 4, 11);
     const QByteArray header = dm::HeaderText(kRecords / 4).toLatin1();
@@ -446,6 +456,7 @@ void TestMapTransfer::downloadRefusesAPlantedFile() {
 // A full map (50,000 entries) down to the camera behind a grabber's Camera Link serial library
 // and back: every record on the wire, and the CSV written back imports into the same binary map.
 void TestMapTransfer::fullMapOverClSerial() {
+    SKIP_FULL_SIZE_UNDER_A_SANITIZER();
     constexpr int kFull = 50000;
     QByteArray csv = dm::HeaderText(kFull).toLatin1() + "\n(x, y)\n";
     for (int i = 0; i < kFull; ++i)
