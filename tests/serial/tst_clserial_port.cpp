@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "clsim.h"
+#include "later.h"
 #include "rig.h"
 #include "serial/clserial_port.h"
 #include "serial/holding_process.h"
@@ -20,6 +21,8 @@ using namespace tarnel;
 using namespace tarnel::test;
 
 namespace {
+
+using tarnel::test::Later;
 
 struct Variant {
     const char* row;
@@ -32,21 +35,6 @@ constexpr Variant kVariants[] = {
     {"1.0 only", "clsim-v10", true},
 };
 constexpr const char* kTimeouts[] = {"standard", "partial", "zero"};
-
-// Runs f on another thread after `delayMs`; joins on destruction.
-class Later {
-public:
-    template <typename F>
-    Later(int delayMs, F f)
-        : m_thread([delayMs, f] {
-              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-              f();
-          }) {}
-    ~Later() { m_thread.join(); }
-
-private:
-    std::thread m_thread;
-};
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "later.h"
 #include "res/ids.h"
 #include "rig.h"
 #include "ser2net.h"
@@ -28,6 +29,8 @@ using namespace tarnel::telnet;
 using Bytes = QByteArray;
 
 namespace {
+
+using tarnel::test::Later;
 
 Bytes B(std::initializer_list<int> bytes) {
     Bytes out;
@@ -200,21 +203,6 @@ private:
     Bytes m_in;
     Bytes m_toSend;
     qsizetype m_pos = 0;
-    std::thread m_thread;
-};
-
-// Runs f on another thread after `delayMs`; joins on destruction.
-class Later {
-public:
-    template <typename F>
-    Later(int delayMs, F f)
-        : m_thread([delayMs, f] {
-              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-              f();
-          }) {}
-    ~Later() { m_thread.join(); }
-
-private:
     std::thread m_thread;
 };
 

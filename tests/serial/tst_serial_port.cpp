@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "later.h"
 #include "serial/raw_pty.h"
 #include "serial/tty_port.h"
 #include "sim/pty_camera.h"
@@ -28,20 +29,7 @@ using tarnel::sim::PtyCamera;
 
 namespace {
 
-// Runs f on another thread after `delayMs`; joins on destruction.
-class Later {
-public:
-    template <typename F>
-    Later(int delayMs, F f)
-        : m_thread([delayMs, f] {
-              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-              f();
-          }) {}
-    ~Later() { m_thread.join(); }
-
-private:
-    std::thread m_thread;
-};
+using tarnel::test::Later;
 
 // TIOCEXCL state of a terminal (readable also by root, whom the flag does not stop).
 bool ExclusiveFlag(const std::string& path) {
