@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing tarnel need, only those
 # that are missing, and generates the German locale the number tests run under. Uses sudo when
-# not root.
+# not root. With --windows it installs instead what the Windows cross-build needs
+# (scripts/build-windows.sh).
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
@@ -12,6 +13,15 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialpo
           dpkg-dev file lintian desktop-file-utils appstream man-db
           # the fuzz targets: clang with libFuzzer and sanitizers
           clang-14 libclang-rt-14-dev)
+# The Windows cross-build: mingw-w64 with POSIX threads (for std::thread), the host Qt's moc, rcc
+# and uic, zstd for the Qt archive, and Wine to run what it builds.
+windows_packages=(cmake ninja-build qt6-base-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix
+                  zstd wine64)
+windows=0
+if [ "${1:-}" = --windows ]; then
+    windows=1
+    packages=("${windows_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -26,6 +36,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get update -qq
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+[ "$windows" -eq 1 ] && exit 0
 
 # Numbers on the wire and on screen use "." whatever the desktop's language; the tests check
 # that under a locale whose decimal point is ",".
