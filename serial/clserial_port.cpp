@@ -64,9 +64,7 @@ std::string SupportedRates(const ClSerialLibrary& lib, clserial::SerRef ref) {
 
 }  // namespace
 
-CClSerialPort::CClSerialPort(const WakePipe* wake)
-    : m_ownWake(wake ? nullptr : std::make_unique<WakePipe>()),
-      m_wake(wake ? wake : m_ownWake.get()) {}
+CClSerialPort::CClSerialPort(const WakePipe* wake) : CWakeablePort(wake) {}
 
 CClSerialPort::~CClSerialPort() {
     Close();
@@ -315,11 +313,6 @@ CSerialPort::Wait CClSerialPort::WaitReadable(int timeoutMs) {
             break;
     }
     return Wait::Timeout;
-}
-
-void CClSerialPort::Pause(int ms) {
-    if (!m_wake->Sleep(ms, [this] { return m_cancel && m_cancel->load(); }))
-        throw CSerialCancelled();
 }
 
 }  // namespace tarnel

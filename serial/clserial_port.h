@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "serial/clserial_library.h"
-#include "serial/serial_port.h"
-#include "serial/wake_pipe.h"
+#include "serial/wakeable_port.h"
 
 namespace tarnel {
 
-class CClSerialPort final : public CSerialPort {
+class CClSerialPort final : public CWakeablePort {
 public:
     // `wake`: the wake-up shared with the other backends of one port by name; null: its own.
     explicit CClSerialPort(const WakePipe* wake = nullptr);
@@ -34,10 +33,6 @@ public:
     int GetStatus() override;
 
     Wait WaitReadable(int timeoutMs) override;
-    void Wake() noexcept override { m_wake->Wake(); }
-    void Pause(int ms) override;
-
-    void SetCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
 
     // Where the per-port lock files live: $TARNEL_LOCK_DIR, else /run/lock, else /tmp.
     static std::string LockFolder();
@@ -54,10 +49,6 @@ private:
     void Fail(const char* what, std::int32_t code) const;
     void Require() const;
     void OpenFailed(int error, std::string hint);
-
-    std::unique_ptr<WakePipe> m_ownWake;
-    const WakePipe* m_wake;
-    const std::atomic<bool>* m_cancel = nullptr;
 
     const ClSerialLibrary* m_library = nullptr;
     clserial::SerRef m_ref = nullptr;

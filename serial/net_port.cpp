@@ -42,9 +42,7 @@ int SliceUntil(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-CNetPort::CNetPort(const WakePipe* wake)
-    : m_ownWake(wake ? nullptr : std::make_unique<WakePipe>()),
-      m_wake(wake ? wake : m_ownWake.get()) {}
+CNetPort::CNetPort(const WakePipe* wake) : CWakeablePort(wake) {}
 
 CNetPort::~CNetPort() {
     Close();
@@ -308,11 +306,6 @@ CSerialPort::Wait CNetPort::WaitReadable(int timeoutMs) {
             break;
     }
     return Wait::Timeout;
-}
-
-void CNetPort::Pause(int ms) {
-    if (!m_wake->Sleep(ms, [this] { return m_cancel && m_cancel->load(); }))
-        throw CSerialCancelled();
 }
 
 }  // namespace tarnel

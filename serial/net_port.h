@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "serial/net_socket.h"
-#include "serial/serial_port.h"
 #include "serial/telnet_codec.h"
-#include "serial/wake_pipe.h"
+#include "serial/wakeable_port.h"
 
 namespace tarnel {
 
-class CNetPort final : public CSerialPort {
+class CNetPort final : public CWakeablePort {
 public:
     static constexpr int kConnectTimeoutMs = 2000;
     // How long Open waits for the server's answers to the line settings.
@@ -42,10 +41,6 @@ public:
     int GetStatus() override;
 
     Wait WaitReadable(int timeoutMs) override;
-    void Wake() noexcept override { m_wake->Wake(); }
-    void Pause(int ms) override;
-
-    void SetCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -62,10 +57,6 @@ private:
     void CheckCancel() const;
     void Require() const;
     std::size_t Waiting() const { return m_rx.size() - m_rxPos; }
-
-    std::unique_ptr<WakePipe> m_ownWake;
-    const WakePipe* m_wake;
-    const std::atomic<bool>* m_cancel = nullptr;
 
     NetSocket m_socket;
     telnet::Codec m_codec;

@@ -61,9 +61,7 @@ int OpenFdOrThrow(const std::atomic<int>& fd) {
 
 }  // namespace
 
-CTtyPort::CTtyPort(const WakePipe* wake)
-    : m_ownWake(wake ? nullptr : std::make_unique<WakePipe>()),
-      m_wake(wake ? wake : m_ownWake.get()) {}
+CTtyPort::CTtyPort(const WakePipe* wake) : CWakeablePort(wake) {}
 
 CTtyPort::~CTtyPort() {
     Close();
@@ -71,12 +69,6 @@ CTtyPort::~CTtyPort() {
 
 std::string CTtyPort::OpenHint() const {
     return PortHint(m_openError.load(), m_device);
-}
-
-void CTtyPort::Pause(int ms) {
-    // Wake() ends the wait early, so shutdown ends the pause at once.
-    if (!m_wake->Sleep(ms, [this] { return m_cancel && m_cancel->load(); }))
-        throw CSerialCancelled();
 }
 
 void CTtyPort::Open(const std::string& name) {

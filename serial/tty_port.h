@@ -4,12 +4,11 @@
 
 #include <memory>
 
-#include "serial/serial_port.h"
-#include "serial/wake_pipe.h"
+#include "serial/wakeable_port.h"
 
 namespace tarnel {
 
-class CTtyPort final : public CSerialPort {
+class CTtyPort final : public CWakeablePort {
 public:
     // `wake`: the wake-up shared with the other backends of one port by name; null: its own.
     explicit CTtyPort(const WakePipe* wake = nullptr);
@@ -32,22 +31,15 @@ public:
     int GetStatus() override;
 
     Wait WaitReadable(int timeoutMs) override;
-    void Wake() noexcept override { m_wake->Wake(); }
-    void Pause(int ms) override;
-
-    void SetCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
 
     // The descriptor, for tests of the line settings only.
     int FdForTest() const { return m_fd.load(); }
 
 private:
-    std::unique_ptr<WakePipe> m_ownWake;
-    const WakePipe* m_wake;
     std::atomic<int> m_fd{-1};
     std::atomic<int> m_openError{0};
     std::atomic<int> m_timeoutMs{0};  // set by one thread's SendCommand, read by another's wait
     std::string m_device;             // of the last Open, for its hint
-    const std::atomic<bool>* m_cancel = nullptr;
 };
 
 }  // namespace tarnel
