@@ -1,6 +1,7 @@
-// A self-pipe: one thread (or a signal handler) wakes another that waits in poll() or a Qt
-// socket notifier. Both ends are non-blocking, so waking never blocks and a full pipe loses
-// nothing: it already wakes the reader.
+// A wake-up: one thread (or a signal or console handler) wakes another that waits on it, or a Qt
+// notifier that watches it. On POSIX a self-pipe with both ends non-blocking, so waking never
+// blocks and a full pipe loses nothing (wake_pipe_posix.cpp); on Windows a manual-reset event,
+// which stays set until drained, as the pipe stays readable (wake_pipe_win32.cpp).
 #pragma once
 
 #include <chrono>
@@ -15,8 +16,13 @@ public:
     WakePipe(const WakePipe&) = delete;
     WakePipe& operator=(const WakePipe&) = delete;
 
+#ifdef _WIN32
+    // The event to wait on (a HANDLE); set while woken and not yet drained.
+    void* Event() const { return m_event; }
+#else
     // The end to watch for readability.
     int ReadFd() const { return m_fd[0]; }
+#endif
     // Async-signal-safe.
     void Wake() const noexcept;
     // Empties the pipe, so the next wait blocks until the next Wake().
@@ -39,7 +45,11 @@ public:
     }
 
 private:
+#ifdef _WIN32
+    void* m_event = nullptr;
+#else
     int m_fd[2] = {-1, -1};
+#endif
 };
 
 }  // namespace tarnel
