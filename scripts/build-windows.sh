@@ -3,7 +3,8 @@
 # built for Windows in the shared qt-mingw folder (Debian's host Qt supplies moc, rcc and uic).
 # The Qt archive is unpacked into build-win/qt once. TARNEL_QT_MINGW names the folder holding the
 # archive and the toolchain file; without it the shared folder beside the checkout (or beside
-# the folder of worktrees) is used. Extra arguments go to the build (e.g. a target name).
+# the folder of worktrees) is used; without the archive it exits with 77. Extra arguments go to
+# the build (e.g. --target NAME).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -20,8 +21,9 @@ if [ -z "$qt_mingw" ]; then
 fi
 archive=$qt_mingw/qt6.4.2-mingw-x86_64.tar.zst
 if [ -z "$qt_mingw" ] || [ ! -f "$archive" ]; then
+    # 77: nothing to build here (test.sh goes on without the Windows part).
     echo "build-windows.sh: no qt-mingw folder with the Qt archive; set TARNEL_QT_MINGW" >&2
-    exit 1
+    exit 77
 fi
 
 out=build-win

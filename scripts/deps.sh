@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing tarnel need, only those
 # that are missing, and generates the German locale the number tests run under. Uses sudo when
-# not root. With --windows it installs instead what the Windows cross-build needs
-# (scripts/build-windows.sh).
+# not root. The Windows cross-build's packages are installed too (test.sh builds and tests it);
+# with --windows only those are (scripts/build-windows.sh).
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
@@ -14,13 +14,15 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialpo
           # the fuzz targets: clang with libFuzzer and sanitizers
           clang-14 libclang-rt-14-dev)
 # The Windows cross-build: mingw-w64 with POSIX threads (for std::thread), the host Qt's moc, rcc
-# and uic, zstd for the Qt archive, and Wine to run what it builds.
+# and uic, zstd for the Qt archive, Wine to run what it builds, NSIS for the installer.
 windows_packages=(cmake ninja-build qt6-base-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix
-                  zstd wine64)
+                  zstd wine64 nsis)
 windows=0
 if [ "${1:-}" = --windows ]; then
     windows=1
     packages=("${windows_packages[@]}")
+else
+    packages+=("${windows_packages[@]}")
 fi
 missing=()
 for p in "${packages[@]}"; do

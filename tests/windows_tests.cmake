@@ -1,0 +1,16 @@
+# The tests the Windows build runs under Wine (ctest's emulator: scripts/wine-run.sh), one line
+# each as in the folders' own lists: those whose code is the same on both systems or has a
+# Windows twin. The others need a pseudo-terminal, ser2net or the Camera Link test library,
+# which are Linux's; the Windows program's end-to-end checks against the pty camera run from the
+# Linux build (windows/).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --qtest)
+
+tarnel_test(tst_port_name SOURCES serial/tst_port_name.cpp LIBS tarnel_core)
+tarnel_test(tst_wake_pipe SOURCES serial/tst_wake_pipe.cpp LIBS tarnel_core)
+tarnel_test(tst_telnet_codec SOURCES serial/tst_telnet_codec.cpp LIBS tarnel_core)
+tarnel_test(tst_csv_map SOURCES defectmap/tst_csv_map.cpp LIBS tarnel_core)
+tarnel_test(tst_srecord SOURCES defectmap/tst_srecord.cpp LIBS tarnel_core)
+tarnel_test(tst_exposure SOURCES engine/tst_exposure.cpp LIBS tarnel_core)
+tarnel_test(tst_region_rule SOURCES engine/tst_region_rule.cpp LIBS tarnel_core)
+tarnel_test(tst_settings SOURCES engine/tst_settings.cpp LIBS tarnel_core)
+tarnel_test(tst_templates SOURCES res/tst_templates.cpp LIBS tarnel_core)
