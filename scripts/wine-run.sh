@@ -3,14 +3,20 @@
 # end-to-end checks' way in. The Wine prefix is $WINEPREFIX, else build-win/wine beside the
 # program's build; it is made on first use, under a lock so parallel tests make it once. Qt's and
 # mingw's libraries are found through WINEPATH, so nothing is copied beside the programs.
+# --bare: nothing added to WINEPATH or QT_PLUGIN_PATH: the program must run with what lies beside
+# it, as on a clean Windows machine.
 # --qtest: the program is a QtTest program. Under Wine its output reaches neither a pipe nor a
 # file descriptor, so it writes to a file (-o FILE,txt), shown here after it ends.
 set -uo pipefail
-qtest=0
-if [ "${1:-}" = --qtest ]; then
-    qtest=1
+qtest=0 bare=0
+while :; do
+    case "${1:-}" in
+    --qtest) qtest=1 ;;
+    --bare) bare=1 ;;
+    *) break ;;
+    esac
     shift
-fi
+done
 program=$1
 shift
 
@@ -21,9 +27,13 @@ export WINEPREFIX=${WINEPREFIX:-$build/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No offer to install Wine's .NET and browser stand-ins: a dialog nobody can answer in a test.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-export WINEPATH="Z:$build/qt/bin;Z:$gcc_dir;Z:/usr/x86_64-w64-mingw32/lib${WINEPATH:+;$WINEPATH}"
-export QT_PLUGIN_PATH=${QT_PLUGIN_PATH:-$build/qt/plugins}
+if [ "$bare" -eq 1 ]; then
+    unset WINEPATH QT_PLUGIN_PATH
+else
+    gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+    export WINEPATH="Z:$build/qt/bin;Z:$gcc_dir;Z:/usr/x86_64-w64-mingw32/lib${WINEPATH:+;$WINEPATH}"
+    export QT_PLUGIN_PATH=${QT_PLUGIN_PATH:-$build/qt/plugins}
+fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
