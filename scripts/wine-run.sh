@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
-# Runs a program of the Windows build under Wine: ctest's emulator there (--qtest), and the
-# end-to-end checks' way in. The Wine prefix is $WINEPREFIX, else build-win/wine beside the
-# program's build; it is made on first use, under a lock so parallel tests make it once. Qt's and
+# Runs a program of the Windows build under Wine: ctest's emulator there (--qtest), and the way in
+# for the end-to-end checks. The Wine prefix is $WINEPREFIX, else wine/ in the program's build
+# folder; it is made on first use, under a lock so that parallel runs make it once. Qt's and
 # mingw's libraries are found through WINEPATH, so nothing is copied beside the programs.
-# --bare: nothing added to WINEPATH or QT_PLUGIN_PATH: the program must run with what lies beside
-# it, as on a clean Windows machine.
-# --qtest: the program is a QtTest program. Under Wine its output reaches neither a pipe nor a
-# file descriptor, so it writes to a file (-o FILE,txt), shown here after it ends.
+#
+#   scripts/wine-run.sh [--qtest] [--bare] [--output FILE] PROGRAM [ARGUMENTS...]
+#
+# --qtest   a QtTest program: under Wine its output reaches neither a pipe nor a descriptor, so
+#           it writes to a file (-o FILE,txt), shown here when it ends.
+# --bare    nothing added to WINEPATH or QT_PLUGIN_PATH: the program must run with what lies
+#           beside it, as on a clean Windows machine.
+# --output  the program's output goes to FILE as it comes, instead of to stdout when it ends.
+#
+# Why output is held back: Wine's own background processes (its server and services, which stay
+# up between programs so each starts in a fraction of a second) inherit the first program's
+# descriptors; a pipe handed to Wine would stay open, and ctest wait, until they end.
 set -uo pipefail
-qtest=0 bare=0
+qtest=0 bare=0 output=""
 while :; do
     case "${1:-}" in
     --qtest) qtest=1 ;;
     --bare) bare=1 ;;
+    --output)
+        output=$2
+        shift
+        ;;
     *) break ;;
     esac
     shift
@@ -21,8 +33,9 @@ program=$1
 shift
 
 loader=/usr/lib/wine/wine64
-command -v wine64 >/dev/null && loader=$(command -v wine64)
-build=$(cd "$(dirname "$program")" && while [ ! -f CMakeCache.txt ] && [ "$PWD" != / ]; do cd ..; done; pwd)
+server=/usr/lib/wine/wineserver
+build=$(cd "$(dirname "$program")" 2>/dev/null &&
+    while [ ! -f CMakeCache.txt ] && [ "$PWD" != / ]; do cd ..; done && pwd)
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No offer to install Wine's .NET and browser stand-ins: a dialog nobody can answer in a test.
@@ -35,21 +48,20 @@ else
     export QT_PLUGIN_PATH=${QT_PLUGIN_PATH:-$build/qt/plugins}
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$(dirname "$WINEPREFIX")"
-    (
-        flock 9
-        [ -f "$WINEPREFIX/system.reg" ] || "$loader" wineboot -i >/dev/null 2>&1
-        "${loader%64}server" -w 2>/dev/null || true
-    ) 9>"$WINEPREFIX.lock"
-fi
+mkdir -p "$(dirname "$WINEPREFIX")"
+(
+    flock 9
+    # The server stays up for a minute after the last program, detached from every descriptor.
+    setsid "$server" -p60 </dev/null >/dev/null 2>&1 9>&- || true
+    [ -f "$WINEPREFIX/system.reg" ] || "$loader" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+) 9>"$WINEPREFIX.lock"
 
-if [ "$qtest" -eq 0 ]; then
-    exec "$loader" "$program" "$@"
-fi
-out=$(mktemp "${TMPDIR:-/tmp}/tarnel-qtest.XXXXXX")
-trap 'rm -f "$out"' EXIT
-"$loader" "$program" "$@" -o "Z:${out//\//\\},txt"
+held=$(mktemp "${TMPDIR:-/tmp}/tarnel-wine.XXXXXX")
+trap 'rm -f "$held" "$held.txt"' EXIT
+args=("$@")
+[ "$qtest" -eq 1 ] && args+=(-o "Z:${held//\//\\}.txt,txt")
+"$loader" "$program" "${args[@]}" </dev/null >"${output:-$held}" 2>&1
 status=$?
-cat "$out"
+[ -z "$output" ] && cat "$held"
+[ "$qtest" -eq 1 ] && cat "$held.txt" 2>/dev/null
 exit $status
