@@ -106,15 +106,14 @@ vanish)
     ;;
 window)
     start_camera
-    QT_QPA_PLATFORM=offscreen timeout 60 "$run" --output "$work/out" "$exe" --port "$com" \
+    QT_QPA_PLATFORM=offscreen setsid timeout 60 "$run" --output "$work/out" "$exe" --port "$com" \
         --log-stdout &
     window=$!
     for _ in $(seq 300); do
         grep -q 'VZ-701R-HB' "$work/out" 2>/dev/null && break
         sleep 0.1
     done
-    # The window closes the ordinary way on Ctrl-C (a console event under Windows).
-    kill -INT "$window" 2>/dev/null || true
+    kill -TERM -- "-$window" 2>/dev/null || true
     wait "$window" 2>/dev/null || true
     cat "$work/out"
     grep -q 'VZ-701R-HB' "$work/out" || fail "the window did not find the camera on $com"
