@@ -3,13 +3,13 @@
 
 #include "app/cli/camera_command.h"
 #include "app/dpm_command.h"
+#include "app/process.h"
 #include "app/tarnel_app.h"
 #include "app/usage_exit.h"
 #include "serial/ports.h"
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList arguments = tarnel::CommandLineArguments(argc, argv);
     // File work only: no application object, so it runs without a display.
     if (arguments.size() > 1 && arguments[1] == QLatin1String("dpm"))
         return tarnel::RunDpmCommand(arguments);
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     }
     // A stable name (/dev/serial/by-id/...) stands for the device it names today.
     for (QString& port : options.ports) port = tarnel::ResolvePortArgument(port);
+    if (!options.logStdout) tarnel::LeaveOwnConsole();
     tarnel::CtarnelApp app(argc, argv);
     return app.Run(options);
 }

@@ -1,0 +1,19 @@
+// What the program gets from the system it starts on, the same way on each: its arguments as
+// the user typed them, and the console a window does not need.
+#pragma once
+
+#include <QStringList>
+
+namespace tarnel {
+
+// The command line, program name first. On Windows it comes from the system's UTF-16 command
+// line, so paths outside the ANSI code page survive.
+QStringList CommandLineArguments(int argc, char** argv);
+
+// The window runs without the console it was given when nobody else uses that console (started
+// from the Start menu or Explorer on Windows, where a console program gets one of its own). A
+// console it shares with a shell stays: Ctrl-C there closes the window the ordinary way. The
+// caller keeps it for --log-stdout, which writes to it.
+void LeaveOwnConsole();
+
+}  // namespace tarnel

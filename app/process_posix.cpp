@@ -1,0 +1,14 @@
+#include "app/process.h"
+
+namespace tarnel {
+
+QStringList CommandLineArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// A terminal is never the program's own here.
+void LeaveOwnConsole() {}
+
+}  // namespace tarnel

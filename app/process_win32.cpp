@@ -1,0 +1,27 @@
+#include <shellapi.h>
+#include <windows.h>
+
+#include "app/process.h"
+
+namespace tarnel {
+
+QStringList CommandLineArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    QStringList arguments;
+    if (!wide) {
+        for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+        return arguments;
+    }
+    for (int i = 0; i < count; ++i) arguments.append(QString::fromWCharArray(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+void LeaveOwnConsole() {
+    DWORD processes[2];
+    // One process on the console: ours, which the system made for us alone.
+    if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
+}
+
+}  // namespace tarnel
