@@ -1,7 +1,9 @@
-#include <shellapi.h>
-#include <windows.h>
-
 #include "app/process.h"
+
+// clang-format off: <shellapi.h> needs what <windows.h> declares.
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace tarnel {
 
