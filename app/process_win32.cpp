@@ -1,6 +1,7 @@
 #include "app/process.h"
 
-// clang-format off: <shellapi.h> needs what <windows.h> declares.
+// <shellapi.h> needs what <windows.h> declares.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
