@@ -10,7 +10,8 @@
 #           it writes to a file (-o FILE,txt), shown here when it ends.
 # --bare    nothing added to WINEPATH or QT_PLUGIN_PATH: the program must run with what lies
 #           beside it, as on a clean Windows machine.
-# --output  the program's output goes to FILE as it comes, instead of to stdout when it ends.
+# --output  the program's output (both streams) goes to FILE as it comes, instead of to stdout and
+#           stderr when it ends.
 #
 # Why output is held back: Wine's own background processes (its server and services, which stay
 # up between programs so each starts in a fraction of a second) inherit the first program's
@@ -57,11 +58,17 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 ) 9>"$WINEPREFIX.lock"
 
 held=$(mktemp "${TMPDIR:-/tmp}/tarnel-wine.XXXXXX")
-trap 'rm -f "$held" "$held.txt"' EXIT
+trap 'rm -f "$held" "$held.err" "$held.txt"' EXIT
 args=("$@")
 [ "$qtest" -eq 1 ] && args+=(-o "Z:${held//\//\\}.txt,txt")
-"$loader" "$program" "${args[@]}" </dev/null >"${output:-$held}" 2>&1
-status=$?
-[ -z "$output" ] && cat "$held"
+if [ -n "$output" ]; then
+    "$loader" "$program" "${args[@]}" </dev/null >"$output" 2>&1
+    status=$?
+else
+    "$loader" "$program" "${args[@]}" </dev/null >"$held" 2>"$held.err"
+    status=$?
+    cat "$held"
+    cat "$held.err" >&2
+fi
 [ "$qtest" -eq 1 ] && cat "$held.txt" 2>/dev/null
 exit $status
