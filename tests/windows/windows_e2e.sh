@@ -7,8 +7,8 @@
 # tarnel.exe opens as \\.\COMn like any other. Cases:
 #   show       `camera show` prints what the Linux program prints for the same camera
 #   download   a 5,000-entry map downloaded with --verify
-#   vanish     the camera gone in the middle of a download is a failing port (exit 2), not a
-#              time-out
+#   vanish     the camera gone in the middle of a download's records is a failing port
+#              (exit 2), not a time-out
 #   window     the window finds the camera on its COM port (log mirrored to stdout)
 #   installer  the installer (cpack) installs silently and the installed tarnel.exe runs
 set -euo pipefail
@@ -97,11 +97,19 @@ vanish)
     start_camera --mdt-delay 0
     set_access_code
     write_map 5000 "$work/map.csv"
-    (sleep 2 && kill "$camera") &
+    TARNEL_ACCESS_CODE=$code "$run" --output "$work/out" "$exe" camera --factory --port "$com" \
+        download "Z:${work//\//\\}\\map.csv" &
+    download=$!
+    # The camera goes in the middle of the records.
+    for _ in $(seq 600); do
+        grep -q 'Transfer [1-9]' "$work/out" 2>/dev/null && break
+        sleep 0.05
+    done
+    kill "$camera"
     status=0
-    TARNEL_ACCESS_CODE=$code "$run" "$exe" camera --factory --port "$com" download \
-        "Z:${work//\//\\}\\map.csv" >"$work/out" 2>&1 || status=$?
+    wait "$download" || status=$?
     cat "$work/out"
+    grep -q 'Transfer [1-9]' "$work/out" || fail "the download never began"
     [ "$status" -eq 2 ] || fail "a vanished camera gave exit $status, not 2 (a port failure)"
     ;;
 window)
