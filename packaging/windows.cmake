@@ -33,6 +33,9 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY tarnel)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/copyright)
 # The Start-menu entry: program name, then the entry's text.
 set(CPACK_PACKAGE_EXECUTABLES tarnel tarnel)
+# A 64-bit installer for a 64-bit program: it writes the 64-bit registry and Program Files, and
+# runs where 32-bit programs cannot (Windows without its 32-bit layer, Wine without wine32).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DISPLAY_NAME tarnel)
 set(CPACK_NSIS_PACKAGE_NAME tarnel)
