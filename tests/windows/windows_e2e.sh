@@ -141,8 +141,13 @@ installer)
     # Only the installed folder on the path: it must run with what it holds.
     version=$("$run" --bare "$installed/tarnel.exe" --version | tr -d '\r')
     [[ $version == tarnel* ]] || fail "the installed tarnel.exe --version printed: $version"
-    echo "installed: $version"
-    "$run" "$installed/Uninstall.exe" /S || fail "the uninstaller failed"
+    shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name tarnel.lnk | head -n1)
+    [ -n "$shortcut" ] || fail "the installer made no Start-menu entry"
+    echo "installed: $version; Start menu: ${shortcut#"$WINEPREFIX/"}"
+    # _?= runs the uninstaller where it is and waits for it (it cannot remove itself then).
+    "$run" "$installed/Uninstall.exe" /S '_?=C:\tarnel-e2e' || fail "the uninstaller failed"
+    [ ! -e "$installed/tarnel.exe" ] || fail "the uninstaller left tarnel.exe"
+    [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
     ;;
 *) fail "no case $case" ;;
 esac
