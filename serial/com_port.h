@@ -37,18 +37,16 @@ public:
     Wait WaitReadable(int timeoutMs) override;
 
 private:
-    enum class Input { Arrived, Woken, Timeout };
-    // Waits for a byte to arrive (maybe already taken: look again), a wake-up when `wakeable`,
-    // or `deadline` (null: no limit).
-    Input WaitForInput(void* port, const std::chrono::steady_clock::time_point* deadline,
-                       bool wakeable);
-    bool ReadNow(void* port, std::uint8_t& byte);
+    enum class Got { Byte, Woken, Timeout };
+    // Reads one byte into m_held, waiting until it comes, a wake-up (when `wakeable`) or the
+    // deadline (null: no limit).
+    Got ReadHeld(void* port, const std::chrono::steady_clock::time_point* deadline, bool wakeable);
 
     std::atomic<void*> m_handle{nullptr};  // the port's HANDLE; null while closed
     // Each overlapped operation's event: one at a time of each kind.
     void* m_readEvent = nullptr;
     void* m_writeEvent = nullptr;
-    void* m_inputEvent = nullptr;
+    int m_held = -1;  // a byte a wait read, not yet taken; -1: none
     std::atomic<int> m_openError{0};
     std::atomic<int> m_timeoutMs{0};
     std::string m_device;      // of the last Open, as the user knows it ("COM5"), for its hint

@@ -1,6 +1,9 @@
 // CComPort. Every operation is overlapped and finished (or cancelled) before its call returns, so
 // nothing is in flight between calls. Waits are WaitForMultipleObjects against a steady-clock
-// deadline of our own, in slices of at most 100 ms so that a shutdown can end them.
+// deadline of our own, in slices of at most 100 ms so that a shutdown can end them. A wait for
+// input is a read of one byte: the byte it brings is held until ReadByte takes it. (Reading is
+// the one wait every serial driver serves; WaitCommEvent is not: Wine's ends at once on a
+// pseudo-terminal.)
 #include <windows.h>
 
 #include <algorithm>
@@ -84,22 +87,19 @@ public:
         if (!::GetOverlappedResult(m_port, &m_ov, &n, FALSE)) ThrowLastWin32Exception();
         return n;
     }
-    void Cancel() noexcept {
-        if (!m_pending) return;
+    // Ends it if still under way: the bytes it moved before it ended (0 when cancelled).
+    DWORD Cancel() noexcept {
+        if (!m_pending) return 0;
         m_pending = false;
-        // A pending WaitCommEvent also ends when the event mask is set again.
-        if (m_commWait) ::SetCommMask(m_port, EV_RXCHAR);
         ::CancelIoEx(m_port, &m_ov);
         DWORD n = 0;
-        ::GetOverlappedResult(m_port, &m_ov, &n, TRUE);
+        return ::GetOverlappedResult(m_port, &m_ov, &n, TRUE) ? n : 0;
     }
-    void IsCommWait() { m_commWait = true; }
 
 private:
     HANDLE m_port;
     OVERLAPPED m_ov{};
     bool m_pending = false;
-    bool m_commWait = false;
 };
 
 DWORD Waiting(HANDLE port) {
@@ -112,14 +112,11 @@ DWORD Waiting(HANDLE port) {
 }  // namespace
 
 CComPort::CComPort(const WakePipe* wake)
-    : CWakeablePort(wake),
-      m_readEvent(NewEvent()),
-      m_writeEvent(NewEvent()),
-      m_inputEvent(NewEvent()) {}
+    : CWakeablePort(wake), m_readEvent(NewEvent()), m_writeEvent(NewEvent()) {}
 
 CComPort::~CComPort() {
     Close();
-    for (void* event : {m_readEvent, m_writeEvent, m_inputEvent}) ::CloseHandle(event);
+    for (void* event : {m_readEvent, m_writeEvent}) ::CloseHandle(event);
 }
 
 std::string CComPort::OpenHint() const {
@@ -180,12 +177,10 @@ void CComPort::Open(const std::string& name) {
     dcb.fAbortOnError = FALSE;
     if (!::SetCommState(h, &dcb)) fail();
 
-    // Reads return at once with what is there; the waits are ours (WaitCommEvent). Writes have
-    // no time-out of the driver's: our deadline cancels them.
+    // No time-outs of the driver's: a read waits for its byte, a write until it is sent. Our own
+    // deadline, a wake-up or the cancel flag cancel them.
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
     if (!::SetCommTimeouts(h, &timeouts)) fail();
-    if (!::SetCommMask(h, EV_RXCHAR)) fail();
 
     m_handle.store(h);
 }
@@ -193,6 +188,7 @@ void CComPort::Open(const std::string& name) {
 void CComPort::Close() {
     HANDLE h = m_handle.exchange(nullptr);
     if (h != nullptr) ::CloseHandle(h);
+    m_held = -1;
 }
 
 void CComPort::SetTimeouts(int ms) {
@@ -200,53 +196,41 @@ void CComPort::SetTimeouts(int ms) {
     m_timeoutMs.store(std::max(ms, 0));
 }
 
-bool CComPort::ReadNow(void* port, std::uint8_t& byte) {
-    Overlapped read(port, m_readEvent);
-    std::uint8_t b = 0;
-    if (read.Started(::ReadFile(port, &b, 1, nullptr, read.Get()))) {
-        // With the time-outs set at Open the read ends at once; waited for all the same.
-        HANDLE event = m_readEvent;
-        WaitAny(&event, 1, nullptr, m_cancel);
-    }
-    if (read.Result() != 1) return false;
-    byte = b;
-    return true;
-}
-
-CComPort::Input CComPort::WaitForInput(void* port, const Clock::time_point* deadline,
-                                       bool wakeable) {
-    if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire)) throw CSerialCancelled();
-    Overlapped wait(port, m_inputEvent);
-    wait.IsCommWait();
-    DWORD events = 0;
-    const bool underWay = wait.Started(::WaitCommEvent(port, &events, wait.Get()));
-    // Bytes that came before the wait began are seen here, whatever the driver remembers of them.
-    if (Waiting(port) > 0) return Input::Arrived;
-    if (!underWay) {
-        wait.Result();
-        // An event the driver remembered (maybe of a byte already read): the caller looks again.
-        if (deadline != nullptr && Clock::now() >= *deadline) return Input::Timeout;
-        return Input::Arrived;
-    }
-    const HANDLE handles[2] = {m_inputEvent, m_wake->Event()};
-    switch (WaitAny(handles, wakeable ? 2 : 1, deadline, m_cancel)) {
-        case 0:
-            wait.Result();  // raises when the device is gone
-            return Input::Arrived;
-        case 1:
-            return Input::Woken;
-        default:
-            return Input::Timeout;
+CComPort::Got CComPort::ReadHeld(void* port, const Clock::time_point* deadline, bool wakeable) {
+    for (;;) {
+        // Asking the queue first also finds a vanished device (ClearCommError fails).
+        const bool waiting = Waiting(port) > 0;
+        std::uint8_t b = 0;  // outlives the read, which the destructor below may still cancel
+        Overlapped read(port, m_readEvent);
+        if (read.Started(::ReadFile(port, &b, 1, nullptr, read.Get()))) {
+            const HANDLE handles[2] = {m_readEvent, m_wake->Event()};
+            // A byte already waiting comes at once: no deadline or wake-up cuts that read short.
+            const int which = waiting ? WaitAny(handles, 1, nullptr, m_cancel)
+                                      : WaitAny(handles, wakeable ? 2 : 1, deadline, m_cancel);
+            if (which != 0) {
+                // A byte that came while the read was being cancelled is kept all the same.
+                if (read.Cancel() == 1) {
+                    m_held = b;
+                    return Got::Byte;
+                }
+                return which == 1 ? Got::Woken : Got::Timeout;
+            }
+        }
+        if (read.Result() == 1) {
+            m_held = b;
+            return Got::Byte;
+        }
+        if (deadline != nullptr && Clock::now() >= *deadline) return Got::Timeout;
     }
 }
 
 int CComPort::ReadByte(std::uint8_t& byte) {
     HANDLE h = OpenHandleOrThrow(m_handle);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
-    for (;;) {
-        if (ReadNow(h, byte)) return 1;
-        if (WaitForInput(h, &deadline, false) == Input::Timeout) return 0;
-    }
+    if (m_held < 0 && ReadHeld(h, &deadline, false) != Got::Byte) return 0;
+    byte = static_cast<std::uint8_t>(m_held);
+    m_held = -1;
+    return 1;
 }
 
 void CComPort::Write(const void* data, std::size_t count) {
@@ -269,6 +253,7 @@ void CComPort::Write(const void* data, std::size_t count) {
 
 void CComPort::PurgeReceive() {
     HANDLE h = OpenHandleOrThrow(m_handle);
+    m_held = -1;
     if (!::PurgeComm(h, PURGE_RXCLEAR)) ThrowLastWin32Exception();
 }
 
@@ -279,25 +264,24 @@ void CComPort::Flush() {
 
 int CComPort::GetStatus() {
     HANDLE h = OpenHandleOrThrow(m_handle);
-    return static_cast<int>(std::min<DWORD>(Waiting(h), 1u << 20));
+    return static_cast<int>(std::min<DWORD>(Waiting(h), 1u << 20)) + (m_held >= 0 ? 1 : 0);
 }
 
 CComPort::Wait CComPort::WaitReadable(int timeoutMs) {
     HANDLE h = OpenHandleOrThrow(m_handle);
+    if (m_held >= 0) return Wait::Readable;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    for (;;) {
-        if (Waiting(h) > 0) return Wait::Readable;
-        switch (WaitForInput(h, timeoutMs < 0 ? nullptr : &deadline, true)) {
-            case Input::Arrived:
-                break;
-            case Input::Woken:
-                m_wake->Drain();
-                return Wait::Woken;
-            case Input::Timeout:
-                return Wait::Timeout;
-        }
+    switch (ReadHeld(h, timeoutMs < 0 ? nullptr : &deadline, true)) {
+        case Got::Byte:
+            return Wait::Readable;
+        case Got::Woken:
+            m_wake->Drain();
+            return Wait::Woken;
+        case Got::Timeout:
+            break;
     }
+    return Wait::Timeout;
 }
 
 }  // namespace tarnel

@@ -1,9 +1,12 @@
 // NetSocket over Winsock. The socket is non-blocking from the start; its network events set one
 // event (WSAEventSelect), which the waits watch beside the port's wake-up.
-#include <mstcpip.h>
-#include <windows.h>
+// winsock2.h must come before windows.h, and mstcpip.h after both.
 #include <winsock2.h>
+//
+#include <windows.h>
 #include <ws2tcpip.h>
+//
+#include <mstcpip.h>
 
 #include <algorithm>
 #include <cerrno>
