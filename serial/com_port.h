@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "serial/wakeable_port.h"
 
@@ -37,16 +38,19 @@ public:
     Wait WaitReadable(int timeoutMs) override;
 
 private:
-    enum class Got { Byte, Woken, Timeout };
-    // Reads one byte into m_held, waiting until it comes, a wake-up (when `wakeable`) or the
-    // deadline (null: no limit).
-    Got ReadHeld(void* port, const std::chrono::steady_clock::time_point* deadline, bool wakeable);
+    enum class Got { Data, Woken, Timeout };
+    // Reads into our buffer what is waiting, or else waits for a byte until it comes, a wake-up
+    // (when `wakeable`) or the deadline (null: no limit).
+    Got Fill(void* port, const std::chrono::steady_clock::time_point* deadline, bool wakeable);
+    // Appends to our buffer; true when there was something.
+    bool Keep(const std::uint8_t* data, unsigned long count);
 
     std::atomic<void*> m_handle{nullptr};  // the port's HANDLE; null while closed
     // Each overlapped operation's event: one at a time of each kind.
     void* m_readEvent = nullptr;
     void* m_writeEvent = nullptr;
-    int m_held = -1;  // a byte a wait read, not yet taken; -1: none
+    std::vector<std::uint8_t> m_rx;  // read, not yet taken; from m_rxPos on
+    std::size_t m_rxPos = 0;
     std::atomic<int> m_openError{0};
     std::atomic<int> m_timeoutMs{0};
     std::string m_device;      // of the last Open, as the user knows it ("COM5"), for its hint

@@ -1,7 +1,8 @@
 // CComPort. Every operation is overlapped and finished (or cancelled) before its call returns, so
 // nothing is in flight between calls. Waits are WaitForMultipleObjects against a steady-clock
 // deadline of our own, in slices of at most 100 ms so that a shutdown can end them. A wait for
-// input is a read of one byte: the byte it brings is held until ReadByte takes it. (Reading is
+// input is a read of one byte; what is waiting is read in one go. Either is held in our own
+// buffer until ReadByte takes it. (Reading is
 // the one wait every serial driver serves; WaitCommEvent is not: Wine's ends at once on a
 // pseudo-terminal.)
 #include <windows.h>
@@ -22,6 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr DWORD kSliceMs = 100;
+constexpr DWORD kReadChunk = 4096;
 constexpr std::string_view kDeviceNamespace = "\\\\.\\";
 
 HANDLE NewEvent() {
@@ -188,7 +190,8 @@ void CComPort::Open(const std::string& name) {
 void CComPort::Close() {
     HANDLE h = m_handle.exchange(nullptr);
     if (h != nullptr) ::CloseHandle(h);
-    m_held = -1;
+    m_rx.clear();
+    m_rxPos = 0;
 }
 
 void CComPort::SetTimeouts(int ms) {
@@ -196,40 +199,45 @@ void CComPort::SetTimeouts(int ms) {
     m_timeoutMs.store(std::max(ms, 0));
 }
 
-CComPort::Got CComPort::ReadHeld(void* port, const Clock::time_point* deadline, bool wakeable) {
+CComPort::Got CComPort::Fill(void* port, const Clock::time_point* deadline, bool wakeable) {
     for (;;) {
         // Asking the queue first also finds a vanished device (ClearCommError fails).
-        const bool waiting = Waiting(port) > 0;
-        std::uint8_t b = 0;  // outlives the read, which the destructor below may still cancel
+        const DWORD waiting = Waiting(port);
+        // What is waiting comes in one read, at once; with nothing waiting, a read of one byte
+        // is the wait for it.
+        const DWORD want = std::clamp<DWORD>(waiting, 1, kReadChunk);
+        std::uint8_t buf[kReadChunk];  // outlives the read, which the destructor below may cancel
         Overlapped read(port, m_readEvent);
-        if (read.Started(::ReadFile(port, &b, 1, nullptr, read.Get()))) {
+        if (read.Started(::ReadFile(port, buf, want, nullptr, read.Get()))) {
             const HANDLE handles[2] = {m_readEvent, m_wake->Event()};
-            // A byte already waiting comes at once: no deadline or wake-up cuts that read short.
-            const int which = waiting ? WaitAny(handles, 1, nullptr, m_cancel)
-                                      : WaitAny(handles, wakeable ? 2 : 1, deadline, m_cancel);
+            // Bytes already waiting come at once: no deadline or wake-up cuts that read short.
+            const int which = waiting > 0 ? WaitAny(handles, 1, nullptr, m_cancel)
+                                          : WaitAny(handles, wakeable ? 2 : 1, deadline, m_cancel);
             if (which != 0) {
                 // A byte that came while the read was being cancelled is kept all the same.
-                if (read.Cancel() == 1) {
-                    m_held = b;
-                    return Got::Byte;
-                }
+                if (Keep(buf, read.Cancel())) return Got::Data;
                 return which == 1 ? Got::Woken : Got::Timeout;
             }
         }
-        if (read.Result() == 1) {
-            m_held = b;
-            return Got::Byte;
-        }
+        if (Keep(buf, read.Result())) return Got::Data;
         if (deadline != nullptr && Clock::now() >= *deadline) return Got::Timeout;
     }
+}
+
+bool CComPort::Keep(const std::uint8_t* data, DWORD count) {
+    if (m_rxPos == m_rx.size()) {
+        m_rx.clear();
+        m_rxPos = 0;
+    }
+    m_rx.insert(m_rx.end(), data, data + count);
+    return count > 0;
 }
 
 int CComPort::ReadByte(std::uint8_t& byte) {
     HANDLE h = OpenHandleOrThrow(m_handle);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
-    if (m_held < 0 && ReadHeld(h, &deadline, false) != Got::Byte) return 0;
-    byte = static_cast<std::uint8_t>(m_held);
-    m_held = -1;
+    if (m_rxPos == m_rx.size() && Fill(h, &deadline, false) != Got::Data) return 0;
+    byte = m_rx[m_rxPos++];
     return 1;
 }
 
@@ -253,7 +261,8 @@ void CComPort::Write(const void* data, std::size_t count) {
 
 void CComPort::PurgeReceive() {
     HANDLE h = OpenHandleOrThrow(m_handle);
-    m_held = -1;
+    m_rx.clear();
+    m_rxPos = 0;
     if (!::PurgeComm(h, PURGE_RXCLEAR)) ThrowLastWin32Exception();
 }
 
@@ -264,16 +273,17 @@ void CComPort::Flush() {
 
 int CComPort::GetStatus() {
     HANDLE h = OpenHandleOrThrow(m_handle);
-    return static_cast<int>(std::min<DWORD>(Waiting(h), 1u << 20)) + (m_held >= 0 ? 1 : 0);
+    const std::size_t held = m_rx.size() - m_rxPos;
+    return static_cast<int>(std::min<std::size_t>(Waiting(h) + held, 1u << 20));
 }
 
 CComPort::Wait CComPort::WaitReadable(int timeoutMs) {
     HANDLE h = OpenHandleOrThrow(m_handle);
-    if (m_held >= 0) return Wait::Readable;
+    if (m_rxPos < m_rx.size()) return Wait::Readable;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    switch (ReadHeld(h, timeoutMs < 0 ? nullptr : &deadline, true)) {
-        case Got::Byte:
+    switch (Fill(h, timeoutMs < 0 ? nullptr : &deadline, true)) {
+        case Got::Data:
             return Wait::Readable;
         case Got::Woken:
             m_wake->Drain();
