@@ -14,11 +14,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QSocketNotifier>
 #include <QTabBar>
 #include <QThread>
 
 #include "app/select_com.h"
+#include "app/wake_notifier.h"
 
 namespace tarnel {
 
@@ -29,8 +29,8 @@ QtControls::QtControls(res::ControlRegistry& registry, QObject* parent)
             if (m_hooks[t] && !m_closing.load()) m_hooks[t]();
         });
     }
-    m_wakeNotifier = new QSocketNotifier(m_wake.ReadFd(), QSocketNotifier::Read, this);
-    connect(m_wakeNotifier, &QSocketNotifier::activated, this, &QtControls::DrainCalls);
+    m_wakeNotifier = new WakeNotifier(m_wake, this);
+    connect(m_wakeNotifier, &WakeNotifier::Woken, this, &QtControls::DrainCalls);
 }
 
 QtControls::~QtControls() {

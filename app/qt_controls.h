@@ -35,9 +35,10 @@
 #include "serial/wake_pipe.h"
 
 class QDialog;
-class QSocketNotifier;
 
 namespace tarnel {
+
+class WakeNotifier;
 
 class QtControls : public QObject, public IControls {
     Q_OBJECT
@@ -131,7 +132,7 @@ private:
     std::condition_variable m_callDone;
     std::deque<Call> m_calls;
     WakePipe m_wake;  // wakes the GUI thread's event loop for queued calls
-    QSocketNotifier* m_wakeNotifier = nullptr;
+    WakeNotifier* m_wakeNotifier = nullptr;
 };
 
 }  // namespace tarnel

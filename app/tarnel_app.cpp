@@ -2,20 +2,20 @@
 
 #include <QCommandLineParser>
 #include <QFont>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
+#include "app/end_requests.h"
 #include "app/log_console.h"
 #include "app/log_file.h"
+#include "app/simulated_camera.h"
 #include "app/tarnel_dlg.h"
+#include "app/wake_notifier.h"
 #include "base/version.h"
 #include "engine/settings.h"
 #include "res/builder_ui.h"
 #include "serial/wake_pipe.h"
-#include "sim/pty_camera.h"
 
 namespace tarnel {
 
@@ -37,28 +37,19 @@ struct Parser {
     }
 };
 
-// SIGINT, SIGTERM and SIGHUP close the window the ordinary way (worker ended, port closed) rather
-// than killing the process in the middle of a camera exchange. The handler only wakes a pipe.
-// Created once and never destroyed: a signal may arrive at any time until the process ends.
-const WakePipe* g_signalPipe = nullptr;
-
-void OnSignal(int) {
-    g_signalPipe->Wake();
-}
-
-std::unique_ptr<QSocketNotifier> CloseOnSignals(QWidget& window) {
-    if (!g_signalPipe) g_signalPipe = new WakePipe;
-    auto notifier =
-        std::make_unique<QSocketNotifier>(g_signalPipe->ReadFd(), QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, &window, [&window] {
-        g_signalPipe->Drain();
+// A request from outside to end the program closes the window the ordinary way. The pipe is
+// created once and never destroyed: a request may arrive at any time until the process ends.
+std::unique_ptr<WakeNotifier> CloseOnEndRequests(QWidget& window) {
+    static const WakePipe* pipe = nullptr;
+    if (!pipe) {
+        pipe = new WakePipe;
+        WakeOnEndRequests(*pipe);
+    }
+    auto notifier = std::make_unique<WakeNotifier>(*pipe);
+    QObject::connect(notifier.get(), &WakeNotifier::Woken, &window, [&window] {
+        pipe->Drain();
         window.close();
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
     return notifier;
 }
 
@@ -136,26 +127,27 @@ CtarnelApp::CtarnelApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 int CtarnelApp::Run(const AppOptions& options) {
-    std::unique_ptr<sim::PtyCamera> camera;
+    std::shared_ptr<void> camera;
     DlgOptions dlgOptions;
     dlgOptions.extraPorts = options.ports;
     UseClSerialFolders(options.clserialPaths);
     dlgOptions.logMirror = options.logStdout ? stdout : nullptr;
     if (options.simulate) {
         try {
-            camera = std::make_unique<sim::PtyCamera>();
+            QString port;
+            camera = StartSimulatedCamera(port);
+            dlgOptions.extraPorts.append(port);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tarnel: cannot start the simulated camera: %s\n", e.what());
             return 1;
         }
-        dlgOptions.extraPorts.append(QString::fromStdString(camera->DevicePath()));
     }
     int result = 0;
     LogFile logFile;  // outlives the window, whose console writes to it until the end
     {
         CtarnelDlg window(dlgOptions);
         StartLogFile(window.Console(), logFile, options.logDir);
-        const auto signalWatch = CloseOnSignals(window);
+        const auto endWatch = CloseOnEndRequests(window);
         window.show();
         result = exec();
     }  // the window (and its worker) end before the simulated camera

@@ -2,10 +2,8 @@
 // the camera line by line, each line answered before the next is sent.
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
 #include "defectmap/map_files.h"
@@ -22,21 +20,12 @@ constexpr int kApplyTimeoutMs = 2000;
 constexpr int kDrainPauseMs = 100;
 constexpr int kDotsPerLine = 65;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-struct BufferFree {
-    void operator()(char* p) const { std::free(p); }
-};
-
-// Lines of the file from where it stands, which is left at its start again: the records in all.
-int CountLines(std::FILE* file) {
+// Lines of the file from where it stands, which is left at its start again: the records in all,
+// a last line without its line end included (it is sent too).
+int CountLines(QFile& file) {
     int lines = 0;
-    int last = '\n';
-    for (int c; (c = std::fgetc(file)) != EOF; last = c)
-        if (c == '\n') ++lines;
-    if (last != '\n') ++lines;  // a last line without its line end is sent too
-    std::rewind(file);
+    while (!file.readLine().isEmpty()) ++lines;
+    file.seek(0);
     return lines;
 }
 
@@ -57,9 +46,9 @@ Outcome CSession::DownloadDefectMap() {
     std::optional<TransferMeter> meter;
     const QString path = defectmap::SRecordFile();
     const int fd = defectmap::OpenIntermediateFile(path, false);
-    std::unique_ptr<std::FILE, FileCloser> file(fd >= 0 ? ::fdopen(fd, "r") : nullptr);
-    if (!file) {
-        outcome = Outcome::Of(Kind::FileError, errno);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        outcome = Outcome::Of(Kind::FileError, fd < 0 ? errno : EIO);
         if (fd >= 0) ::close(fd);
         if (factory)
             LogPrint(LogTool, "Open failed - \"%s(%d)\"\n", path.toUtf8().constData(),
@@ -67,16 +56,10 @@ Outcome CSession::DownloadDefectMap() {
     } else {
         int dots = 0;
         int done = 0;
-        meter.emplace(Ui(), Transfer::Download, CountLines(file.get()));
-        char* raw = nullptr;
-        std::size_t capacity = 0;
-        std::unique_ptr<char, BufferFree> buffer;
+        meter.emplace(Ui(), Transfer::Download, CountLines(file));
         for (;;) {
-            const ssize_t n = ::getline(&raw, &capacity, file.get());
-            buffer.release();
-            buffer.reset(raw);
-            if (n < 0) break;
-            QByteArray line(raw, n);
+            QByteArray line = file.readLine();
+            if (line.isEmpty()) break;
             while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
             SendCommand(factory, kLineTimeoutMs, "%s", line.constData());
             // Any answer will do, an empty one included: only silence stops the transfer.
@@ -97,7 +80,7 @@ Outcome CSession::DownloadDefectMap() {
             }
         }
         if (!factory) LogPrint(LogTool, "\n");
-        file.reset();
+        file.close();
         if (outcome.kind != Kind::Done) {
             if (factory) LogPrint(LogTool, "Transfer Currupted\n");
         } else {

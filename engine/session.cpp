@@ -1,14 +1,12 @@
 #include "engine/session.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <QByteArray>
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
 
 #include "engine/settings.h"
+#include "engine/thread_priority.h"
 #include "res/ids.h"
 
 namespace tarnel {
@@ -144,9 +142,7 @@ void CSession::Pause(int ms) {
 }
 
 void CSession::WorkerMain() {
-    // The worker runs above normal priority so a request goes out at once even while the GUI
-    // is busy; without the privilege to raise it, normal priority is fine.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -2);
+    RaiseThreadPriority();
     try {
         EnsureLogSetting();
         Pause(startPauseMs);

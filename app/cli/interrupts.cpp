@@ -1,8 +1,9 @@
 #include "app/cli/interrupts.h"
 
 #include <atomic>
-#include <csignal>
-#include <ctime>
+#include <chrono>
+
+#include "app/cli/interrupt_handler.h"
 
 namespace tarnel::cli {
 
@@ -14,31 +15,23 @@ std::atomic<std::int64_t> g_last{0};
 std::atomic<std::int64_t> g_before{0};
 static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
-void OnInterrupt(int) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+}  // namespace
+
+void CountInterrupt() noexcept {
+    using namespace std::chrono;
+    const auto now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
     g_before.store(g_last.load());
-    g_last.store(std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+    g_last.store(now.count());
     g_count.fetch_add(1);
 }
 
-void Install(void (*handler)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;  // the port's waits restart on their own with the time left
-    ::sigaction(SIGINT, &sa, nullptr);
-}
-
-}  // namespace
-
 void CatchInterrupts() {
     g_count.store(0);
-    Install(OnInterrupt);
+    RouteInterrupts(true);
 }
 
 void ReleaseInterrupts() {
-    Install(SIG_DFL);
+    RouteInterrupts(false);
 }
 
 Presses InterruptPresses() {

@@ -1,11 +1,15 @@
 // CSV import and export of defect maps: every import result, the refusals of inputs larger than
 // the buffers, the atomic export and the proposed file name.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +49,7 @@ QByteArray Le(std::initializer_list<std::uint32_t> entries) {
     return out;
 }
 
+#ifndef _WIN32
 // Reads everything a FIFO gets until its writer closes it.
 QByteArray Drain(const QByteArray& fifo) {
     QByteArray got;
@@ -77,6 +82,37 @@ bool ExportWritesAFifoInPlace() {
     return result == 0 && S_ISFIFO(Stat(QFile::decodeName(fifo)).st_mode) && n > 0 &&
            QByteArray(buf, n).startsWith("a b c d e 0\n");
 }
+
+#endif
+
+#ifdef _WIN32
+std::wstring Native(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// False where the system does not let the test make one (Windows without developer mode).
+bool SymbolicLink(const QString& target, const QString& link) {
+    return ::CreateSymbolicLinkW(Native(link).c_str(), Native(target).c_str(),
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+}
+
+// A file's attributes and its identity on its volume, which changes when it is replaced.
+struct FileIdentity {
+    DWORD attributes = 0;
+    quint64 index = 0;
+};
+FileIdentity Identity(const QString& path) {
+    const HANDLE h = ::CreateFileW(Native(path).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h != INVALID_HANDLE_VALUE) {
+        ::GetFileInformationByHandle(h, &info);
+        ::CloseHandle(h);
+    }
+    return {info.dwFileAttributes, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+#endif
 
 // While set, every allocation of a map buffer's size or more fails, as on a machine out of
 // memory.
@@ -230,6 +266,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binary).arg(ENOENT)));
     }
 
+#ifndef _WIN32
     // The import stops at its first decisive error, never reading on to the end: an endless
     // input ends it as soon as a line is too long, and one with a wrong header after line 1.
     void importStopsAtTheFirstDecisiveError() {
@@ -268,6 +305,8 @@ private slots:
         QVERIFY(!wroteAll);
     }
 
+#endif
+
     void importWithoutMemory() {
         WriteAll(Path("in.csv"), "VZ-700 CMOS Camera Defective Pixels 1\n1,2\n");
         QFile::remove(Path("map.bin"));
@@ -282,6 +321,7 @@ private slots:
         QVERIFY(!QFile::exists(Path("map.bin")));
     }
 
+#ifndef _WIN32
     // Nothing planted under the binary map file's name is followed or fed.
     void importRefusesAPlantedBinaryFile_data() {
         QTest::addColumn<QString>("kind");
@@ -312,6 +352,8 @@ private slots:
         QCOMPARE(ReadAll(dir.filePath("victim")), QByteArray("precious\n"));
         QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere")));
     }
+
+#endif
 
     // Inputs larger than the buffers are refused without a binary file.
     void importRefusesBeyondBuffers_data() {
@@ -377,6 +419,7 @@ private slots:
         QCOMPARE(log.last(), result == 0 ? "\nSave Done\n" + path + "\n" : "\nSave Canceled\n");
     }
 
+#ifndef _WIN32
     // In a folder that takes no new entry, a writable file is written where it is; a file that
     // is not writable either is left whole: nothing truncated, nothing destroyed.
     void exportIntoReadOnlyFolder_data() {
@@ -552,6 +595,106 @@ private slots:
         QCOMPARE(QDir(dir_.path()).entryList({"limited*"}, QDir::Files | QDir::Hidden),
                  QStringList{"limited.csv"});
     }
+#endif
+#ifdef _WIN32
+    // Nothing planted under the binary map file's name is followed or fed: a link, a device, a
+    // folder.
+    void importRefusesAPlantedBinaryFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("link to a file") << "link" << ELOOP;
+        QTest::newRow("dangling link") << "dangling" << ELOOP;
+        QTest::newRow("NUL device") << "device" << EINVAL;
+        QTest::newRow("folder") << "folder" << EISDIR;
+    }
+    void importRefusesAPlantedBinaryFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        QString bin = dir.filePath("planted.bin");
+        WriteAll(dir.filePath("victim"), "precious\n");
+        if ((kind == "link" && !SymbolicLink("victim", bin)) ||
+            (kind == "dangling" && !SymbolicLink("elsewhere", bin)))
+            QSKIP("no symbolic links without the privilege to make them");
+        if (kind == "device") bin = "NUL";
+        if (kind == "folder") QVERIFY(QDir().mkdir(bin));
+        WriteAll(Path("in.csv"), "VZ-700 CMOS Camera Defective Pixels 1\n1,2\n");
+        int entries = -1;
+        QStringList log;
+        QCOMPARE(
+            ImportCsv(Path("in.csv"), bin, entries, false, [&](const QString& t) { log << t; }),
+            int(ImportCannotCreateBinary));
+        QCOMPARE(log.last(), QStringLiteral("Open failed - \"%1(%2)\"\n").arg(bin).arg(error));
+        QCOMPARE(ReadAll(dir.filePath("victim")), QByteArray("precious\n"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere")));
+    }
+
+    // What the export does to each kind of target: a device is written in place; a regular file
+    // is replaced and keeps its attributes; a link keeps pointing where it did; a read-only file
+    // and a folder are refused.
+    void exportTargets_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("NUL device") << "null";
+        QTest::newRow("link to a regular file") << "link";
+        QTest::newRow("regular file with its attributes") << "regular";
+        QTest::newRow("read-only file") << "read-only";
+        QTest::newRow("folder") << "folder";
+    }
+    void exportTargets() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QByteArray csv = "a b c d e 1\n" + kCaption + "1,2\n";
+        QString target = dir.filePath("target.csv");
+        FileIdentity before;
+        if (kind == "null") target = "NUL";
+        if (kind == "link") {
+            WriteAll(dir.filePath("real.csv"), "old\n");
+            if (!SymbolicLink("real.csv", target))
+                QSKIP("no symbolic links without the privilege to make them");
+        }
+        if (kind == "regular" || kind == "read-only") {
+            WriteAll(target, "old\n");
+            const DWORD kept = kind == "regular" ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_READONLY;
+            QVERIFY(::SetFileAttributesW(Native(target).c_str(), kept));
+            before = Identity(target);
+            QVERIFY(before.attributes & kept);
+        }
+        if (kind == "folder") QVERIFY(QDir().mkdir(target));
+
+        int error = 0;
+        QStringList log;
+        const int result = ExportCsv(
+            target, "a b c d e 1", {Entry(1, 2)}, false, [&](const QString& t) { log << t; },
+            &error);
+        if (kind == "folder" || kind == "read-only") {
+            QCOMPARE(result, int(CsvExportCannotCreate));
+            QCOMPARE(error, kind == "folder" ? EISDIR : EACCES);
+            QCOMPARE(log,
+                     QStringList({"\nFile open failed \"" + target + "\"", "\nSave Canceled\n"}));
+            if (kind == "folder") QVERIFY(QFileInfo(target).isDir());
+            if (kind == "read-only") QCOMPARE(ReadAll(target), QByteArray("old\n"));
+            return;
+        }
+        QCOMPARE(result, 0);
+        QCOMPARE(log.last(), "\nSave Done\n" + target + "\n");
+        if (kind == "link") {
+            QVERIFY(QFileInfo(target).isSymLink());
+            QCOMPARE(ReadAll(dir.filePath("real.csv")), csv);
+        }
+        if (kind == "regular") {
+            const FileIdentity after = Identity(target);
+            QVERIFY(after.index != before.index);  // replaced, not written over
+            QCOMPARE(after.attributes & FILE_ATTRIBUTE_HIDDEN, DWORD(FILE_ATTRIBUTE_HIDDEN));
+            QCOMPARE(ReadAll(target), csv);
+        }
+        // Nothing left beside it.
+        const QStringList names = kind == "null"   ? QStringList()
+                                  : kind == "link" ? QStringList{"real.csv", "target.csv"}
+                                                   : QStringList{"target.csv"};
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), names);
+    }
+#endif
+
     void exportIntoMissingFolder() {
         const QString path = Path("nowhere/map.csv");
         QStringList log;
