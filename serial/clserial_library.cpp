@@ -1,13 +1,12 @@
 #include "serial/clserial_library.h"
 
-#include <dirent.h>
-#include <dlfcn.h>
-
+#include <QDir>
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "serial/clserial_system.h"
 
 namespace tarnel {
 
@@ -16,42 +15,22 @@ namespace {
 std::mutex g_mutex;
 std::vector<std::string> g_folders;  // under g_mutex
 // By path; a failed load is kept with its reason, so it is reported on every scan and not
-// retried (dlopen of a broken file is slow and its result does not change).
+// retried (loading a broken file is slow and its result does not change).
 struct Loaded {
     std::unique_ptr<ClSerialLibrary> library;
     std::string failure;
 };
 std::map<std::string, Loaded> g_loaded;  // under g_mutex
 
-bool IsLibraryName(const std::string& file) {
-    const bool prefix = file.starts_with("clser") || file.starts_with("libclser");
-    return prefix && file.size() > 3 && file.ends_with(".so");
-}
-
-std::vector<std::string> Split(const std::string& text, char sep) {
-    std::vector<std::string> out;
-    std::string::size_type start = 0;
-    while (start <= text.size()) {
-        const auto end = std::min(text.find(sep, start), text.size());
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 template <typename Fn>
 void Bind(void* handle, const char* name, Fn& fn) {
-    fn = reinterpret_cast<Fn>(::dlsym(handle, name));
+    fn = reinterpret_cast<Fn>(ClSerialSymbol(handle, name));
 }
 
 Loaded Load(const std::string& path, const std::string& file) {
     Loaded out;
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = ::dlerror();
-        out.failure = why ? why : "dlopen failed";
-        return out;
-    }
+    void* handle = LoadClSerialLibrary(path, out.failure);
+    if (handle == nullptr) return out;
     auto lib = std::make_unique<ClSerialLibrary>();
     lib->path = path;
     lib->file = file;
@@ -68,7 +47,7 @@ Loaded Load(const std::string& path, const std::string& file) {
     for (const auto& [name, present] : required) {
         if (!present) {
             out.failure = std::string("lacks ") + name;
-            ::dlclose(handle);
+            UnloadClSerialLibrary(handle);
             return out;
         }
     }
@@ -135,8 +114,7 @@ void SetClSerialFolders(const std::vector<std::string>& folders) {
 }
 
 std::vector<std::string> ClSerialFolders() {
-    std::vector<std::string> folders;
-    if (const char* env = std::getenv("CLSERIALPATH")) folders = Split(env, ':');
+    std::vector<std::string> folders = SystemClSerialFolders();
     std::lock_guard lock(g_mutex);
     for (const std::string& f : g_folders)
         if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
@@ -149,14 +127,16 @@ ClSerialScan ScanClSerialLibraries() {
     std::lock_guard lock(g_mutex);
     for (const std::string& folder : folders) {
         std::vector<std::string> files;
-        if (DIR* dir = ::opendir(folder.c_str())) {
-            while (const dirent* e = ::readdir(dir))
-                if (IsLibraryName(e->d_name)) files.emplace_back(e->d_name);
-            ::closedir(dir);
-        }
+        // Whatever the folder holds under such a name (a directory, a dangling link) is tried and
+        // noted, so a misplaced file is not passed over in silence.
+        const QStringList entries =
+            QDir(QString::fromStdString(folder))
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries)
+            if (IsClSerialLibraryName(entry.toStdString())) files.push_back(entry.toStdString());
         std::sort(files.begin(), files.end());
         for (const std::string& file : files) {
-            const std::string path = folder + (folder.ends_with('/') ? "" : "/") + file;
+            const std::string path = PathInFolder(folder, file);
             auto it = g_loaded.find(path);
             if (it == g_loaded.end()) it = g_loaded.emplace(path, Load(path, file)).first;
             if (it->second.library)

@@ -1,6 +1,7 @@
 // Frame grabbers' Camera Link serial libraries: found by file name in the folders of
-// CLSERIALPATH, the setting `clserial_path` and --clserial-path, loaded once with dlopen, each
-// function on its own with dlsym. A library stays loaded for the life of the process: its ports
+// CLSERIALPATH (on Windows also its registry value), the setting `clserial_path` and
+// --clserial-path, loaded once with the system's loader (serial/clserial_system.h), each function
+// on its own. A library stays loaded for the life of the process: its ports
 // and any threads it started refer into it.
 #pragma once
 
@@ -52,7 +53,8 @@ struct ClSerialScan {
 void SetClSerialFolders(const std::vector<std::string>& folders);
 std::vector<std::string> ClSerialFolders();
 
-// Loads what is new in the folders (files named clser*.so or libclser*.so) and lists every
+// Loads what is new in the folders (files named clser*.so or libclser*.so; clser*.dll on
+// Windows) and lists every
 // library's ports. Any thread.
 ClSerialScan ScanClSerialLibraries();
 

@@ -1,15 +1,9 @@
 #include "serial/clserial_port.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "serial/port_hint.h"
@@ -33,13 +27,6 @@ int LeftMs(Clock::time_point deadline) {
     if (deadline == Clock::time_point::max()) return kSliceMs;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
-}
-
-bool Woken(const WakePipe& wake, int ms) {
-    pollfd p{wake.ReadFd(), POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return false;
-    wake.Drain();
-    return true;
 }
 
 // A name fit for a file: the library's file and the port index, anything odd as '_'.
@@ -70,11 +57,6 @@ CClSerialPort::~CClSerialPort() {
     Close();
 }
 
-std::string CClSerialPort::LockFolder() {
-    if (const char* dir = std::getenv("TARNEL_LOCK_DIR"); dir && *dir) return dir;
-    return ::access("/run/lock", W_OK) == 0 ? "/run/lock" : "/tmp";
-}
-
 void CClSerialPort::OpenFailed(int error, std::string hint) {
     m_openError.store(error);
     m_openHint = std::move(hint);
@@ -94,20 +76,17 @@ void CClSerialPort::Open(const std::string& name) {
 
     // Nothing stops two programs from opening one grabber port: our own lock keeps a second
     // tarnel off it, as the flock does for ttys.
-    const std::string lockPath = LockFolder() + "/" + LockName(entry);
-    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lockFd < 0) {
-        OpenFailed(errno, "  " + name + ": cannot create the lock " + lockPath + ": " +
-                              std::strerror(errno) + "\n");
-        return;
-    }
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd);
+    std::string why;
+    if (const int error = m_lock.Take(LockName(entry), why); error == EBUSY) {
         PortFacts facts;
         facts.error = EBUSY;
         facts.device = name;
-        facts.holders = PortHolders(lockPath);
+        facts.holders = PortHolders(m_lock.Where());
         OpenFailed(EBUSY, PortHintText(facts));
+        return;
+    } else if (error != 0) {
+        OpenFailed(error,
+                   "  " + name + ": cannot create the lock " + m_lock.Where() + ": " + why + "\n");
         return;
     }
 
@@ -122,14 +101,14 @@ void CClSerialPort::Open(const std::string& name) {
                        SupportedRates(lib, ref) + "\n";
             lib.close(ref);
             if (!hint.empty()) {
-                ::close(lockFd);
+                m_lock.Release();
                 OpenFailed(EINVAL, hint);
                 return;
             }
         }
     }
     if (code != CL_ERR_NO_ERR) {
-        ::close(lockFd);
+        m_lock.Release();
         if (code == clserial::CL_ERR_PORT_IN_USE) {
             OpenFailed(EBUSY, "  " + name +
                                   " is in use by another program (the frame grabber's own "
@@ -143,7 +122,6 @@ void CClSerialPort::Open(const std::string& name) {
 
     m_library = &lib;
     m_ref = ref;
-    m_lockFd = lockFd;
     m_rx.clear();
     m_rxPos = 0;
     m_backoffMs = 0;
@@ -155,8 +133,7 @@ void CClSerialPort::Close() {
     m_library->close(m_ref);
     m_ref = nullptr;
     m_library = nullptr;
-    ::close(m_lockFd);  // releases the lock; the file stays, unlinking it would race a locker
-    m_lockFd = -1;
+    m_lock.Release();
     m_rx.clear();
     m_rxPos = 0;
 }
@@ -204,7 +181,7 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
         if (m_rxPos < m_rx.size()) return Fill::Data;
         if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire))
             throw CSerialCancelled();
-        if (wakeable && Woken(*m_wake, 0)) return Fill::Woken;
+        if (wakeable && m_wake->Wait(0)) return Fill::Woken;
         const int slice = LeftMs(deadline);
         if (slice <= 0 && deadline != Clock::time_point::max() && Clock::now() >= deadline)
             return Fill::Timeout;
@@ -229,7 +206,7 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
         m_backoffMs = std::clamp(m_backoffMs * 2, 1, kMaxBackoffMs);
         const int pause = std::min(m_backoffMs, std::max(LeftMs(deadline), 1));
         if (wakeable) {
-            if (Woken(*m_wake, pause)) return Fill::Woken;
+            if (m_wake->Wait(pause)) return Fill::Woken;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "serial/clserial_library.h"
+#include "serial/port_lock.h"
 #include "serial/wakeable_port.h"
 
 namespace tarnel {
@@ -34,9 +35,6 @@ public:
 
     Wait WaitReadable(int timeoutMs) override;
 
-    // Where the per-port lock files live: $TARNEL_LOCK_DIR, else /run/lock, else /tmp.
-    static std::string LockFolder();
-
 private:
     enum class Fill { Data, Woken, Timeout };
     // Reads from the library into m_rx until it holds a byte, the deadline passes or (when
@@ -53,7 +51,7 @@ private:
     const ClSerialLibrary* m_library = nullptr;
     clserial::SerRef m_ref = nullptr;
     std::atomic<bool> m_open{false};
-    int m_lockFd = -1;
+    PortLock m_lock;
     std::atomic<int> m_openError{0};
     std::string m_openHint;
     std::atomic<int> m_timeoutMs{0};

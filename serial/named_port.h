@@ -6,7 +6,7 @@
 #include "serial/clserial_port.h"
 #include "serial/net_port.h"
 #include "serial/serial_port.h"
-#include "serial/tty_port.h"
+#include "serial/system_port.h"
 #include "serial/wake_pipe.h"
 
 namespace tarnel {
@@ -67,8 +67,8 @@ public:
 private:
     CSerialPort& Active() const { return *m_active.load(); }
 
-    WakePipe m_wake;  // before the backends, which wait on it
-    CTtyPort m_tty{&m_wake};
+    WakePipe m_wake;             // before the backends, which wait on it
+    CSystemPort m_tty{&m_wake};  // a tty, or on Windows a COM port
     CClSerialPort m_cl{&m_wake};
     CNetPort m_net{&m_wake};
     CUnsupportedPort m_unsupported;

@@ -1,7 +1,6 @@
 // The few socket calls the network port makes: connect within a time-out, send and receive
 // without blocking, wait for the socket or the port's wake-up, close cleanly. POSIX sockets in
-// net_socket_posix.cpp; a Winsock twin takes its place on Windows, so nothing else here touches
-// a socket.
+// net_socket_posix.cpp, Winsock in net_socket_win32.cpp, so nothing else here touches a socket.
 #pragma once
 
 #include <atomic>
@@ -31,7 +30,7 @@ public:
                        const std::atomic<bool>* cancel);
     // The errno of the last failed Connect (ENOENT for a name not found).
     int ConnectError() const { return m_connectError; }
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const;
 
     // Sends what the system takes now: the bytes sent, 0 when it takes none. Raises
     // CSerialException (EIO when the connection is gone).
@@ -54,7 +53,12 @@ public:
     void Close();
 
 private:
+#ifdef _WIN32
+    std::uintptr_t m_socket = ~std::uintptr_t{0};  // a SOCKET; INVALID_SOCKET while closed
+    void* m_event = nullptr;                       // the socket's network events (WSAEventSelect)
+#else
     int m_fd = -1;
+#endif
     int m_connectError = 0;
 };
 

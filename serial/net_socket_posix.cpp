@@ -158,6 +158,10 @@ NetFailure NetSocket::Connect(const std::string& host, int port, int timeoutMs,
     return worst;
 }
 
+bool NetSocket::IsOpen() const {
+    return m_fd >= 0;
+}
+
 std::size_t NetSocket::Send(const std::uint8_t* data, std::size_t count) {
     if (m_fd < 0) ThrowSerialException(EBADF);
     for (;;) {

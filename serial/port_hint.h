@@ -27,6 +27,7 @@ struct PortFacts {
     std::string group;                // the device's group name (or number); empty when unknown
     bool groupMayUse = false;         // the device's mode lets its group read and write
     std::vector<PortHolder> holders;  // other processes that have the device open
+    std::string reason;               // the system's words for Other trouble; errno's when empty
 };
 
 // The hint line for `facts` (two spaces, the hint, "\n"); empty when there is no error.
@@ -34,7 +35,7 @@ std::string PortHintText(const PortFacts& facts);
 
 // Processes other than `selfPid` (-1: this process) that have `devicePath` open, by pid. Only the
 // processes whose descriptors this user may read are seen (another user's, as ModemManager's, are
-// not).
+// not). None on Windows, which has no /proc: there a busy port names no holder.
 std::vector<PortHolder> PortHolders(const std::string& devicePath,
                                     const std::string& procRoot = "/proc", int selfPid = -1);
 

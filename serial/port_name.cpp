@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "serial/port_name_system.h"
+
 namespace tarnel {
 
 namespace {
@@ -46,17 +48,10 @@ PortName NetworkName(PortKind kind, std::string_view rest) {
 
 }  // namespace
 
-std::string DevicePath(const std::string& name) {
-    // A name without a leading "/" names a device under /dev (as "pts/3"), never a path relative
-    // to wherever the tool was started.
-    return name.starts_with('/') ? name : "/dev/" + name;
-}
-
 PortName ParsePortName(const std::string& name) {
     PortName out;
     if (name.empty()) return out;
-    // A path is a tty whatever it holds, so a device node named with "#" or "://" still opens.
-    if (!name.starts_with('/')) {
+    if (!IsDevicePath(name)) {
         for (const Scheme& s : kSchemes)
             if (name.starts_with(s.prefix))
                 return NetworkName(s.kind, std::string_view(name).substr(s.prefix.size()));
@@ -69,15 +64,15 @@ PortName ParsePortName(const std::string& name) {
             return out;
         }
     }
-    out.kind = PortKind::Tty;
     out.device = DevicePath(name);
+    if (!out.device.empty()) out.kind = PortKind::Tty;
     return out;
 }
 
 const char* PortKindText(PortKind kind) {
     switch (kind) {
         case PortKind::Tty:
-            return "tty";
+            return kSystemPortKindText;
         case PortKind::ClSerial:
             return "Camera Link";
         case PortKind::Rfc2217:

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <algorithm>
 
 #include "serial/clserial_library.h"
 #include "serial/port_name.h"
+#include "serial/system_ports.h"
 
 namespace tarnel {
 
@@ -52,9 +52,7 @@ QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extr
 }
 
 QStringList EnumerateComPorts(const QStringList& extraDevices) {
-    QStringList system;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        system.append(info.portName());
+    QStringList system = SystemSerialPorts();
     for (const ClSerialPortEntry& port : ScanClSerialLibraries().ports)
         system.append(QString::fromStdString(port.name));
     return ArrangePorts(system, extraDevices);

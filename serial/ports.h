@@ -14,7 +14,7 @@ constexpr int kMaxPorts = 256;
 // alphabetical, so "COM10" comes before "COM3".
 bool SortedBefore(const QString& a, const QString& b);
 
-// The machine's serial devices (QSerialPortInfo names such as "ttyUSB0"), the ports of the Camera
+// The machine's serial devices (serial/system_ports.h: "ttyUSB0", "COM5"), the ports of the Camera
 // Link serial libraries found (serial/clserial_library.h), then `extraDevices` (devices named on
 // the command line, the simulated camera's pty), at most 256 names, in the order of the sorted
 // port selector: ttys, then grabbers' ports, then network ports, each kind case-insensitive

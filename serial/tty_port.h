@@ -1,5 +1,5 @@
 // The port over POSIX termios: raw 19200 8N1, exclusive, per-byte time-outs. The first backend of
-// the port interface; a Win32 COM twin would take its place on Windows (serial/README.md).
+// the port interface; its Win32 twin, CComPort (serial/com_port.h), takes its place on Windows.
 #pragma once
 
 #include <memory>

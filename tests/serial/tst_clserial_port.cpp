@@ -175,8 +175,7 @@ private slots:
     // lets go, the port opens. Within one process the second port is refused too.
     void lockedByAnotherTarnel() {
         ClSim sim(ClSimFolder(), "");
-        const std::string lock =
-            CClSerialPort::LockFolder() + "/tarnel-libclsertarnelsim.so-0.lock";
+        const std::string lock = PortLock::Folder() + "/tarnel-libclsertarnelsim.so-0.lock";
         {
             QFile f(QString::fromStdString(lock));
             QVERIFY(f.open(QIODevice::WriteOnly));

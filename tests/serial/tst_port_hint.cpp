@@ -108,6 +108,17 @@ private slots:
                 << Facts(e) << "  /dev/ttyUSB0 is gone: the device disappeared (unplugged?)\n";
         QTest::newRow("other") << Facts(EIO)
                                << QString("  /dev/ttyUSB0: ") + std::strerror(EIO) + "\n";
+        // The system's own words for a failure (Windows gives them with its codes) replace
+        // errno's text, and only where the hint would show that text.
+        auto worded = [](int error) {
+            PortFacts f = Facts(error);
+            f.reason = "The semaphore timeout period has expired";
+            return f;
+        };
+        QTest::newRow("other, in the system's words")
+            << worded(EIO) << "  /dev/ttyUSB0: The semaphore timeout period has expired\n";
+        QTest::newRow("gone, in the system's words")
+            << worded(ENOENT) << "  /dev/ttyUSB0 is gone: the device disappeared (unplugged?)\n";
         QTest::newRow("no error") << Facts(0, "dialout", true, {{812, "ModemManager"}}) << "";
     }
     void hintText() {

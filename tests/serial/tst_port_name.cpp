@@ -40,11 +40,25 @@ private slots:
     void parse_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<PortName>("expected");
+#ifdef _WIN32
+        QTest::newRow("COM port") << "COM5" << Tty("\\\\.\\COM5");
+        QTest::newRow("COM port, lower case") << "com5" << Tty("\\\\.\\COM5");
+        QTest::newRow("COM port, device namespace") << "\\\\.\\COM5" << Tty("\\\\.\\COM5");
+        QTest::newRow("COM port above 9") << "COM10" << Tty("\\\\.\\COM10");
+        QTest::newRow("a driver's own name") << "CNCA0" << Tty("\\\\.\\CNCA0");
+        QTest::newRow("device namespace holding #")
+            << "\\\\.\\a#b" << Tty("\\\\.\\A#B");  // a device is a device
+        QTest::newRow("device namespace, no device") << "\\\\.\\" << kInvalid;
+        QTest::newRow("a drive") << "\\\\.\\C:" << kInvalid;
+        QTest::newRow("a file path") << "C:\\ports\\COM5" << kInvalid;
+        QTest::newRow("a POSIX path") << "/dev/ttyUSB0" << kInvalid;
+#else
         QTest::newRow("device path") << "/dev/ttyUSB0" << Tty("/dev/ttyUSB0");
         QTest::newRow("name under /dev") << "ttyUSB0" << Tty("/dev/ttyUSB0");
         QTest::newRow("pty under /dev") << "pts/3" << Tty("/dev/pts/3");
         QTest::newRow("path holding # and ://")
             << "/tmp/a#b://c" << Tty("/tmp/a#b://c");  // a path is a path
+#endif
         QTest::newRow("Camera Link") << "Manufacturer#Port" << ClSerial("Manufacturer", "Port");
         QTest::newRow("Camera Link, spaces and second #")
             << "Brand X#Board 0#Port 1" << ClSerial("Brand X", "Board 0#Port 1");

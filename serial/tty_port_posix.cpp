@@ -1,7 +1,5 @@
 // CTtyPort. The descriptor is non-blocking; every wait is a poll() against a steady-clock deadline,
 // cut into slices of at most 100 ms so that a shutdown can end it.
-#include "serial/tty_port.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -16,6 +14,7 @@
 
 #include "serial/port_hint.h"
 #include "serial/port_name.h"
+#include "serial/tty_port.h"
 
 namespace tarnel {
 

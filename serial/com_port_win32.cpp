@@ -1,0 +1,287 @@
+// CComPort. Every operation is overlapped and finished (or cancelled) before its call returns, so
+// nothing is in flight between calls. Waits are WaitForMultipleObjects against a steady-clock
+// deadline of our own, in slices of at most 100 ms so that a shutdown can end them. A wait for
+// input is a read of one byte: the byte it brings is held until ReadByte takes it. (Reading is
+// the one wait every serial driver serves; WaitCommEvent is not: Wine's ends at once on a
+// pseudo-terminal.)
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include "serial/com_port.h"
+#include "serial/port_hint.h"
+#include "serial/port_name.h"
+#include "serial/system_win32.h"
+
+namespace tarnel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr DWORD kSliceMs = 100;
+constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+
+HANDLE NewEvent() {
+    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (event == nullptr)
+        throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
+                                "CreateEvent");
+    return event;
+}
+
+HANDLE OpenHandleOrThrow(const std::atomic<void*>& handle) {
+    HANDLE h = handle.load();
+    if (h == nullptr) ThrowSerialException(EBADF);
+    return h;
+}
+
+// Waits until one of `events` is set or the deadline passes (null: no limit). The index of the one
+// set (the lowest when several are), or -1 at the deadline.
+int WaitAny(const HANDLE* events, DWORD count, const Clock::time_point* deadline,
+            const std::atomic<bool>* cancel) {
+    for (;;) {
+        if (cancel != nullptr && cancel->load(std::memory_order_acquire)) throw CSerialCancelled();
+        DWORD slice = kSliceMs;
+        if (deadline != nullptr) {
+            // Round up so a wait never ends before its deadline.
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            slice = static_cast<DWORD>(std::clamp<long long>(left.count(), 0, kSliceMs));
+        }
+        const DWORD r = ::WaitForMultipleObjects(count, events, FALSE, slice);
+        if (r < WAIT_OBJECT_0 + count) return static_cast<int>(r - WAIT_OBJECT_0);
+        if (r == WAIT_FAILED) ThrowLastWin32Exception();
+        if (deadline != nullptr && Clock::now() >= *deadline) return -1;
+    }
+}
+
+// One overlapped operation on the port. Left unfinished (a time-out, a wake-up, the cancel flag,
+// an exception), it is cancelled and waited for, so its OVERLAPPED and buffer are free again.
+class Overlapped {
+public:
+    Overlapped(HANDLE port, HANDLE event) : m_port(port) {
+        m_ov.hEvent = event;
+        ::ResetEvent(event);
+    }
+    ~Overlapped() { Cancel(); }
+    Overlapped(const Overlapped&) = delete;
+    Overlapped& operator=(const Overlapped&) = delete;
+
+    OVERLAPPED* Get() { return &m_ov; }
+    // Given the starting call's result: true while the operation is under way. Raises when it
+    // could not start (a vanished device among others).
+    bool Started(BOOL ok) {
+        if (ok) return false;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_IO_PENDING) ThrowWin32Exception(error);
+        m_pending = true;
+        return true;
+    }
+    // Once finished: the bytes it moved. Raises when it failed.
+    DWORD Result() {
+        m_pending = false;
+        DWORD n = 0;
+        if (!::GetOverlappedResult(m_port, &m_ov, &n, FALSE)) ThrowLastWin32Exception();
+        return n;
+    }
+    // Ends it if still under way: the bytes it moved before it ended (0 when cancelled).
+    DWORD Cancel() noexcept {
+        if (!m_pending) return 0;
+        m_pending = false;
+        ::CancelIoEx(m_port, &m_ov);
+        DWORD n = 0;
+        return ::GetOverlappedResult(m_port, &m_ov, &n, TRUE) ? n : 0;
+    }
+
+private:
+    HANDLE m_port;
+    OVERLAPPED m_ov{};
+    bool m_pending = false;
+};
+
+DWORD Waiting(HANDLE port) {
+    COMSTAT status{};
+    DWORD errors = 0;  // framing, overrun, parity: read and cleared, the bytes tell the rest
+    if (!::ClearCommError(port, &errors, &status)) ThrowLastWin32Exception();
+    return status.cbInQue;
+}
+
+}  // namespace
+
+CComPort::CComPort(const WakePipe* wake)
+    : CWakeablePort(wake), m_readEvent(NewEvent()), m_writeEvent(NewEvent()) {}
+
+CComPort::~CComPort() {
+    Close();
+    for (void* event : {m_readEvent, m_writeEvent}) ::CloseHandle(event);
+}
+
+std::string CComPort::OpenHint() const {
+    PortFacts facts;
+    facts.error = m_openError.load();
+    facts.device = m_device;
+    facts.reason = m_openReason;
+    return PortHintText(facts);
+}
+
+void CComPort::Open(const std::string& name) {
+    Close();
+    m_openError.store(0);
+    m_openReason.clear();
+    const std::string path = DevicePath(name);
+    m_device = path.empty() ? name : path.substr(kDeviceNamespace.size());
+    if (path.empty()) {
+        m_openError.store(EINVAL);
+        return;
+    }
+    // No sharing: Windows then refuses the port to every other program (and another tarnel)
+    // while we hold it, and refuses it to us while another does.
+    HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        m_openError.store(ErrnoOfWin32(error));  // the caller sees IsOpen() false
+        m_openReason = Win32ErrorText(error);
+        return;
+    }
+    auto fail = [h] {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(h);
+        ThrowWin32Exception(error);
+    };
+
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(h, &dcb)) fail();  // not a communications device
+    dcb.BaudRate = CBR_19200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    // No flow control of any kind; DTR and RTS stay up, as a tty raises them at open.
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    // Every byte as it came: no error replacement, no NUL stripping, no stop on a line error.
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    if (!::SetCommState(h, &dcb)) fail();
+
+    // No time-outs of the driver's: a read waits for its byte, a write until it is sent. Our own
+    // deadline, a wake-up or the cancel flag cancel them.
+    COMMTIMEOUTS timeouts{};
+    if (!::SetCommTimeouts(h, &timeouts)) fail();
+
+    m_handle.store(h);
+}
+
+void CComPort::Close() {
+    HANDLE h = m_handle.exchange(nullptr);
+    if (h != nullptr) ::CloseHandle(h);
+    m_held = -1;
+}
+
+void CComPort::SetTimeouts(int ms) {
+    if (!IsOpen()) return;
+    m_timeoutMs.store(std::max(ms, 0));
+}
+
+CComPort::Got CComPort::ReadHeld(void* port, const Clock::time_point* deadline, bool wakeable) {
+    for (;;) {
+        // Asking the queue first also finds a vanished device (ClearCommError fails).
+        const bool waiting = Waiting(port) > 0;
+        std::uint8_t b = 0;  // outlives the read, which the destructor below may still cancel
+        Overlapped read(port, m_readEvent);
+        if (read.Started(::ReadFile(port, &b, 1, nullptr, read.Get()))) {
+            const HANDLE handles[2] = {m_readEvent, m_wake->Event()};
+            // A byte already waiting comes at once: no deadline or wake-up cuts that read short.
+            const int which = waiting ? WaitAny(handles, 1, nullptr, m_cancel)
+                                      : WaitAny(handles, wakeable ? 2 : 1, deadline, m_cancel);
+            if (which != 0) {
+                // A byte that came while the read was being cancelled is kept all the same.
+                if (read.Cancel() == 1) {
+                    m_held = b;
+                    return Got::Byte;
+                }
+                return which == 1 ? Got::Woken : Got::Timeout;
+            }
+        }
+        if (read.Result() == 1) {
+            m_held = b;
+            return Got::Byte;
+        }
+        if (deadline != nullptr && Clock::now() >= *deadline) return Got::Timeout;
+    }
+}
+
+int CComPort::ReadByte(std::uint8_t& byte) {
+    HANDLE h = OpenHandleOrThrow(m_handle);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
+    if (m_held < 0 && ReadHeld(h, &deadline, false) != Got::Byte) return 0;
+    byte = static_cast<std::uint8_t>(m_held);
+    m_held = -1;
+    return 1;
+}
+
+void CComPort::Write(const void* data, std::size_t count) {
+    HANDLE h = OpenHandleOrThrow(m_handle);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (count > 0) {
+        Overlapped write(h, m_writeEvent);
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 20));
+        if (write.Started(::WriteFile(h, p, chunk, nullptr, write.Get()))) {
+            HANDLE event = m_writeEvent;
+            if (WaitAny(&event, 1, &deadline, m_cancel) < 0) ThrowSerialException(ETIMEDOUT);
+        }
+        const DWORD n = write.Result();
+        p += n;
+        count -= n;
+        if (n == 0 && Clock::now() >= deadline) ThrowSerialException(ETIMEDOUT);
+    }
+}
+
+void CComPort::PurgeReceive() {
+    HANDLE h = OpenHandleOrThrow(m_handle);
+    m_held = -1;
+    if (!::PurgeComm(h, PURGE_RXCLEAR)) ThrowLastWin32Exception();
+}
+
+void CComPort::Flush() {
+    HANDLE h = OpenHandleOrThrow(m_handle);
+    if (!::FlushFileBuffers(h)) ThrowLastWin32Exception();
+}
+
+int CComPort::GetStatus() {
+    HANDLE h = OpenHandleOrThrow(m_handle);
+    return static_cast<int>(std::min<DWORD>(Waiting(h), 1u << 20)) + (m_held >= 0 ? 1 : 0);
+}
+
+CComPort::Wait CComPort::WaitReadable(int timeoutMs) {
+    HANDLE h = OpenHandleOrThrow(m_handle);
+    if (m_held >= 0) return Wait::Readable;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    switch (ReadHeld(h, timeoutMs < 0 ? nullptr : &deadline, true)) {
+        case Got::Byte:
+            return Wait::Readable;
+        case Got::Woken:
+            m_wake->Drain();
+            return Wait::Woken;
+        case Got::Timeout:
+            break;
+    }
+    return Wait::Timeout;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,18 @@
+// Windows keeps no /proc and no device groups: a COM port's hint says only busy or gone
+// (serial/error_text_win32.cpp maps access denied to busy).
+#include "serial/port_hint.h"
+
+namespace tarnel {
+
+std::vector<PortHolder> PortHolders(const std::string&, const std::string&, int) {
+    return {};
+}
+
+std::string PortHint(int error, const std::string& devicePath) {
+    PortFacts facts;
+    facts.error = error;
+    facts.device = devicePath;
+    return PortHintText(facts);
+}
+
+}  // namespace tarnel
