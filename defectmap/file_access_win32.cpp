@@ -198,6 +198,10 @@ int WriteOperatorFile(const QString& path, const QByteArray& text) {
     }
     // A device (NUL, CON, a COM port) or a pipe is written in place, never replaced.
     if (::GetFileType(target.Get()) != FILE_TYPE_DISK) return WriteInPlace(target, text);
+    // A read-only file stays as it is, for administrators too (whom the open above may let by).
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(target.Get(), &info)) return LastErrno();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return EACCES;
     const std::wstring real = FinalName(target.Get());
     if (real.empty()) return LastErrno();
     target.Close();

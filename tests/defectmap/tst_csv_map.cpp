@@ -90,10 +90,19 @@ std::wstring Native(const QString& path) {
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
-// False where the system does not let the test make one (Windows without developer mode).
+// False where the system does not let the test make one: Windows without developer mode, or
+// Wine, which answers that it made one and makes none.
 bool SymbolicLink(const QString& target, const QString& link) {
-    return ::CreateSymbolicLinkW(Native(link).c_str(), Native(target).c_str(),
-                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+    if (!::CreateSymbolicLinkW(Native(link).c_str(), Native(target).c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(Native(link).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool UnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
 }
 
 // A file's attributes and its identity on its volume, which changes when it is replaced.
@@ -684,6 +693,9 @@ private slots:
         if (kind == "regular") {
             const FileIdentity after = Identity(target);
             QVERIFY(after.index != before.index);  // replaced, not written over
+            if (UnderWine())
+                QEXPECT_FAIL("", "Wine's ReplaceFileW replaces the file without its attributes",
+                             Continue);
             QCOMPARE(after.attributes & FILE_ATTRIBUTE_HIDDEN, DWORD(FILE_ATTRIBUTE_HIDDEN));
             QCOMPARE(ReadAll(target), csv);
         }
