@@ -212,6 +212,28 @@ private slots:
         QCOMPARE(byte, std::uint8_t('V'));
     }
 
+    // The camera answers one line after the other: with lines sent at once, each reply waits its
+    // latency after the one before, as on the pty.
+    void repliesComeOneAfterTheOther() {
+        sim::Knobs k = Quick();
+        k.latencyMs = 150;
+        sim::SimCamera camera(k);
+        CNamedPort port;
+        port.Open(camera.PortName());
+        port.SetTimeouts(2000);
+        QElapsedTimer clock;
+        clock.start();
+        port.Write("gmn\rgct\r", 8);
+        std::string line;
+        std::uint8_t byte = 0;
+        for (const qint64 due : {150, 300}) {
+            line.clear();
+            while (port.ReadByte(byte) == 1 && byte != '\n') line += static_cast<char>(byte);
+            QVERIFY2(clock.elapsed() >= due, qPrintable(QString::number(clock.elapsed())));
+        }
+        QCOMPARE(line, std::string("Temperature 43.5C"));
+    }
+
     void waitReadable_data() {
         QTest::addColumn<bool>("byteWaiting");
         QTest::addColumn<bool>("woken");
@@ -271,20 +293,23 @@ private slots:
         QTest::addColumn<bool>("useWaitReadable");
         QTest::addColumn<int>("goneAfterMs");  // -1: before the call
         QTest::addColumn<bool>("ended");       // the camera ended rather than hung up
-        QTest::newRow("ReadByte, already gone") << false << -1 << false;
-        QTest::newRow("ReadByte, gone while waiting") << false << 150 << false;
-        QTest::newRow("WaitReadable, already gone") << true << -1 << false;
-        QTest::newRow("WaitReadable, gone while waiting") << true << 150 << false;
-        QTest::newRow("ReadByte, camera ended while waiting") << false << 150 << true;
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("ReadByte, already gone") << false << -1 << false << 10000;
+        QTest::newRow("ReadByte at T=0, already gone") << false << -1 << false << 0;
+        QTest::newRow("ReadByte, gone while waiting") << false << 150 << false << 10000;
+        QTest::newRow("WaitReadable, already gone") << true << -1 << false << 10000;
+        QTest::newRow("WaitReadable, gone while waiting") << true << 150 << false << 10000;
+        QTest::newRow("ReadByte, camera ended while waiting") << false << 150 << true << 10000;
     }
     void goneRaisesInsteadOfTimingOut() {
         QFETCH(bool, useWaitReadable);
         QFETCH(int, goneAfterMs);
         QFETCH(bool, ended);
+        QFETCH(int, timeoutMs);
         auto camera = std::make_unique<sim::SimCamera>(Quick());
         CNamedPort port;
         port.Open(camera->PortName());
-        port.SetTimeouts(10000);
+        port.SetTimeouts(timeoutMs);
         auto gone = [&camera, ended] {
             if (ended)
                 camera.reset();
