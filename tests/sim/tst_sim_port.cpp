@@ -337,6 +337,12 @@ private slots:
         QCOMPARE(code, EIO);
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY_THROWS_EXCEPTION(CSerialException, port.Write("gmn\r", 4));
+        if (!ended) return;
+        // Its name is free again while the old port is still open: a new camera takes it.
+        sim::SimCamera next(Quick());
+        CNamedPort other;
+        other.Open(next.PortName());
+        QVERIFY(other.IsOpen());
     }
 
     void closedPortOperations() {
