@@ -3,7 +3,8 @@
 //   "/dev/ttyUSB0", "ttyUSB0", "pts/3"   a tty (a name without "/" lies under /dev)
 //   "Manufacturer#Port"                  a port of a frame grabber's Camera Link serial library
 //   "rfc2217://HOST:PORT", "tcp://HOST:PORT"   a serial device server on the network
-//   "sim:", "sim:NAME"                   a simulated camera served inside the program
+//   "sim:", "sim:NAME"                   a simulated camera served inside the program (NAME of
+//                                        letters, digits, '-', '_' and '.')
 #pragma once
 
 #include <string>

@@ -57,8 +57,10 @@ void SimLine::Release() {
 
 void SimLine::Deliver(const std::string& bytes) {
     if (m_hungUp) return;
-    if (m_waitingPos == m_waiting.size()) {
-        m_waiting.clear();
+    // What was read goes once it is all read, or once it is as long as the queue may be, so a
+    // reader that always lags a little does not make it grow.
+    if (m_waitingPos > 0 && (m_waitingPos == m_waiting.size() || m_waitingPos >= kMaxWaiting)) {
+        m_waiting.erase(0, m_waitingPos);
         m_waitingPos = 0;
     }
     const std::size_t room = kMaxWaiting - std::min(kMaxWaiting, m_waiting.size() - m_waitingPos);
