@@ -9,13 +9,13 @@
 #include "app/end_requests.h"
 #include "app/log_console.h"
 #include "app/log_file.h"
-#include "app/simulated_camera.h"
 #include "app/tarnel_dlg.h"
 #include "app/wake_notifier.h"
 #include "base/version.h"
 #include "engine/settings.h"
 #include "res/builder_ui.h"
 #include "serial/wake_pipe.h"
+#include "sim/sim_camera.h"
 
 namespace tarnel {
 
@@ -75,7 +75,7 @@ QString HelpText() {
         "              [--clserial-path DIR]...\n"
         "Finds the Brenlow VZ-701R-HB camera on a serial port and controls it.\n"
         "\n"
-        "  --simulate      add a simulated camera on a pseudo-terminal to the port list\n"
+        "  --simulate      add a simulated camera, the port sim:, to the port list\n"
         "  --port DEVICE   add DEVICE (a path such as /dev/pts/3, or a name under /dev)\n"
         "                  to the port list; may be given several times\n"
         "  --log-stdout    also print everything the log console shows to stdout\n"
@@ -127,20 +127,19 @@ CtarnelApp::CtarnelApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 int CtarnelApp::Run(const AppOptions& options) {
-    std::shared_ptr<void> camera;
+    std::unique_ptr<sim::SimCamera> camera;
     DlgOptions dlgOptions;
     dlgOptions.extraPorts = options.ports;
     UseClSerialFolders(options.clserialPaths);
     dlgOptions.logMirror = options.logStdout ? stdout : nullptr;
     if (options.simulate) {
         try {
-            QString port;
-            camera = StartSimulatedCamera(port);
-            dlgOptions.extraPorts.append(port);
+            camera = std::make_unique<sim::SimCamera>();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tarnel: cannot start the simulated camera: %s\n", e.what());
             return 1;
         }
+        dlgOptions.extraPorts.append(QString::fromStdString(camera->PortName()));
     }
     int result = 0;
     LogFile logFile;  // outlives the window, whose console writes to it until the end

@@ -8,7 +8,7 @@
 namespace tarnel {
 
 struct AppOptions {
-    bool simulate = false;      // --simulate: a simulated camera on a pseudo-terminal
+    bool simulate = false;      // --simulate: a simulated camera on the port "sim:"
     QStringList ports;          // --port DEVICE, repeatable
     bool logStdout = false;     // --log-stdout: mirror the log console to stdout
     QStringList clserialPaths;  // --clserial-path DIR, repeatable

@@ -27,7 +27,7 @@ struct DlgOptions {
     bool startWorker = true;
     // false: the machine's serial devices are not listed, only `extraPorts`.
     bool systemPorts = true;
-    // Devices added to the port list: --port arguments and the simulated camera's pty.
+    // Devices added to the port list: --port arguments and the simulated camera's "sim:".
     QStringList extraPorts;
     // Every log text is also written here (flushed), e.g. stdout for --log-stdout.
     std::FILE* logMirror = nullptr;

@@ -6,6 +6,14 @@
 
 namespace tarnel {
 
+namespace {
+std::atomic<SimPortMaker> g_simPortMaker{nullptr};
+}  // namespace
+
+void SetSimPortMaker(SimPortMaker maker) {
+    g_simPortMaker.store(maker);
+}
+
 CNamedPort::CNamedPort() = default;
 
 CNamedPort::~CNamedPort() {
@@ -16,6 +24,8 @@ void CNamedPort::SetCancelFlag(const std::atomic<bool>* cancel) {
     m_tty.SetCancelFlag(cancel);
     m_cl.SetCancelFlag(cancel);
     m_net.SetCancelFlag(cancel);
+    if (m_sim) m_sim->SetCancelFlag(cancel);
+    m_cancel = cancel;
 }
 
 void CNamedPort::Open(const std::string& name) {
@@ -33,6 +43,13 @@ void CNamedPort::Open(const std::string& name) {
         case PortKind::Tcp:
             backend = &m_net;
             break;
+        case PortKind::Sim:
+            if (const SimPortMaker maker = g_simPortMaker.load(); maker && !m_sim) {
+                m_sim = maker(&m_wake);
+                m_sim->SetCancelFlag(m_cancel);
+            }
+            if (m_sim) backend = m_sim.get();
+            break;
         case PortKind::Invalid:
             break;
     }
@@ -41,6 +58,11 @@ void CNamedPort::Open(const std::string& name) {
 }
 
 void CUnsupportedPort::Open(const std::string& name) {
+    if (ParsePortName(name).kind == PortKind::Sim) {
+        m_error = ENOENT;
+        m_hint = "  " + name + " is gone: this program serves no simulated camera\n";
+        return;
+    }
     m_error = EINVAL;
     m_hint =
         "  \"" + name + "\" names no port (a device, Manufacturer#Port, rfc2217://HOST:PORT)\n";

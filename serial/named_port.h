@@ -3,6 +3,8 @@
 // opens or closes is never lost.
 #pragma once
 
+#include <memory>
+
 #include "serial/clserial_port.h"
 #include "serial/net_port.h"
 #include "serial/serial_port.h"
@@ -36,6 +38,12 @@ private:
     int m_error = 0;
     std::string m_hint;
 };
+
+// The backend of "sim:" names serves a simulated camera, which lives above this folder (sim/): a
+// program that serves simulated cameras gives once, at start-up, the function that makes that
+// backend on a port's wake-up. Until then those names open nothing.
+using SimPortMaker = std::unique_ptr<CSerialPort> (*)(const WakePipe* wake);
+void SetSimPortMaker(SimPortMaker maker);
 
 class CNamedPort final : public CSerialPort {
 public:
@@ -72,6 +80,8 @@ private:
     CClSerialPort m_cl{&m_wake};
     CNetPort m_net{&m_wake};
     CUnsupportedPort m_unsupported;
+    std::unique_ptr<CSerialPort> m_sim;  // made at the first "sim:" name, kept from then on
+    const std::atomic<bool>* m_cancel = nullptr;
     // Backends live as long as this port, so another thread's IsOpen() never meets a freed one.
     std::atomic<CSerialPort*> m_active{&m_tty};
 };

@@ -1,5 +1,6 @@
 #include "serial/port_name.h"
 
+#include <cctype>
 #include <charconv>
 #include <string_view>
 
@@ -13,6 +14,7 @@ struct Scheme {
     std::string_view prefix;
     PortKind kind;
 };
+constexpr std::string_view kSimPrefix = "sim:";
 constexpr Scheme kSchemes[] = {
     {"rfc2217://", PortKind::Rfc2217},
     {"tcp://", PortKind::Tcp},
@@ -46,6 +48,17 @@ PortName NetworkName(PortKind kind, std::string_view rest) {
     return out;
 }
 
+// "sim:" or "sim:NAME", NAME of letters, digits, '-', '_' and '.'.
+PortName SimName(std::string_view rest) {
+    PortName out;
+    for (const char c : rest)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+            return out;
+    out.kind = PortKind::Sim;
+    out.camera = std::string(rest);
+    return out;
+}
+
 }  // namespace
 
 PortName ParsePortName(const std::string& name) {
@@ -55,6 +68,8 @@ PortName ParsePortName(const std::string& name) {
         for (const Scheme& s : kSchemes)
             if (name.starts_with(s.prefix))
                 return NetworkName(s.kind, std::string_view(name).substr(s.prefix.size()));
+        if (name.starts_with(kSimPrefix))
+            return SimName(std::string_view(name).substr(kSimPrefix.size()));
         if (name.find("://") != std::string::npos) return out;  // a scheme we do not speak
         if (const auto hash = name.find('#'); hash != std::string::npos) {
             if (hash == 0 || hash + 1 == name.size()) return out;
@@ -79,6 +94,8 @@ const char* PortKindText(PortKind kind) {
             return "RFC 2217";
         case PortKind::Tcp:
             return "TCP";
+        case PortKind::Sim:
+            return "simulated";
         case PortKind::Invalid:
             break;
     }

@@ -5,13 +5,15 @@
 //                                        need that form)
 //   "Manufacturer#Port"                  a port of a frame grabber's Camera Link serial library
 //   "rfc2217://HOST:PORT", "tcp://HOST:PORT"   a serial device server on the network
+//   "sim:", "sim:NAME"                   a simulated camera served inside the program (NAME of
+//                                        letters, digits, '-', '_' and '.')
 #pragma once
 
 #include <string>
 
 namespace tarnel {
 
-enum class PortKind { Invalid, Tty, ClSerial, Rfc2217, Tcp };
+enum class PortKind { Invalid, Tty, ClSerial, Rfc2217, Tcp, Sim };
 
 struct PortName {
     PortKind kind = PortKind::Invalid;
@@ -20,13 +22,14 @@ struct PortName {
     std::string portId;
     std::string host;  // Rfc2217, Tcp: host name or address (IPv6 without brackets), TCP port
     int tcpPort = 0;
+    std::string camera;  // Sim: the simulated camera's name ("" for "sim:")
     bool operator==(const PortName&) const = default;
 };
 
 PortName ParsePortName(const std::string& name);
 
 // The kind as the port list and `tarnel camera list` show it: "tty" ("COM port" on Windows),
-// "Camera Link", "RFC 2217", "TCP"; "" for Invalid.
+// "Camera Link", "RFC 2217", "TCP", "simulated"; "" for Invalid.
 const char* PortKindText(PortKind kind);
 
 // The device a tty's name stands for: the name itself when it starts with '/', else

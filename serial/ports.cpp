@@ -16,7 +16,8 @@ bool SortedBefore(const QString& a, const QString& b) {
 
 namespace {
 
-// ttys first, then grabbers' ports, then network ports; by name within each kind.
+// ttys first, then grabbers' ports, network ports and simulated cameras; by name within each
+// kind.
 int KindRank(const QString& name) {
     switch (ParsePortName(name.toStdString()).kind) {
         case PortKind::Tty:
@@ -26,10 +27,12 @@ int KindRank(const QString& name) {
         case PortKind::Rfc2217:
         case PortKind::Tcp:
             return 2;
+        case PortKind::Sim:
+            return 3;
         case PortKind::Invalid:
             break;
     }
-    return 3;
+    return 4;
 }
 
 bool PortBefore(const QString& a, const QString& b) {

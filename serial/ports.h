@@ -16,9 +16,9 @@ bool SortedBefore(const QString& a, const QString& b);
 
 // The machine's serial devices (serial/system_ports.h: "ttyUSB0", "COM5"), the ports of the Camera
 // Link serial libraries found (serial/clserial_library.h), then `extraDevices` (devices named on
-// the command line, the simulated camera's pty), at most 256 names, in the order of the sorted
-// port selector: ttys, then grabbers' ports, then network ports, each kind case-insensitive
-// alphabetical. Duplicates are dropped. Empty when there is no port at all.
+// the command line, the simulated camera's "sim:"), at most 256 names, in the order of the sorted
+// port selector: ttys, then grabbers' ports, then network ports, then simulated cameras, each kind
+// case-insensitive alphabetical. Duplicates are dropped. Empty when there is no port at all.
 QStringList EnumerateComPorts(const QStringList& extraDevices = {});
 
 // The same order and limit applied to a given list (the system part replaced by `systemPorts`).
@@ -29,7 +29,7 @@ QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extr
 QStringList PortListNotes();
 
 // What kind of port a name is, for the port chooser's tooltip: "tty", "Camera Link serial
-// library <path>, port <index>", "RFC 2217", "TCP".
+// library <path>, port <index>", "RFC 2217", "TCP", "simulated".
 QString PortKindTip(const QString& portName);
 
 // Where udev keeps stable names of serial devices: by-id/ (adapter make and serial number) and

@@ -9,53 +9,36 @@
 #include <string>
 #include <vector>
 
-#include "sim/camera_model.h"
+#include "sim/served_camera.h"
 
 namespace tarnel::sim {
 
-class PtyCamera {
+class PtyCamera final : public ServedCamera {
 public:
     // Raises std::runtime_error when no pseudo-terminal can be had.
     explicit PtyCamera(const Knobs& knobs = Knobs());
-    ~PtyCamera();  // stops the thread, closes both sides
-    PtyCamera(const PtyCamera&) = delete;
-    PtyCamera& operator=(const PtyCamera&) = delete;
+    ~PtyCamera() override;  // stops the thread, closes both sides
 
     // The slave device, e.g. "/dev/pts/7".
     std::string DevicePath() const;
+    std::string PortName() const override { return DevicePath(); }
 
-    // Every command line received so far (without the CR), in order.
-    std::vector<std::string> Received() const;
-    void ClearReceived();
-    // Waits until at least n lines have been received, up to timeoutMs. True when they have.
-    bool WaitReceived(std::size_t n, int timeoutMs) const;
-
-    // Sends a line of its own (LF appended), as the camera may at any time.
-    void SendUnsolicited(const std::string& line);
-    // Writes raw bytes as they are (garbage, partial lines, CR LF tests).
-    void SendRaw(const std::string& bytes);
-
-    // Closes the master side: to the tool this looks exactly like an unplugged adapter.
-    // Returns once the line is closed.
-    void HangUp();
-    bool IsHungUp() const;
-
-    // Changes the knobs while running.
-    void SetKnobs(const Knobs& knobs);
-    Knobs GetKnobs() const;
-
-    // Runs f on the model under the model's lock (inspect or change its state).
-    template <typename F>
-    auto WithModel(F&& f) {
-        auto lock = LockModel();
-        return f(ModelRef());
-    }
+    std::vector<std::string> Received() const override;
+    void ClearReceived() override;
+    bool WaitReceived(std::size_t n, int timeoutMs) const override;
+    void SendUnsolicited(const std::string& line) override;
+    void SendRaw(const std::string& bytes) override;
+    // Closes the master side.
+    void HangUp() override;
+    bool IsHungUp() const override;
+    void SetKnobs(const Knobs& knobs) override;
+    Knobs GetKnobs() const override;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
-    std::unique_lock<std::mutex> LockModel();
-    CameraModel& ModelRef();
+    std::unique_lock<std::mutex> LockModel() override;
+    CameraModel& ModelRef() override;
 };
 
 }  // namespace tarnel::sim

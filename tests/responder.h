@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/pty_camera.h"
+#include "sim/served_camera.h"
 
 namespace tarnel::test {
 
@@ -20,7 +20,7 @@ public:
     using Script =
         std::function<std::optional<std::vector<std::string>>(std::size_t, const std::string&)>;
 
-    Responder(sim::PtyCamera& camera, Script script, const sim::Knobs& modelKnobs = {})
+    Responder(sim::ServedCamera& camera, Script script, const sim::Knobs& modelKnobs = {})
         : m_camera(camera), m_script(std::move(script)), m_knobs(modelKnobs) {
         m_thread = std::thread([this] { Run(); });
     }
@@ -50,7 +50,7 @@ private:
         if (!bytes.empty()) m_camera.SendRaw(bytes);
     }
 
-    sim::PtyCamera& m_camera;
+    sim::ServedCamera& m_camera;
     const Script m_script;
     const sim::Knobs m_knobs;
     std::atomic<bool> m_stop{false};

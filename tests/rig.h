@@ -2,7 +2,8 @@
 // Given knobs, it also serves a simulated camera on a pty and opens the session's port on it
 // straight away (no discovery, no worker), recording every line the link writes. Run with
 // TARNEL_TEST_PORT=clserial, the camera is the Camera Link test library's port 0 instead; with
-// TARNEL_TEST_PORT=rfc2217, the pty's camera is reached through ser2net on loopback.
+// TARNEL_TEST_PORT=rfc2217, the pty's camera is reached through ser2net on loopback; with
+// TARNEL_TEST_PORT=sim, the camera is served inside the test on the port "sim:".
 #pragma once
 
 #include <QElapsedTimer>
@@ -16,11 +17,17 @@
 #include "engine/session.h"
 #include "ser2net.h"
 #include "sim/pty_camera.h"
+#include "sim/sim_camera.h"
 
 namespace tarnel::test {
 
+// Set by the test programs that run again with the camera on "sim:".
+inline bool OverSim() {
+    return qEnvironmentVariable("TARNEL_TEST_PORT") == QLatin1String("sim");
+}
+
 // The lines a simulated camera received, in order.
-inline QStringList ReceivedLines(const sim::PtyCamera& camera) {
+inline QStringList ReceivedLines(const sim::ServedCamera& camera) {
     QStringList out;
     for (const auto& l : camera.Received()) out << QString::fromStdString(l);
     return out;
@@ -28,9 +35,9 @@ inline QStringList ReceivedLines(const sim::PtyCamera& camera) {
 
 struct Rig {
     RecordingControls ui;
-    std::unique_ptr<sim::PtyCamera> camera;  // outlives the session, which closes the port
-    std::unique_ptr<ClSim> clsim;            // in its place over the Camera Link test library
-    std::unique_ptr<Ser2Net> server;         // in front of the pty, ended before the camera
+    std::unique_ptr<sim::ServedCamera> camera;  // outlives the session, which closes the port
+    std::unique_ptr<ClSim> clsim;               // in its place over the Camera Link test library
+    std::unique_ptr<Ser2Net> server;            // in front of the pty, ended before the camera
     CSession session{ui};
     QStringList sentLines;    // every line written, without its CR
     QList<int> sentTimeouts;  // and the per-byte time-out it went with
@@ -43,13 +50,16 @@ struct Rig {
                                             "latency=" + std::to_string(knobs.latencyMs) +
                                                 ",mdt=" + std::to_string(knobs.mdtDelayMs));
             session.Port().Open(ClSimPort().toStdString());
+        } else if (OverSim()) {
+            camera = std::make_unique<sim::SimCamera>(knobs);
+            session.Port().Open(camera->PortName());
         } else {
             camera = std::make_unique<sim::PtyCamera>(knobs);
             if (OverRfc2217()) {
-                server = std::make_unique<Ser2Net>(camera->DevicePath());
+                server = std::make_unique<Ser2Net>(camera->PortName());
                 session.Port().Open(server->Url());
             } else {
-                session.Port().Open(camera->DevicePath());
+                session.Port().Open(camera->PortName());
             }
         }
         session.Link().onSend = [this](const QByteArray& line, int timeoutMs) {

@@ -1,9 +1,10 @@
 // Round trip of one short command ("gct") and its one-line reply through the port, SendCommand
 // and ReadLine, for each kind of port: a tty (a pty against the simulated camera on its own
-// thread), the Camera Link test library (its camera in process), and RFC 2217 through ser2net on
-// loopback in front of the pty. Reports per kind the median and 99th percentile round trip, the
-// CPU time per exchange of the calling thread (the tool's side), and the CPU time the port takes
-// while connected and idle (WaitReadable in a loop, as the idle worker waits).
+// thread), the Camera Link test library (its camera in process), RFC 2217 through ser2net on
+// loopback in front of the pty, and the simulated camera inside the program ("sim:"). Reports per
+// kind the median and 99th percentile round trip, the CPU time per exchange of the calling thread
+// (the tool's side), and the CPU time the port takes while connected and idle (WaitReadable in a
+// loop, as the idle worker waits).
 //
 //   bench_serial [exchanges] [idle seconds]      default 2000 and 3
 //
@@ -26,6 +27,7 @@
 #include "ser2net.h"
 #include "serial/clserial_library.h"
 #include "sim/pty_camera.h"
+#include "sim/sim_camera.h"
 
 namespace {
 
@@ -105,16 +107,19 @@ int main(int argc, char** argv) {
     std::printf("%-12s %12s %12s %16s %16s\n", "kind", "median us", "p99 us", "CPU/exchange ms",
                 "idle CPU ms/s");
     bool met = true;
-    for (const char* kind : {"tty", "Camera Link", "RFC 2217"}) {
-        std::unique_ptr<tarnel::sim::PtyCamera> camera;
+    for (const char* kind : {"tty", "Camera Link", "RFC 2217", "simulated"}) {
+        std::unique_ptr<tarnel::sim::ServedCamera> camera;
         std::unique_ptr<tarnel::test::Ser2Net> server;
         std::string name;
         if (std::strcmp(kind, "Camera Link") == 0) {
             tarnel::SetClSerialFolders({ClSimFolder()});
             name = "tarnelsim#port0";
+        } else if (std::strcmp(kind, "simulated") == 0) {
+            camera = std::make_unique<tarnel::sim::SimCamera>();
+            name = camera->PortName();
         } else {
             camera = std::make_unique<tarnel::sim::PtyCamera>();
-            name = camera->DevicePath();
+            name = camera->PortName();
             if (std::strcmp(kind, "RFC 2217") == 0) {
                 if (!tarnel::test::Ser2Net::Available()) {
                     std::printf("%-12s left out: ser2net is not installed\n", kind);

@@ -1,4 +1,4 @@
-// The whole main window connected to a simulated camera on a pty, its worker running, with the
+// The whole main window connected to a simulated camera (on "sim:"), its worker running, with the
 // waits and the operator's actions the window tests share. A test adds what only it needs by
 // deriving from it.
 #pragma once
@@ -20,7 +20,7 @@
 #include "click.h"
 #include "res/ids.h"
 #include "rig.h"
-#include "sim/pty_camera.h"
+#include "sim/sim_camera.h"
 
 namespace tarnel::test {
 
@@ -28,7 +28,7 @@ struct ConnectedWindow {
     // Controls by dialog and id that the gating enables again once a request has ended.
     using Controls = std::vector<std::pair<int, int>>;
 
-    sim::PtyCamera camera;
+    sim::SimCamera camera;
     std::unique_ptr<CtarnelDlg> window;
 
     // With no idle controls, the waits watch the lines only, not the end of the request.
@@ -40,7 +40,7 @@ struct ConnectedWindow {
         DlgOptions options;
         options.startWorker = false;
         options.systemPorts = false;
-        options.extraPorts = {QString::fromStdString(camera.DevicePath())};
+        options.extraPorts = {QString::fromStdString(camera.PortName())};
         window = std::make_unique<CtarnelDlg>(options);
         CSession& s = window->Session();
         s.startPauseMs = 0;

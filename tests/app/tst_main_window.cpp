@@ -31,7 +31,7 @@
 #include "engine/settings.h"
 #include "modal.h"
 #include "res/ids.h"
-#include "sim/pty_camera.h"
+#include "sim/sim_camera.h"
 #include "text_fit.h"
 
 using namespace tarnel;
@@ -710,8 +710,8 @@ private slots:
     }
 
     void closeWhileConnected() {
-        sim::PtyCamera camera;
-        auto w = MakeWindow({QString::fromStdString(camera.DevicePath())});
+        sim::SimCamera camera;
+        auto w = MakeWindow({QString::fromStdString(camera.PortName())});
         w->Session().runFlag = true;
         QVERIFY(w->Session().StartWorker());
         QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
@@ -726,8 +726,8 @@ private slots:
 
     // The camera stops answering: the link-error box, then the window closes by itself.
     void linkErrorClosesTheWindow() {
-        sim::PtyCamera camera;
-        auto w = MakeWindow({QString::fromStdString(camera.DevicePath())});
+        sim::SimCamera camera;
+        auto w = MakeWindow({QString::fromStdString(camera.PortName())});
         w->Session().runFlag = true;
         QVERIFY(w->Session().StartWorker());
         QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
@@ -752,9 +752,9 @@ private slots:
 
     // Two cameras answer, so the worker waits for the operator's choice when the window closes.
     void closeWhileThePortChooserIsOpen() {
-        sim::PtyCamera a, b;
+        sim::SimCamera a, b(sim::Knobs(), "b");
         auto w = MakeWindow(
-            {QString::fromStdString(a.DevicePath()), QString::fromStdString(b.DevicePath())});
+            {QString::fromStdString(a.PortName()), QString::fromStdString(b.PortName())});
         bool chooserSeen = false;
         OnNextModal([&](QDialog* d) {
             chooserSeen = qobject_cast<CDlg_Select_Com*>(d) != nullptr;
@@ -785,6 +785,8 @@ private slots:
                                   << "RFC 2217";
         QTest::newRow("TCP") << "tcp://10.0.0.7:4001"
                              << "TCP";
+        QTest::newRow("simulated") << "sim:"
+                                   << "simulated";
     }
     void chooserTooltipsSayTheKind() {
         QFETCH(QString, port);
@@ -867,8 +869,8 @@ private slots:
     }
     void commandLineFocusReturns() {
         QFETCH(bool, clickElsewhere);
-        sim::PtyCamera camera;
-        auto w = MakeWindow({QString::fromStdString(camera.DevicePath())});
+        sim::SimCamera camera;
+        auto w = MakeWindow({QString::fromStdString(camera.PortName())});
         w->Session().runFlag = true;
         QVERIFY(w->Session().StartWorker());
         QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\nDone\n"), 15000);
@@ -914,9 +916,9 @@ private slots:
     }
 
     void chooserOkTakesFirstCandidate() {
-        sim::PtyCamera a, b;
-        const QString pa = QString::fromStdString(a.DevicePath());
-        const QString pb = QString::fromStdString(b.DevicePath());
+        sim::SimCamera a, b(sim::Knobs(), "b");
+        const QString pa = QString::fromStdString(a.PortName());
+        const QString pb = QString::fromStdString(b.PortName());
         auto w = MakeWindow({pa, pb});
         QStringList shown;
         OnNextModal([&](QDialog* d) {

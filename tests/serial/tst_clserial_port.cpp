@@ -16,6 +16,7 @@
 #include "serial/clserial_port.h"
 #include "serial/holding_process.h"
 #include "serial/ports.h"
+#include "wake_and_cancel.h"
 
 using namespace tarnel;
 using namespace tarnel::test;
@@ -113,24 +114,7 @@ private slots:
         port.SetCancelFlag(&cancel);
         port.Open(ClSimPort().toStdString());
         QVERIFY(port.IsOpen());
-        {
-            Later wake(100, [&port] { port.Wake(); });
-            QCOMPARE(int(port.WaitReadable(-1)), int(CSerialPort::Wait::Woken));
-        }
-        QCOMPARE(int(port.WaitReadable(50)), int(CSerialPort::Wait::Timeout));
-        port.SetTimeouts(60000);
-        bool cancelled = false;
-        {
-            Later stop(100, [&cancel] { cancel = true; });
-            try {
-                std::uint8_t byte = 0;
-                port.ReadByte(byte);
-            } catch (const CSerialCancelled&) {
-                cancelled = true;
-            }
-        }
-        QVERIFY(cancelled);
-        QVERIFY(port.IsOpen());  // cancelling ends the wait, not the connection
+        CheckWakeAndCancel(port, cancel);
     }
 
     // Every refusal leaves the port closed with an errno and the hint line discovery logs.

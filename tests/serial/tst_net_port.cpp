@@ -22,6 +22,7 @@
 #include "ser2net.h"
 #include "serial/net_port.h"
 #include "serial/telnet_codec.h"
+#include "wake_and_cancel.h"
 
 using namespace tarnel;
 using namespace tarnel::test;
@@ -436,27 +437,7 @@ private slots:
         port.SetCancelFlag(&cancel);
         port.Open(server.Url());
         QVERIFY(port.IsOpen());
-        {
-            Later wake(100, [&port] { port.Wake(); });
-            QCOMPARE(int(port.WaitReadable(-1)), int(CSerialPort::Wait::Woken));
-        }
-        QCOMPARE(int(port.WaitReadable(50)), int(CSerialPort::Wait::Timeout));
-        port.SetTimeouts(60000);
-        QElapsedTimer clock;
-        bool cancelled = false;
-        {
-            Later stop(100, [&cancel] { cancel = true; });
-            clock.start();
-            try {
-                std::uint8_t byte = 0;
-                port.ReadByte(byte);
-            } catch (const CSerialCancelled&) {
-                cancelled = true;
-            }
-        }
-        QVERIFY(cancelled);
-        QVERIFY(clock.elapsed() < 5000);  // a hang guard, not a timing
-        QVERIFY(port.IsOpen());
+        CheckWakeAndCancel(port, cancel);
     }
 
     // A server that keeps sending Telnet without data (modem states): no wait ends early as if

@@ -29,6 +29,12 @@ PortName Network(PortKind kind, const char* host, int port) {
     n.tcpPort = port;
     return n;
 }
+PortName Sim(const char* camera) {
+    PortName n;
+    n.kind = PortKind::Sim;
+    n.camera = camera;
+    return n;
+}
 const PortName kInvalid{};
 
 }  // namespace
@@ -67,6 +73,9 @@ private slots:
         QTest::newRow("tcp") << "tcp://10.0.0.5:4001" << Network(PortKind::Tcp, "10.0.0.5", 4001);
         QTest::newRow("tcp, IPv6") << "tcp://[::1]:7000" << Network(PortKind::Tcp, "::1", 7000);
         QTest::newRow("highest TCP port") << "tcp://h:65535" << Network(PortKind::Tcp, "h", 65535);
+        QTest::newRow("simulated") << "sim:" << Sim("");
+        QTest::newRow("simulated, named") << "sim:second-1.b_" << Sim("second-1.b_");
+        QTest::newRow("path starting sim:") << "/dev/sim:x" << Tty("/dev/sim:x");
         QTest::newRow("empty") << "" << kInvalid;
         QTest::newRow("no manufacturer") << "#Port" << kInvalid;
         QTest::newRow("no port id") << "Manufacturer#" << kInvalid;
@@ -79,6 +88,8 @@ private slots:
         QTest::newRow("bare IPv6") << "tcp://::1:7000" << kInvalid;
         QTest::newRow("path after the port") << "tcp://host:4000/x" << kInvalid;
         QTest::newRow("scheme not spoken") << "telnet://host:23" << kInvalid;
+        QTest::newRow("simulated, odd name") << "sim://host:23" << kInvalid;
+        QTest::newRow("simulated, name with #") << "sim:a#b" << kInvalid;
     }
     void parse() {
         QFETCH(QString, name);
@@ -90,6 +101,7 @@ private slots:
         QCOMPARE(got.portId, expected.portId);
         QCOMPARE(got.host, expected.host);
         QCOMPARE(got.tcpPort, expected.tcpPort);
+        QCOMPARE(got.camera, expected.camera);
     }
 };
 

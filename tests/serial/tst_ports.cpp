@@ -23,6 +23,11 @@ private slots:
         QTest::newRow("case-insensitive")
             << QStringList{"ttyUSB0", "TTYS1"} << QStringList{"/dev/pts/4", "Com2"}
             << QStringList{"/dev/pts/4", "Com2", "TTYS1", "ttyUSB0"};
+        QTest::newRow("by kind: ttys, grabbers, network, simulated")
+            << QStringList{"ttyS0", "Maker#port0"}
+            << QStringList{"sim:b", "sim:", "tcp://h:1", "/dev/pts/2", "rfc2217://a:2"}
+            << QStringList{"/dev/pts/2", "ttyS0", "Maker#port0", "rfc2217://a:2",
+                           "tcp://h:1",  "sim:",  "sim:b"};
         QTest::newRow("duplicates once")
             << QStringList{"ttyS0"} << QStringList{"ttyS0", "ttyS0"} << QStringList{"ttyS0"};
         QTest::newRow("long path kept whole")
