@@ -18,10 +18,14 @@ public:
 
 #ifdef _WIN32
     // The event to wait on (a HANDLE); set while woken and not yet drained.
-    void* Event() const { return m_event; }
+    void* Event() const {
+        return m_event;
+    }
 #else
     // The end to watch for readability.
-    int ReadFd() const { return m_fd[0]; }
+    int ReadFd() const {
+        return m_fd[0];
+    }
 #endif
     // Async-signal-safe.
     void Wake() const noexcept;

@@ -1,11 +1,11 @@
-#include "serial/wake_pipe.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "serial/wake_pipe.h"
 
 namespace tarnel {
 

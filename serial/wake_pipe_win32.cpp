@@ -1,8 +1,8 @@
-#include "serial/wake_pipe.h"
-
 #include <windows.h>
 
 #include <system_error>
+
+#include "serial/wake_pipe.h"
 
 namespace tarnel {
 

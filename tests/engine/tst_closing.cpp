@@ -6,7 +6,7 @@
 #include "engine/recording_controls.h"
 #include "engine/session.h"
 #include "res/ids.h"
-#include "sim/pty_camera.h"
+#include "rig.h"
 
 using namespace tarnel;
 
@@ -57,11 +57,11 @@ private slots:
     }
     void noLineAfterClosingBegins() {
         QFETCH(Request, request);
-        sim::PtyCamera camera;
+        test::TestCamera camera;
         ClosingControls ui;
         CSession session(ui);
         ui.session = &session;
-        session.Port().Open(camera.DevicePath());
+        session.Port().Open(camera.PortName());
         QVERIFY(session.Port().IsOpen());
 
         // The request ends the way a cancelled wait does.
@@ -72,10 +72,10 @@ private slots:
 
     void lineGoesOutBeforeClosing() {
         // The same request with the window open: the guard above is what stops it.
-        sim::PtyCamera camera;
+        test::TestCamera camera;
         RecordingControls ui;
         CSession session(ui);
-        session.Port().Open(camera.DevicePath());
+        session.Port().Open(camera.PortName());
         ui.SetText(dlg::Isp, idc::isp::PixelX, "12");
         ui.SetText(dlg::Isp, idc::isp::LineY, "34");
         session.Execute(Request::WriteDefectivePixel);

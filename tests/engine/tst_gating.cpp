@@ -7,7 +7,7 @@
 #include "engine/recording_controls.h"
 #include "engine/session.h"
 #include "res/ids.h"
-#include "sim/pty_camera.h"
+#include "rig.h"
 
 using namespace tarnel;
 
@@ -117,10 +117,10 @@ private slots:
         QFETCH(bool, hangUp);
         sim::Knobs knobs;
         if (hangUp) knobs.hangUpAfterLines = 0;
-        sim::PtyCamera camera(knobs);
+        test::TestCamera camera(knobs);
         RecordingControls ui;
         CSession s(ui);
-        s.Port().Open(camera.DevicePath());
+        s.Port().Open(camera.PortName());
         QVERIFY(s.Port().IsOpen());
         bool raised = false;
         try {

@@ -7,7 +7,6 @@
 #include "decimal_comma.h"
 #include "res/ids.h"
 #include "rig.h"
-#include "sim/pty_camera.h"
 
 using namespace tarnel;
 using namespace tarnel::test;
@@ -97,7 +96,7 @@ void Verify(Rig& rig, const QStringList& expectations) {
 class TestReply : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<sim::PtyCamera> cam;
+    std::unique_ptr<TestCamera> cam;
     std::unique_ptr<Rig> rig;
 
     // Delivers one raw line through the pty and runs the reply reader on it.
@@ -113,9 +112,9 @@ private slots:
     void init() {
         sim::Knobs quiet;
         quiet.silent = true;  // the test writes every byte itself
-        cam = std::make_unique<sim::PtyCamera>(quiet);
+        cam = std::make_unique<TestCamera>(quiet);
         rig = std::make_unique<Rig>();
-        rig->session.Port().Open(cam->DevicePath());
+        rig->session.Port().Open(cam->PortName());
         QVERIFY(rig->session.Port().IsOpen());
         rig->session.Port().SetTimeouts(300);
     }

@@ -8,7 +8,6 @@
 #include "engine/command_io.h"
 #include "res/ids.h"
 #include "rig.h"
-#include "sim/pty_camera.h"
 
 using namespace tarnel;
 using namespace tarnel::test;
@@ -60,17 +59,17 @@ Q_DECLARE_METATYPE(tarnel::Request)
 class TestWorker : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<sim::PtyCamera> cam;
+    std::unique_ptr<TestCamera> cam;
     std::unique_ptr<Rig> rig;
 
     // Starts the worker and waits until the camera is connected and the read-back is done.
     // `setup` runs on the session before the worker starts.
     void Connect(const sim::Knobs& knobs = sim::Knobs(),
                  const std::function<void(CSession&)>& setup = {}) {
-        cam = std::make_unique<sim::PtyCamera>(knobs);
+        cam = std::make_unique<TestCamera>(knobs);
         rig = std::make_unique<Rig>();
         if (setup) setup(rig->session);
-        rig->session.SetPorts({QString::fromStdString(cam->DevicePath())});
+        rig->session.SetPorts({QString::fromStdString(cam->PortName())});
         rig->session.runFlag = true;
         QVERIFY(rig->session.StartWorker());
         QVERIFY(WaitFor([&] { return rig->ui.LogText().contains("\nDone\n"); }));
@@ -87,9 +86,9 @@ private slots:
     }
 
     void requestPostedDuringDiscoveryIsDropped() {
-        cam = std::make_unique<sim::PtyCamera>();
+        cam = std::make_unique<TestCamera>();
         rig = std::make_unique<Rig>();
-        rig->session.SetPorts({QString::fromStdString(cam->DevicePath())});
+        rig->session.SetPorts({QString::fromStdString(cam->PortName())});
         rig->session.runFlag = true;
         QVERIFY(rig->session.StartWorker());
         rig->session.PostRequest(Request::SetTriggerMode);
@@ -145,10 +144,10 @@ private slots:
     // Passes on the test thread: the idle pass waits until the watchdog is due, and the next
     // pass polls.
     void watchdogPollsRightAfterThePeriod() {
-        sim::PtyCamera camera;
+        TestCamera camera;
         Rig r;
         r.session.linkWatchdogMs = 200;
-        r.session.Port().Open(camera.DevicePath());
+        r.session.Port().Open(camera.PortName());
         QVERIFY(r.session.Port().IsOpen());
         r.session.lastReplyTime = TickMs();
         r.session.LoopPass();

@@ -64,6 +64,7 @@ private slots:
         QTest::newRow("pty under /dev") << "pts/3" << Tty("/dev/pts/3");
         QTest::newRow("path holding # and ://")
             << "/tmp/a#b://c" << Tty("/tmp/a#b://c");  // a path is a path
+        QTest::newRow("path starting sim:") << "/dev/sim:x" << Tty("/dev/sim:x");
 #endif
         QTest::newRow("Camera Link") << "Manufacturer#Port" << ClSerial("Manufacturer", "Port");
         QTest::newRow("Camera Link, spaces and second #")
@@ -75,7 +76,6 @@ private slots:
         QTest::newRow("highest TCP port") << "tcp://h:65535" << Network(PortKind::Tcp, "h", 65535);
         QTest::newRow("simulated") << "sim:" << Sim("");
         QTest::newRow("simulated, named") << "sim:second-1.b_" << Sim("second-1.b_");
-        QTest::newRow("path starting sim:") << "/dev/sim:x" << Tty("/dev/sim:x");
         QTest::newRow("empty") << "" << kInvalid;
         QTest::newRow("no manufacturer") << "#Port" << kInvalid;
         QTest::newRow("no port id") << "Manufacturer#" << kInvalid;
