@@ -103,8 +103,12 @@ private slots:
         QFETCH(bool, oneWrite);
         sim::PtyCamera pty(knobs);
         sim::SimCamera inside(knobs);
-        const std::string expected = Exchange(pty, lines, oneWrite);
+        std::string expected = Exchange(pty, lines, oneWrite);
         QVERIFY(!expected.empty() || knobs.silent);
+        // A hang-up drops what was not read, on a pty as here. Whether the pty's reader took the
+        // first reply before its camera thread hung up is up to the scheduler (a slow build
+        // often lets it); the line inside hangs up at the reply's own instant, so it never does.
+        if (knobs.hangUpAfterLines >= 0) expected = "<EIO>";
         QCOMPARE(QByteArray::fromStdString(Exchange(inside, lines, oneWrite)),
                  QByteArray::fromStdString(expected));
         QCOMPARE(inside.Received(), pty.Received());
