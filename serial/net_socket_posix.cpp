@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "serial/net_failure.h"
 #include "serial/net_socket.h"
 #include "serial/serial_port.h"
 #include "serial/wake_pipe.h"
@@ -27,38 +28,6 @@ constexpr int kSliceMs = 100;  // the cancel flag is looked at this often while 
 constexpr int kKeepIdleS = 10;
 constexpr int kKeepIntervalS = 5;
 constexpr int kKeepCount = 3;
-
-NetFailure FailureOf(int error) {
-    switch (error) {
-        case ECONNREFUSED:
-            return NetFailure::Refused;
-        case ENETUNREACH:
-        case EHOSTUNREACH:
-        case ENETDOWN:
-        case EHOSTDOWN:
-            return NetFailure::Unreachable;
-        case ETIMEDOUT:
-            return NetFailure::TimedOut;
-        default:
-            return NetFailure::Other;
-    }
-}
-
-// The more telling of two failures: a refusal says most, a time-out least.
-int Rank(NetFailure f) {
-    switch (f) {
-        case NetFailure::Refused:
-            return 4;
-        case NetFailure::Unreachable:
-            return 3;
-        case NetFailure::Other:
-            return 2;
-        case NetFailure::TimedOut:
-            return 1;
-        default:
-            return 0;
-    }
-}
 
 void SetOptions(int fd) {
     const int on = 1;
@@ -133,7 +102,7 @@ NetFailure NetSocket::Connect(const std::string& host, int port, int timeoutMs,
         m_connectError = gai == EAI_SYSTEM ? errno : ENOENT;
         return gai == EAI_SYSTEM ? FailureOf(m_connectError) : NetFailure::NameNotFound;
     }
-    NetFailure worst = NetFailure::None;
+    FailureTally failures;
     for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
         int fd = -1;
         int error = 0;
@@ -148,14 +117,11 @@ NetFailure NetSocket::Connect(const std::string& host, int port, int timeoutMs,
             ::freeaddrinfo(list);
             return NetFailure::None;
         }
-        const NetFailure failure = FailureOf(error);
-        if (Rank(failure) > Rank(worst)) {
-            worst = failure;
-            m_connectError = error;
-        }
+        failures.Add(error);
     }
     ::freeaddrinfo(list);
-    return worst;
+    m_connectError = failures.error;
+    return failures.worst;
 }
 
 bool NetSocket::IsOpen() const {

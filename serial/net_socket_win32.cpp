@@ -13,6 +13,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "serial/net_failure.h"
 #include "serial/net_socket.h"
 #include "serial/serial_port.h"
 #include "serial/wake_pipe.h"
@@ -56,37 +57,6 @@ int ErrnoOf(int wsaError) {
             return ETIMEDOUT;
         default:
             return EIO;
-    }
-}
-
-NetFailure FailureOf(int error) {
-    switch (error) {
-        case ECONNREFUSED:
-            return NetFailure::Refused;
-        case ENETUNREACH:
-        case EHOSTUNREACH:
-        case ENETDOWN:
-            return NetFailure::Unreachable;
-        case ETIMEDOUT:
-            return NetFailure::TimedOut;
-        default:
-            return NetFailure::Other;
-    }
-}
-
-// The more telling of two failures: a refusal says most, a time-out least.
-int Rank(NetFailure f) {
-    switch (f) {
-        case NetFailure::Refused:
-            return 4;
-        case NetFailure::Unreachable:
-            return 3;
-        case NetFailure::Other:
-            return 2;
-        case NetFailure::TimedOut:
-            return 1;
-        default:
-            return 0;
     }
 }
 
@@ -178,7 +148,7 @@ NetFailure NetSocket::Connect(const std::string& host, int port, int timeoutMs,
         m_connectError = ENOENT;
         return NetFailure::NameNotFound;
     }
-    NetFailure worst = NetFailure::None;
+    FailureTally failures;
     for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
         SOCKET s = INVALID_SOCKET;
         WSAEVENT event = WSA_INVALID_EVENT;
@@ -195,14 +165,11 @@ NetFailure NetSocket::Connect(const std::string& host, int port, int timeoutMs,
             ::freeaddrinfo(list);
             return NetFailure::None;
         }
-        const NetFailure failure = FailureOf(error);
-        if (Rank(failure) > Rank(worst)) {
-            worst = failure;
-            m_connectError = error;
-        }
+        failures.Add(error);
     }
     ::freeaddrinfo(list);
-    return worst;
+    m_connectError = failures.error;
+    return failures.worst;
 }
 
 std::size_t NetSocket::Send(const std::uint8_t* data, std::size_t count) {
