@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdio>
 
 namespace tarnel {
 
@@ -15,5 +16,9 @@ QStringList CommandLineArguments(int argc, char** argv);
 // console it shares with a shell stays: Ctrl-C there closes the window the ordinary way. The
 // caller keeps it for --log-stdout, which writes to it.
 void LeaveOwnConsole();
+
+// True when `stream` is a terminal that moves its cursor on VT escapes, so several lines can be
+// redrawn in place (Windows consoles are switched to VT processing for it).
+bool RedrawsInPlace(std::FILE* stream);
 
 }  // namespace tarnel

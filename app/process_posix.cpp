@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "app/process.h"
 
 namespace tarnel {
@@ -10,5 +15,10 @@ QStringList CommandLineArguments(int argc, char** argv) {
 
 // A terminal is never the program's own here.
 void LeaveOwnConsole() {}
+
+bool RedrawsInPlace(std::FILE* stream) {
+    const char* term = std::getenv("TERM");
+    return ::isatty(::fileno(stream)) != 0 && term && *term && std::strcmp(term, "dumb") != 0;
+}
 
 }  // namespace tarnel

@@ -2,6 +2,7 @@
 
 // <shellapi.h> needs what <windows.h> declares.
 // clang-format off
+#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
@@ -25,6 +26,14 @@ void LeaveOwnConsole() {
     DWORD processes[2];
     // One process on the console: ours, which the system made for us alone.
     if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
+}
+
+bool RedrawsInPlace(std::FILE* stream) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 }  // namespace tarnel

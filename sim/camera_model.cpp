@@ -272,6 +272,13 @@ std::vector<std::string> CameraModel::EncodeMap(const std::vector<std::uint32_t>
     return lines;
 }
 
+int LineTimeMs(std::size_t bytes, int baud) {
+    if (baud <= 0) return 0;
+    constexpr long long kBitsPerByte = 10;  // start, eight data bits, stop
+    const long long bits = static_cast<long long>(bytes) * kBitsPerByte * 1000;
+    return static_cast<int>((bits + baud - 1) / baud);
+}
+
 CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& knobs) {
     Reply reply;
     auto say = [&reply](std::string text, int delayMs = 0) {
@@ -310,6 +317,10 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
         long long iv = 0;
         if (s.decimals < 0 ? !ParseInt(arg(1), iv) : !ParseFloat(arg(1), v)) {
             say("Invalid parameter");
+            return reply;
+        }
+        if (s.key == knobs.refusedKey) {
+            say(std::string(s.key) + " " + params[s.key]);
             return reply;
         }
         if (s.decimals < 0) v = static_cast<double>(iv);

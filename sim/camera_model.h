@@ -26,7 +26,15 @@ struct Knobs {
     // never stops talking. Combine with `silent` for one that also answers nothing.
     int chatterMs = 0;
     std::string chatterLine = "Debug heartbeat";
+    // The line's speed in baud (0: as fast as the host reads). Each byte then takes ten bits'
+    // time on the wire, both ways, so transfers take what they take on the real link.
+    int baud = 0;
+    // A setting the camera acknowledges with its old value and keeps: a value it refuses.
+    std::string refusedKey;
 };
+
+// How long `bytes` take on a line at `baud` (whole milliseconds, rounded up); 0 when unpaced.
+int LineTimeMs(std::size_t bytes, int baud);
 
 // See camera_model.cpp for the command set. All state is plain data the tests may read.
 class CameraModel {

@@ -28,6 +28,8 @@ void Usage(FILE* out) {
         "  --hangup-after N    answer N lines, then hang up on the next\n"
         "  --chatter MS        send a line of its own every MS milliseconds, whatever it is asked\n"
         "  --chatter-line TEXT the line --chatter sends (default \"Debug heartbeat\")\n"
+        "  --baud N            carry bytes at N baud, both ways, as the real link (19200)\n"
+        "  --refuse KEY        acknowledge a change of KEY with its old value and keep it\n"
         "  --help              this text\n",
         out);
 }
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
             knobs.chatterMs = number();
         else if (opt == "--chatter-line")
             knobs.chatterLine = value();
+        else if (opt == "--baud")
+            knobs.baud = number();
+        else if (opt == "--refuse")
+            knobs.refusedKey = value();
         else if (opt == "--help" || opt == "-h") {
             Usage(stdout);
             return 0;

@@ -44,7 +44,8 @@ struct PtyCamera::Impl {
     mutable std::mutex mutex;  // guards everything down to the model
     mutable std::condition_variable cv;
     std::vector<std::string> received;
-    std::size_t lineCount = 0;  // every line since start, for the hang-up knob
+    std::vector<Clock::time_point> receivedAt;  // when each line was complete
+    std::size_t lineCount = 0;                  // every line since start, for the hang-up knob
     Knobs knobs;
     bool stop = false;
     bool hangUpRequested = false;
@@ -110,6 +111,7 @@ struct PtyCamera::Impl {
         {
             std::lock_guard lock(mutex);
             received.push_back(line);
+            receivedAt.push_back(Clock::now());
             count = ++lineCount;
             k = knobs;
             cv.notify_all();
@@ -118,6 +120,8 @@ struct PtyCamera::Impl {
             CloseMaster();
             return;
         }
+        // The line's bytes reach the camera no faster than the line carries them.
+        if (!Sleep(LineTimeMs(line.size() + 1, k.baud))) return;
         if (k.silent) return;
         if (!k.answerGct && line == "gct") return;
 
@@ -128,8 +132,9 @@ struct PtyCamera::Impl {
         }
         for (std::size_t i = 0; i < reply.lines.size(); ++i) {
             const int delay = i < reply.delaysMs.size() ? reply.delaysMs[i] : 0;
-            if (!Sleep(k.latencyMs + delay)) return;
-            WriteMaster(k.garbage + reply.lines[i] + "\n");
+            const std::string bytes = k.garbage + reply.lines[i] + "\n";
+            if (!Sleep(k.latencyMs + delay + LineTimeMs(bytes.size(), k.baud))) return;
+            WriteMaster(bytes);
         }
     }
 
@@ -260,9 +265,15 @@ std::vector<std::string> PtyCamera::Received() const {
     return m_impl->received;
 }
 
+std::vector<std::chrono::steady_clock::time_point> PtyCamera::ReceivedTimes() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->receivedAt;
+}
+
 void PtyCamera::ClearReceived() {
     std::lock_guard lock(m_impl->mutex);
     m_impl->received.clear();
+    m_impl->receivedAt.clear();
 }
 
 bool PtyCamera::WaitReceived(std::size_t n, int timeoutMs) const {

@@ -3,6 +3,7 @@
 // device the tool opens.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,8 @@ public:
     std::string PortName() const override { return DevicePath(); }
 
     std::vector<std::string> Received() const override;
+    // When each of those lines was complete: the wire log's time stamps.
+    std::vector<std::chrono::steady_clock::time_point> ReceivedTimes() const;
     void ClearReceived() override;
     bool WaitReceived(std::size_t n, int timeoutMs) const override;
     void SendUnsolicited(const std::string& line) override;

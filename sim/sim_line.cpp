@@ -105,6 +105,7 @@ void SimLine::OnLine(const std::string& line, Clock::time_point now) {
     const std::size_t count = ++m_lineCount;
     m_cv.notify_all();
     auto at = m_outbound.empty() ? now : std::max(now, m_outbound.back().at);
+    at += std::chrono::milliseconds(LineTimeMs(line.size() + 1, m_knobs.baud));
     if (m_knobs.hangUpAfterLines >= 0 &&
         count > static_cast<std::size_t>(m_knobs.hangUpAfterLines)) {
         m_outbound.push_back({at, {}, true});
@@ -114,8 +115,10 @@ void SimLine::OnLine(const std::string& line, Clock::time_point now) {
     const CameraModel::Reply reply = m_model.Handle(line, m_knobs);
     for (std::size_t i = 0; i < reply.lines.size(); ++i) {
         const int delay = i < reply.delaysMs.size() ? reply.delaysMs[i] : 0;
-        at += std::chrono::milliseconds(std::max(m_knobs.latencyMs + delay, 0));
-        m_outbound.push_back({at, m_knobs.garbage + reply.lines[i] + "\n"});
+        std::string bytes = m_knobs.garbage + reply.lines[i] + "\n";
+        at += std::chrono::milliseconds(std::max(m_knobs.latencyMs + delay, 0) +
+                                        LineTimeMs(bytes.size(), m_knobs.baud));
+        m_outbound.push_back({at, std::move(bytes)});
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "app/cli/access_code.h"
 #include "app/cli/camera_context.h"
+#include "app/cli/file_template.h"
+#include "app/cli/fleet.h"
 #include "engine/camera_settings_file.h"
 #include "engine/settings.h"
 #include "serial/ports.h"
@@ -32,6 +34,8 @@ struct Command {
     bool CameraOptions::*flagField;
     int (*check)(const CameraOptions&, QString&);  // argument checks without the camera
     bool connects = true;                          // runs on the one camera found
+    bool writesFile = false;  // its argument names the output file: a template per camera
+    bool transfers = false;   // moves a defect map
 };
 
 const Command kCommands[] = {
@@ -42,18 +46,24 @@ const Command kCommands[] = {
     {"set", 2, -1, cli::RunSet, false, nullptr, nullptr, nullptr, cli::CheckSetArguments},
     {"config", 0, 1, cli::RunConfig, false, nullptr, "--save", &CameraOptions::save,
      cli::CheckConfigArguments},
-    {"save", 1, 1, cli::RunSave, false, nullptr, nullptr, nullptr, nullptr},
+    {"save", 1, 1, cli::RunSave, false, nullptr, nullptr, nullptr, nullptr, true, true},
     {"load", 1, 1, cli::RunLoad, false, cli::PrepareLoad, "--force", &CameraOptions::force,
      nullptr},
-    {"backup", 1, 1, cli::RunBackup, false, nullptr, nullptr, nullptr, nullptr},
+    {"backup", 1, 1, cli::RunBackup, false, nullptr, nullptr, nullptr, nullptr, true, true, true},
     {"download", 1, 1, cli::RunDownload, false, cli::PrepareDownload, "--verify",
-     &CameraOptions::verify, nullptr},
+     &CameraOptions::verify, nullptr, true, false, true},
 };
 
 const Command* FindCommand(const QString& name) {
     for (const Command& c : kCommands)
         if (name == QLatin1String(c.name)) return &c;
     return nullptr;
+}
+
+// Several cameras at once: --all, or more than one --port, for a command that uses a camera.
+bool IsFleet(const cli::CameraOptions& o) {
+    const Command* c = FindCommand(o.command);
+    return c && c->connects && (o.all || o.ports.size() > 1);
 }
 
 // Options go before the command word. Everything after it is the command's arguments, so a value
@@ -66,11 +76,12 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
     const QCommandLineOption clserialPath(QStringLiteral("clserial-path"), QString(),
                                           QStringLiteral("DIR"));
+    const QCommandLineOption all(QStringLiteral("all"));
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption factory(QStringLiteral("factory"));
     const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({port, clserialPath, json, factory, verbose, helpOption});
+    parser.addOptions({port, clserialPath, all, json, factory, verbose, helpOption});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return CameraExitUsage;
@@ -78,6 +89,7 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     help = parser.isSet(helpOption);
     if (help) return CameraExitOk;
     o.ports = parser.values(port);
+    o.all = parser.isSet(all);
     o.clserialPaths = parser.values(clserialPath);
     o.json = parser.isSet(json);
     o.factory = parser.isSet(factory);
@@ -113,8 +125,26 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
             }
         return CameraExitUsage;
     }
-    if (o.json && !c->json) {
-        error = QStringLiteral("--json applies to list, info and show only");
+    if (o.all && !o.ports.isEmpty()) {
+        error = QStringLiteral("--all and --port exclude each other");
+        return CameraExitUsage;
+    }
+    if (o.all && !c->connects) {
+        error = QStringLiteral("--all applies to the commands that use a camera");
+        return CameraExitUsage;
+    }
+    const bool fleet = IsFleet(o);
+    if (o.json && !c->json && !(fleet && c->connects)) {
+        error = QStringLiteral(
+            "--json applies to list, info and show only (with several cameras, to every "
+            "command)");
+        return CameraExitUsage;
+    }
+    if (fleet && c->writesFile && !cli::HasPlaceholder(o.args[0])) {
+        error = QStringLiteral(
+                    "\"%1\" would be written by every camera: name the file with {serial}, "
+                    "{port} or {model}")
+                    .arg(o.args[0]);
         return CameraExitUsage;
     }
     return c->check ? c->check(o, error) : -1;
@@ -125,7 +155,8 @@ int Connect(const CameraContext& c) {
     c.session.SetPorts(ports);
     if (c.session.FindCamera()) return -1;
     if (c.ui.Candidates().size() > 1) {
-        c.Err(QStringLiteral("several cameras answer: %1\nname one with --port DEVICE")
+        c.Err(QStringLiteral("several cameras answer: %1\nname one with --port DEVICE, or give "
+                             "--all for every one")
                   .arg(c.ui.Candidates().join(QStringLiteral(", "))));
     } else if (ports.isEmpty()) {
         c.Err(QStringLiteral("no serial port to probe; name one with --port DEVICE"));
@@ -139,25 +170,30 @@ int Connect(const CameraContext& c) {
 
 namespace cli {
 
+void SetUpSession(CSession& session, const CameraOptions& o) {
+    // No window to show the pauses to: the command starts talking at once.
+    session.startPauseMs = 0;
+    session.discoveryPauseMs = 0;
+    session.factoryMode = o.factory;
+}
+
 QStringList PortsToProbe(const CameraOptions& o) {
     return o.ports.isEmpty() ? EnumerateComPorts() : ArrangePorts({}, o.ports);
 }
 
 void CameraContext::Out(const QString& text) const {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
+    ui.Out(text);
 }
 
 void CameraContext::Err(const QString& text) const {
-    ui.EndLine();
-    PrintErr(QStringLiteral("tarnel camera: ") + text + QLatin1Char('\n'));
+    ui.Err(text);
 }
 
 }  // namespace cli
 
 QString CameraHelpText() {
     return QStringLiteral(
-        "Usage: tarnel camera [--port NAME]... [--clserial-path DIR]... [--json]\n"
+        "Usage: tarnel camera [--port NAME]... | [--all] [--clserial-path DIR]... [--json]\n"
         "                     [--factory] [--verbose] COMMAND [ARGS]\n"
         "The camera without a window. Options go before COMMAND; everything after it is\n"
         "its arguments (so a value may be negative: set Vita25kBlackOffset -5).\n"
@@ -179,11 +215,13 @@ QString CameraHelpText() {
         "  config --save        store the current settings into the active set, as the\n"
         "                       window's \"Save\" (with --factory and Factory active:\n"
         "                       \"SaveConfig\")\n"
-        "  save FILE            write a camera settings file\n"
+        "  save FILE            write a camera settings file (FILE may hold {serial},\n"
+        "                       {port} and {model}: see several cameras below)\n"
         "  load FILE [--force]  apply a settings file, read back, list every difference and\n"
         "                       end with \"N settings applied, M differ\"; --force loads a\n"
         "                       file saved from another model\n"
         "  backup OUT.csv       back the defect map up from the camera's flash into OUT.csv\n"
+        "                       (OUT.csv may hold {serial}, {port} and {model})\n"
         "  download IN.csv [--verify]\n"
         "                       import IN.csv and download the map; --verify backs it up\n"
         "                       again and compares\n"
@@ -191,6 +229,8 @@ QString CameraHelpText() {
         "  --port NAME    probe only NAME (a device path or a name under /dev, or a frame\n"
         "                 grabber's port Manufacturer#Port); may be given more than once.\n"
         "                 Without it every port is probed; the one camera found is used.\n"
+        "                 Given more than once, the command runs on every port named.\n"
+        "  --all          run the command on every camera found on any port\n"
         "  --clserial-path DIR\n"
         "                 also look in DIR for frame grabbers' Camera Link serial libraries\n"
         "                 (clser*.so), whose ports join the ports probed; may be given more\n"
@@ -202,6 +242,18 @@ QString CameraHelpText() {
         "                 echo, or from TARNEL_ACCESS_CODE\n"
         "  --verbose      all of the log on stderr (commands and replies too)\n"
         "  --help         show this text\n"
+        "\n"
+        "Several cameras (--all, or --port more than once): every camera has its own port\n"
+        "and runs at the same time as the others; a camera that fails holds none back.\n"
+        "Results come per camera in port order, each line prefixed with the port, then a\n"
+        "summary (port, serial number, time, result); messages on stderr are prefixed with\n"
+        "the port. --json gives one array with an object per camera, for every command.\n"
+        "save and backup need a file name per camera, made with {serial} (the device serial\n"
+        "number), {port} or {model}: backup 'maps/DPM_{serial}.csv'. Two cameras that would\n"
+        "write one file are both refused before they are sent a thing. load applies the one\n"
+        "file to every camera: only settings travel, never a camera's identity, defect map\n"
+        "or FPN tables. A named port where no camera answers fails with status 2; the others\n"
+        "go on. The exit status is then the largest of the cameras' statuses below.\n"
         "\n"
         "Results go to stdout, the log to stderr. Exit status: 0 success (list: at least\n"
         "one camera answered), 2 no camera or a port failure, 3 the camera answered but\n"
@@ -240,19 +292,26 @@ int RunCameraCommand(const QStringList& arguments) {
     }
 
     UseClSerialFolders(options.clserialPaths);
-    cli::ConsoleControls ui(options.verbose);
+    cli::StreamSink sink;
+    cli::ConsoleControls ui(options.verbose, sink);
     CSession session(ui);
-    // No window to show the pauses to: the command starts talking at once.
-    session.startPauseMs = 0;
-    session.discoveryPauseMs = 0;
-    session.factoryMode = options.factory;
+    cli::SetUpSession(session, options);
     const CameraContext context{options, ui, session};
     const Command* command = FindCommand(options.command);
     if (command->prepare)
         if (const int status = command->prepare(context); status >= 0) return status;
+    if (IsFleet(options))
+        return cli::RunFleet(options, {command->run, command->writesFile, command->transfers},
+                             session.mapLoaded);
     try {
         if (command->connects)
             if (const int status = Connect(context); status >= 0) return status;
+        if (command->writesFile) {
+            // One camera may name its file as several do.
+            const CameraIdentity id = IdentityOf(session);
+            options.args[0] =
+                cli::ExpandTemplate(options.args[0], {id.deviceSerial, ui.Port(), id.model});
+        }
         const int status = command->run(context);
         ui.EndLine();
         session.Port().Close();

@@ -12,6 +12,7 @@ namespace tarnel::cli {
 
 struct CameraOptions {
     QStringList ports;          // --port, repeatable: only these are probed
+    bool all = false;           // --all: every camera discovery finds
     QStringList clserialPaths;  // --clserial-path, repeatable
     bool json = false;
     bool factory = false;
@@ -33,6 +34,9 @@ struct CameraContext {
     // A message on stderr, on a line of its own.
     void Err(const QString& text) const;
 };
+
+// The session as a command without a window wants it.
+void SetUpSession(CSession& session, const CameraOptions& o);
 
 // The ports a command probes: those named with --port, or every port of the machine as the
 // window lists them, in the port list's order.

@@ -1,7 +1,5 @@
 #include "app/cli/console_controls.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "app/cli/interrupts.h"
@@ -9,29 +7,28 @@
 
 namespace tarnel::cli {
 
-ConsoleControls::ConsoleControls(bool verbose, std::FILE* err)
-    : m_verbose(verbose),
-      m_err(err),
-      m_progress(::isatty(::fileno(err)) != 0, [err](const QString& text) {
-          std::fputs(text.toLocal8Bit().constData(), err);
-          std::fflush(err);
-      }) {}
+ConsoleControls::ConsoleControls(bool verbose, ConsoleSink& sink)
+    : m_verbose(verbose), m_sink(sink) {}
 
 void ConsoleControls::Print(const QString& text) {
     if (text.isEmpty()) return;
-    std::fputs(text.toLocal8Bit().constData(), m_err);
-    std::fflush(m_err);
+    m_sink.Log(text);
     m_lineOpen = !text.endsWith(QLatin1Char('\n'));
 }
 
 void ConsoleControls::EndLine() {
-    m_progress.Finish();
+    m_sink.EndProgress();
     if (m_lineOpen) Print(QStringLiteral("\n"));
+}
+
+void ConsoleControls::Err(const QString& line) {
+    EndLine();
+    m_sink.Message(line);
 }
 
 void ConsoleControls::Log(int type, const QString& text) {
     RecordingControls::Log(type, text);
-    m_progress.Finish();
+    m_sink.EndProgress();
     if (m_verbose) return Print(text);
     // Without --verbose: the tool's messages, not the progress dots; a camera's answer only
     // where it completes a message line (the model after a probed port).
@@ -68,15 +65,19 @@ void ConsoleControls::TransferProgress(int done, int total) {
     m_done = done;
     m_total = total;
     if (m_lineOpen) EndLine();
-    m_progress.Update(done, total);
+    m_sink.Progress(done, total);
 }
 
 void ConsoleControls::TransferBegins(Transfer kind) {
     RecordingControls::TransferBegins(kind);
     m_transfer = kind;
-    m_done = m_total = m_presses = 0;
+    m_done = m_total = 0;
     m_stop = false;
     CatchInterrupts();
+    // The first catch starts the count again, and with it this camera's answers. When the
+    // cameras' run holds the catch (several at once) the count goes on: a press that came before
+    // this transfer began is still to be answered, one this camera answered is not.
+    m_presses = std::min(m_presses, InterruptPresses().count);
 }
 
 bool ConsoleControls::TransferCancelled() {
@@ -93,10 +94,9 @@ bool ConsoleControls::Interrupted() {
     m_presses = p.count;
     if (m_transfer == Transfer::Backup || (p.count >= 2 && p.lastMs - p.beforeMs <= kStopWindowMs))
         return m_stop = true;
-    EndLine();
-    Print(QStringLiteral("tarnel camera: a download cannot stop halfway; %1 records left. Ctrl-C "
-                         "again within 3 s stops it now and leaves the camera's map incomplete\n")
-              .arg(std::max(m_total - m_done, 0)));
+    Err(QStringLiteral("a download cannot stop halfway; %1 records left. Ctrl-C again within 3 s "
+                       "stops it now and leaves the camera's map incomplete")
+            .arg(std::max(m_total - m_done, 0)));
     return false;
 }
 

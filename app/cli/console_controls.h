@@ -7,16 +7,15 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdio>
 
-#include "app/cli/progress_printer.h"
+#include "app/cli/console_sink.h"
 #include "engine/recording_controls.h"
 
 namespace tarnel::cli {
 
 class ConsoleControls : public RecordingControls {
 public:
-    ConsoleControls(bool verbose, std::FILE* err = stderr);
+    ConsoleControls(bool verbose, ConsoleSink& sink);
 
     void Log(int type, const QString& text) override;
     void SelectText(int dlg, int id, const QString& text) override;
@@ -41,22 +40,24 @@ public:
     QString Port() const { return m_port; }
     // Ends a progress or message line left open.
     void EndLine();
+    // A result of the command, and a message of the tool's own on a line of its own.
+    void Out(const QString& text) { m_sink.Result(text); }
+    void Err(const QString& line);
 
 private:
     void Print(const QString& text);
 
     bool m_verbose;
-    std::FILE* m_err;
+    ConsoleSink& m_sink;
     bool m_lineOpen = false;
     QString m_saveFile;
     int m_saveDialogs = 0;
     QStringList m_candidates;
     QString m_port;
-    ProgressPrinter m_progress;
     Transfer m_transfer = Transfer::Backup;
     int m_done = 0;
     int m_total = 0;
-    int m_presses = 0;  // Ctrl-C presses already answered
+    int m_presses = 0;  // Ctrl-C presses already answered, in this camera's transfers
     bool m_stop = false;
 
     // Takes the Ctrl-C presses since the last look; true once the transfer is to stop.

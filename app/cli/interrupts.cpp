@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 #include "app/cli/interrupt_handler.h"
 
@@ -15,6 +16,10 @@ std::atomic<std::int64_t> g_last{0};
 std::atomic<std::int64_t> g_before{0};
 static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
+// Several cameras' transfers catch at once; Ctrl-C ends the program again after the last.
+std::mutex g_catchersMutex;
+int g_catchers = 0;
+
 }  // namespace
 
 void CountInterrupt() noexcept {
@@ -26,11 +31,15 @@ void CountInterrupt() noexcept {
 }
 
 void CatchInterrupts() {
+    std::lock_guard lock(g_catchersMutex);
+    if (g_catchers++ > 0) return;
     g_count.store(0);
     RouteInterrupts(true);
 }
 
 void ReleaseInterrupts() {
+    std::lock_guard lock(g_catchersMutex);
+    if (g_catchers == 0 || --g_catchers > 0) return;
     RouteInterrupts(false);
 }
 

@@ -13,9 +13,10 @@ struct Presses {
     std::int64_t beforeMs = 0;  // of the press before it (count >= 2)
 };
 
-// Starts catching, with no press counted.
+// Starts catching, with no press counted; nested calls (several cameras' transfers) keep
+// counting.
 void CatchInterrupts();
-// Ctrl-C ends the program again.
+// Ctrl-C ends the program again once every Catch is released.
 void ReleaseInterrupts();
 Presses InterruptPresses();
 

@@ -17,6 +17,7 @@
 #include "clsim.h"
 #include "defectmap/map_files.h"
 #include "engine/settings.h"
+#include "ser2net.h"
 #include "serial/holding_process.h"
 #include "sim/pty_camera.h"
 
@@ -66,6 +67,33 @@ void Write(const QString& path, const QByteArray& data) {
 
 // What discovery and the read-back send before a command's own lines.
 const QStringList kConnect{"gmn", "gci", "GetParameter", "gfv", "gmv", "gbd"};
+
+// Four cameras as a line has them: the first silent, one slow, one that refuses a trigger
+// mode, each with its own serial number.
+struct Line {
+    std::vector<std::unique_ptr<PtyCamera>> cams;
+    QStringList ports;
+    Line() {
+        const char* serials[] = {"VZ16050900", "VZ16050901", "VZ16050902", "VZ16050903"};
+        for (int i = 0; i < 4; ++i) {
+            Knobs k = Quick();
+            k.silent = i == 0;
+            k.latencyMs = i == 2 ? 40 : 0;
+            if (i == 3) k.refusedKey = "TriggerMode";
+            cams.push_back(std::make_unique<PtyCamera>(k));
+            const std::string serial = serials[i];
+            cams.back()->WithModel(
+                [serial](CameraModel& m) { m.params["DeviceSerialNo"] = serial; });
+            ports << Dev(*cams.back());
+        }
+    }
+    QStringList Options() const {
+        QStringList o;
+        for (const QString& p : ports) o << "--port" << p;
+        return o;
+    }
+    PtyCamera& operator[](int i) { return *cams[static_cast<std::size_t>(i)]; }
+};
 
 }  // namespace
 
@@ -990,18 +1018,16 @@ private slots:
         QVERIFY2(r.err.contains("not Found(VZ-500M)"), r.err.constData());
     }
 
+    // Without --port every port is probed; of several cameras none is guessed.
     void twoCamerasNeedAPort() {
-        PtyCamera a(Quick());
-        PtyCamera b(Quick());
-        const Result r = Run({"--port", Dev(a), "--port", Dev(b), "info"});
+        const Result r =
+            Run({"--clserial-path", test::ClSimFolder(), "info"}, false, {"TARNEL_CLSIM=ports=2"});
         QCOMPARE(r.status, 2);
         QCOMPARE(r.out, QByteArray());
-        QVERIFY2(r.err.contains("several cameras answer: "), r.err.constData());
-        QVERIFY(r.err.contains(Dev(a).toUtf8()) && r.err.contains(Dev(b).toUtf8()));
-        QVERIFY(r.err.contains("name one with --port DEVICE"));
-        // Neither was connected: no read-back on either.
-        QCOMPARE(Received(a), QStringList{"gmn"});
-        QCOMPARE(Received(b), QStringList{"gmn"});
+        QVERIFY2(r.err.contains("several cameras answer: " + test::ClSimPort(0).toUtf8() + ", " +
+                                test::ClSimPort(1).toUtf8() +
+                                "\nname one with --port DEVICE, or give --all for every one"),
+                 r.err.constData());
     }
 
     void portNameUnderDev() {
@@ -1076,6 +1102,244 @@ private slots:
         QCOMPARE(r.status, 64);
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.startsWith("tarnel"), r.err.constData());
+    }
+
+    // ---- several cameras at once -------------------------------------------------------------
+
+    // The results of every camera that answered, in the order named, each line after its port;
+    // then one summary row each.
+    void fleetShow() {
+        Line line;
+        line[1].WithModel([](CameraModel& m) { m.params["ExposureTime_usec"] = "12500"; });
+        const Result r = Run(line.Options() + QStringList{"show"});
+        QCOMPARE(r.status, 2);
+        QString results;
+        for (int i = 1; i < 4; ++i) {
+            const QByteArray show = line[i].WithModel([](CameraModel& m) { return ShowText(m); });
+            for (const QByteArray& row : show.split('\n'))
+                if (!row.isEmpty()) results += line.ports[i] + ": " + QString::fromUtf8(row) + "\n";
+        }
+        const QString out = QString::fromUtf8(r.out);
+        QVERIFY2(out.startsWith(results), r.out.constData());
+        const QStringList summary = out.mid(results.size()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(summary.size(), 5);
+        QVERIFY2(QRegularExpression("^PORT +SERIAL +TIME +RESULT$").match(summary[0]).hasMatch(),
+                 r.out.constData());
+        const QStringList rows{"- +[0-9]+\\.[0-9] s +no camera or port failure: no camera answers",
+                               "VZ16050901 +[0-9.]+ s +ok", "VZ16050902 +[0-9.]+ s +ok",
+                               "VZ16050903 +[0-9.]+ s +ok"};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(line.ports[i]) + " +" +
+                                        rows[i] + "$")
+                         .match(summary[i + 1])
+                         .hasMatch(),
+                     qPrintable(summary[i + 1]));
+        QVERIFY2(r.err.contains(line.ports[0].toUtf8() + ": no camera answers\n"),
+                 r.err.constData());
+        for (int i = 1; i < 4; ++i) QCOMPARE(Received(line[i]), kConnect);
+        // The slow camera held nobody back, not even the one named after it: by the cameras'
+        // own time stamps, every other camera had its whole exchange before the slow one's end.
+        const auto slowLast = line[2].ReceivedTimes().back();
+        for (int i : {1, 3}) QVERIFY(line[i].ReceivedTimes().back() < slowLast);
+    }
+
+    void fleetShowAsJson() {
+        Line line;
+        const Result r = Run(line.Options() + QStringList{"--json", "show"});
+        QCOMPARE(r.status, 2);
+        QJsonParseError error;
+        const QJsonArray cameras = QJsonDocument::fromJson(r.out, &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, r.out.constData());
+        QCOMPARE(cameras.size(), 4);
+        const QJsonObject silent = cameras[0].toObject();
+        QCOMPARE(silent.value("port").toString(), line.ports[0]);
+        QCOMPARE(silent.value("status").toInt(), 2);
+        QCOMPARE(silent.value("messages").toArray(), QJsonArray{"no camera answers"});
+        QVERIFY(!silent.contains("output"));
+        for (int i = 1; i < 4; ++i) {
+            const QJsonObject o = cameras[i].toObject();
+            QCOMPARE(o.value("port").toString(), line.ports[i]);
+            QCOMPARE(o.value("status").toInt(), 0);
+            QCOMPARE(o.value("result").toString(), QString("ok"));
+            QCOMPARE(o.value("model").toString(), QString("VZ-701R-HB"));
+            const QString serial = QString("VZ1605090%1").arg(i);
+            QCOMPARE(o.value("device_serial_number").toString(), serial);
+            // The command's own JSON object, numbers as numbers.
+            const QJsonObject show = o.value("output").toObject();
+            QCOMPARE(show.value("DeviceSerialNo").toString(), serial);
+            QCOMPARE(show.value("ExposureTime_usec").toInt(), 20000);
+            QVERIFY(o.value("seconds").isDouble());
+        }
+    }
+
+    // One file to the whole line: every camera that can take it reads back the same settings,
+    // each reports its own differences, and nothing of one unit reaches another.
+    void fleetLoad() {
+        PtyCamera source(Quick());
+        source.WithModel([](CameraModel& m) {
+            m.params["ExposureTime_usec"] = "12500";
+            m.params["TriggerMode"] = "1";
+            m.params["DeviceSerialNo"] = "VZ16050777";
+        });
+        const QString file = Path("line.ini");
+        QCOMPARE(Run({"--port", Dev(source), "save", file}).status, 0);
+        Line line;
+        const Result r = Run(line.Options() + QStringList{"load", file});
+        QCOMPARE(r.status, 3);  // the worst: the camera that kept its trigger mode
+        const QString out = QString::fromUtf8(r.out);
+        QVERIFY2(out.startsWith(line.ports[1] + ": 21 settings applied, 0 differ\n" +
+                                line.ports[2] + ": 21 settings applied, 0 differ\n" +
+                                line.ports[3] + ": TriggerMode: file 1, camera 0\n" +
+                                line.ports[3] + ": 21 settings applied, 1 differs\n"),
+                 r.out.constData());
+        const QByteArray wanted = source.WithModel([](CameraModel& m) { return ShowText(m); });
+        for (int i = 1; i < 4; ++i) {
+            QByteArray show = line[i].WithModel([](CameraModel& m) { return ShowText(m); });
+            show.replace(QByteArray("VZ1605090") + char('0' + i), "VZ16050777");
+            if (i == 3) show.replace("TriggerMode 0", "TriggerMode 1");
+            QCOMPARE(show, wanted);
+            // Neither the source's identity nor a map: no "Write..." and no map transfer.
+            const QStringList mapTransfer{"rdt", "adt", "mdt", "tdt"};
+            for (const QString& sent : Received(line[i]))
+                QVERIFY2(!sent.startsWith("Write") && !mapTransfer.contains(sent),
+                         qPrintable(sent));
+        }
+    }
+
+    // save and backup name a file per camera; names that would meet are refused before anything
+    // is sent, and a camera's answer never picks a folder.
+    void fleetBackupNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("serials");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("files");  // {0}, {1}: the ports' names without /dev/
+        QTest::newRow("by serial number")
+            << "DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050912"} << 0
+            << QStringList{"DPM_VZ16050911.csv", "DPM_VZ16050912.csv"};
+        QTest::newRow("by port") << "{model}-{port}.csv" << QStringList{"A1", "A1"} << 0
+                                 << QStringList{"VZ-701R-HB-{0}.csv", "VZ-701R-HB-{1}.csv"};
+        QTest::newRow("one serial number twice: both refused")
+            << "DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050911"} << 64 << QStringList();
+        QTest::newRow("a serial number that names a folder")
+            << "DPM_{serial}.csv" << QStringList{"../../x", "/etc/y"} << 0
+            << QStringList{"DPM____.._x.csv", "DPM__etc_y.csv"};
+    }
+    void fleetBackupNames() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, serials);
+        QFETCH(int, status);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir(m_dir.filePath("names-XXXXXX"));
+        std::vector<std::unique_ptr<PtyCamera>> cams;
+        QStringList options;
+        for (const QString& serial : serials) {
+            cams.push_back(std::make_unique<PtyCamera>(Quick()));
+            cams.back()->WithModel(
+                [&serial](CameraModel& m) { m.params["DeviceSerialNo"] = serial.toStdString(); });
+            options << "--port" << Dev(*cams.back());
+        }
+        const Result r = Run(options + QStringList{"backup", dir.filePath(name)});
+        QCOMPARE(r.status, status);
+        QStringList expected;
+        for (QString f : files)
+            expected << f.replace("{0}", Dev(*cams[0]).mid(5).replace('/', '_'))
+                            .replace("{1}", Dev(*cams[1]).mid(5).replace('/', '_'));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+        for (const QString& f : expected)
+            QVERIFY(
+                ReadAll(dir.filePath(f)).startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
+        for (const auto& cam : cams) {
+            const QStringList sent = Received(*cam).mid(kConnect.size());
+            QCOMPARE(sent.isEmpty(), status != 0);
+            if (status != 0)
+                QVERIFY2(
+                    r.err.contains(Dev(*cam).toUtf8() + ": \"" +
+                                   dir.filePath(name).toUtf8().replace("{serial}", "VZ16050911") +
+                                   "\" would be written by "),
+                    r.err.constData());
+        }
+        QCOMPARE(QDir(m_dir.path()).entryList({"*x.csv", "*y.csv"}, QDir::Files), QStringList());
+    }
+
+    // Found before any camera is asked.
+    void fleetUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("one file for every camera")
+            << QStringList{"backup", "maps.csv"} << QByteArray("would be written by every camera");
+        QTest::newRow("--all with --port")
+            << QStringList{"--all", "show"} << QByteArray("--all and --port exclude each other");
+    }
+    void fleetUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, message);
+        PtyCamera a(Quick()), b(Quick());
+        const Result r = Run(QStringList{"--port", Dev(a), "--port", Dev(b)} + args);
+        QCOMPARE(r.status, 64);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(Received(a), QStringList());
+        QCOMPARE(Received(b), QStringList());
+    }
+
+    // Every kind of port in one command: a tty, a frame grabber's port and a device server's.
+    void fleetOverEveryKind() {
+        PtyCamera tty(Quick()), served(Quick());
+        served.WithModel([](CameraModel& m) { m.params["DeviceSerialNo"] = "VZ16050922"; });
+        test::Ser2Net server(served.DevicePath());
+        const Result r = Run(
+            {"--clserial-path", test::ClSimFolder(), "--port", Dev(tty), "--port",
+             test::ClSimPort(0), "--port", QString::fromStdString(server.Url()), "--json", "info"},
+            false, {"TARNEL_CLSIM=ports=1"});
+        QCOMPARE(r.status, 0);
+        const QJsonArray cameras = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(cameras.size(), 3);
+        QStringList seen;
+        for (const QJsonValue& v : cameras)
+            seen << v["port"].toString() + " " + v["output"]["device_serial_number"].toString() +
+                        " " + QString::number(v["output"]["temperature"].toDouble());
+        QCOMPARE(seen, (QStringList{Dev(tty) + " VZ16050123 43.5",
+                                    test::ClSimPort(0) + " VZ16050123 43.5",
+                                    QString::fromStdString(server.Url()) + " VZ16050922 43.5"}));
+    }
+
+    // --all: the cameras found, and only they, take part.
+    void fleetAll() {
+        const Result r = Run({"--clserial-path", test::ClSimFolder(), "--all", "--json", "show"},
+                             false, {"TARNEL_CLSIM=ports=3,nocam=1"});
+        QCOMPARE(r.status, 0);
+        QStringList ports;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.out).array())
+            ports << v["port"].toString();
+        QCOMPARE(ports, (QStringList{test::ClSimPort(0), test::ClSimPort(2)}));
+        QVERIFY2(r.err.contains("ports answered as no camera"), r.err.constData());
+        QVERIFY2(!r.err.contains(test::ClSimPort(1).toUtf8()), r.err.constData());
+    }
+
+    // Ctrl-C reaches every camera: each backup is cancelled, as for one.
+    void fleetInterruptedBackup() {
+        Knobs k = Quick();
+        k.latencyMs = 20;
+        PtyCamera a(k), b(k);
+        for (PtyCamera* cam : {&a, &b})
+            cam->WithModel([cam, &a](CameraModel& m) {
+                m.storedMap = CameraModel::EncodeMap(CameraModel::GenerateEntries(2000, 3),
+                                                     "VZ-700 CMOS Camera Defective Pixels 2000");
+                m.params["DeviceSerialNo"] = cam == &a ? "VZ16050931" : "VZ16050932";
+            });
+        QProcess p;
+        Start(p, {"--port", Dev(a), "--port", Dev(b), "backup", Path("cut_{serial}.csv")}, false);
+        QVERIFY(a.WaitReceived(kConnect.size() + 20, 20000));
+        QVERIFY(b.WaitReceived(kConnect.size() + 20, 20000));
+        QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
+        const Result r = Finish(p);
+        QCOMPARE(r.status, 130);
+        for (PtyCamera* cam : {&a, &b}) {
+            QVERIFY2(r.err.contains(Dev(*cam).toUtf8() + ": Backup cancelled\n"),
+                     r.err.constData());
+            QCOMPARE(Received(*cam).last(), QString("gct"));
+        }
+        QVERIFY(!QFile::exists(Path("cut_VZ16050931.csv")));
+        QVERIFY(!QFile::exists(Path("cut_VZ16050932.csv")));
     }
 
     void version() {

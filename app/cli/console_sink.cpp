@@ -1,0 +1,29 @@
+#include "app/cli/console_sink.h"
+
+#include <unistd.h>
+
+namespace tarnel::cli {
+
+void WriteText(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+StreamSink::StreamSink(std::FILE* out, std::FILE* err)
+    : m_out(out), m_err(err), m_progress(::isatty(::fileno(err)) != 0, [err](const QString& text) {
+          WriteText(err, text);
+      }) {}
+
+void StreamSink::Log(const QString& text) {
+    WriteText(m_err, text);
+}
+
+void StreamSink::Message(const QString& line) {
+    WriteText(m_err, QStringLiteral("tarnel camera: ") + line + QLatin1Char('\n'));
+}
+
+void StreamSink::Result(const QString& text) {
+    WriteText(m_out, text);
+}
+
+}  // namespace tarnel::cli

@@ -1,0 +1,288 @@
+#include "app/cli/fleet.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <latch>
+#include <memory>
+#include <thread>
+
+#include "app/cli/camera_command.h"
+#include "app/cli/file_template.h"
+#include "app/cli/fleet_output.h"
+#include "app/cli/interrupts.h"
+#include "app/process.h"
+#include "engine/camera_settings_file.h"
+#include "serial/ports.h"
+
+namespace tarnel::cli {
+
+namespace {
+
+struct CameraRun {
+    QString port;
+    bool found = false;
+    CameraIdentity identity;
+    QString file;     // save and backup: this camera's output file
+    QString refusal;  // why nothing is sent to it after discovery
+    int status = CameraExitOk;
+    double seconds = 0;
+    QString results;
+    QStringList messages;
+};
+
+// What a status says in the summary.
+struct StatusWords {
+    int status;
+    const char* text;
+};
+constexpr StatusWords kStatusWords[] = {
+    {CameraExitOk, "ok"},
+    {CameraExitUsage, "refused"},
+    {CameraExitNoCamera, "no camera or port failure"},
+    {CameraExitCamera, "camera answered wrongly"},
+    {CameraExitFile, "file error"},
+    {CameraExitInterrupted, "interrupted"},
+};
+
+QString ResultText(const CameraRun& run) {
+    QString text = QStringLiteral("failed");
+    for (const StatusWords& w : kStatusWords)
+        if (w.status == run.status) text = QLatin1String(w.text);
+    if (run.status != CameraExitOk && !run.messages.isEmpty())
+        text += QStringLiteral(": ") + run.messages.first();
+    return text;
+}
+
+// Every camera's output file from its names; two that would write the same file are both
+// refused.
+void AssignFiles(std::vector<CameraRun>& runs, const QString& pattern) {
+    QHash<QString, QStringList> writers;
+    for (CameraRun& run : runs) {
+        if (!run.found) continue;
+        run.file =
+            ExpandTemplate(pattern, {run.identity.deviceSerial, run.port, run.identity.model});
+        writers[QDir::cleanPath(QFileInfo(run.file).absoluteFilePath())].append(run.port);
+    }
+    for (CameraRun& run : runs) {
+        if (!run.found) continue;
+        const QStringList& same =
+            writers.value(QDir::cleanPath(QFileInfo(run.file).absoluteFilePath()));
+        if (same.size() > 1)
+            run.refusal = QStringLiteral("\"%1\" would be written by %2; nothing sent")
+                              .arg(run.file, same.join(QStringLiteral(" and ")));
+    }
+}
+
+class Fleet {
+public:
+    Fleet(const CameraOptions& options, const FleetJob& job, bool mapLoaded, QStringList ports)
+        : m_options(options),
+          m_job(job),
+          m_mapLoaded(mapLoaded),
+          m_output(ports, RedrawsInPlace(stderr)),
+          m_waitForAll(job.writesFile && NeedsAnswers(options.args.value(0))),
+          m_connected(static_cast<std::ptrdiff_t>(ports.size())),
+          m_go(1) {
+        for (const QString& port : ports) {
+            CameraRun run;
+            run.port = port;
+            m_runs.push_back(run);
+        }
+    }
+
+    int Run() {
+        if (m_job.transfers) CatchInterrupts();
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < m_runs.size(); ++i)
+            threads.emplace_back([this, i] { RunCamera(i); });
+        if (m_waitForAll) {
+            // The names come from the cameras' answers: every camera has answered (or not)
+            // before any is sent a thing, so two that would write one file are both refused.
+            m_connected.wait();
+            AssignFiles(m_runs, m_options.args[0]);
+            for (std::size_t i = 0; i < m_runs.size(); ++i)
+                if (!m_runs[i].refusal.isEmpty())
+                    m_output.Message(static_cast<int>(i), m_runs[i].refusal);
+            m_go.count_down();
+        }
+        for (std::thread& t : threads) t.join();
+        if (m_job.transfers) ReleaseInterrupts();
+        m_output.Finish();
+        return Report();
+    }
+
+private:
+    void RunCamera(std::size_t index) {
+        CameraRun& run = m_runs[index];
+        QElapsedTimer clock;
+        clock.start();
+        const bool hold = m_options.all && !m_options.verbose;
+        FleetSink sink(m_output, static_cast<int>(index), hold);
+        ConsoleControls ui(m_options.verbose, sink);
+        CSession session(ui);
+        SetUpSession(session, m_options);
+        session.mapLoaded = m_mapLoaded;
+        CameraOptions mine = m_options;
+        mine.ports = QStringList{run.port};
+        const CameraContext context{mine, ui, session};
+        bool arrived = false;
+        const auto arrive = [&] {
+            if (arrived || !m_waitForAll) return;
+            arrived = true;
+            m_connected.count_down();
+            m_go.wait();
+        };
+        try {
+            session.SetPorts(mine.ports);
+            run.found = session.FindCamera();
+            if (run.found) {
+                sink.Found();
+                run.identity = IdentityOf(session);
+            }
+            arrive();
+            if (!run.found) {
+                if (!m_options.all) context.Err(QStringLiteral("no camera answers"));
+                run.status = CameraExitNoCamera;
+            } else if (!run.refusal.isEmpty()) {
+                run.status = CameraExitUsage;
+            } else {
+                if (m_job.writesFile) {
+                    if (!m_waitForAll)
+                        run.file = ExpandTemplate(
+                            m_options.args[0],
+                            {run.identity.deviceSerial, run.port, run.identity.model});
+                    mine.args[0] = run.file;
+                }
+                run.status = m_job.run(context);
+            }
+            ui.EndLine();
+            session.Port().Close();
+        } catch (const CSerialException& e) {
+            context.Err(QStringLiteral("port failure: %1").arg(QString::fromLocal8Bit(e.what())));
+            run.status = CameraExitNoCamera;
+            arrive();
+        }
+        sink.Flush();
+        run.results = sink.Results();
+        run.messages = sink.Messages();
+        if (!run.refusal.isEmpty()) run.messages.prepend(run.refusal);
+        run.seconds = clock.elapsed() / 1000.0;
+    }
+
+    // The cameras that take part: every named port, or under --all the ports where one answered.
+    std::vector<const CameraRun*> Cameras() const {
+        std::vector<const CameraRun*> cameras;
+        for (const CameraRun& run : m_runs)
+            if (run.found || !m_options.all) cameras.push_back(&run);
+        return cameras;
+    }
+
+    int Report() {
+        const auto cameras = Cameras();
+        if (m_options.all) {
+            const auto without = m_runs.size() - cameras.size();
+            if (cameras.empty()) {
+                WriteText(stderr, QStringLiteral("tarnel camera: no camera answers on %1 ports\n")
+                                      .arg(m_runs.size()));
+                return CameraExitNoCamera;
+            }
+            if (without > 0)
+                WriteText(stderr,
+                          QStringLiteral("tarnel camera: %1 of %2 ports answered as no camera\n")
+                              .arg(without)
+                              .arg(m_runs.size()));
+        }
+        int status = CameraExitOk;
+        for (const CameraRun* run : cameras) status = std::max(status, run->status);
+        if (m_options.json)
+            PrintJson(cameras);
+        else
+            PrintText(cameras);
+        return status;
+    }
+
+    void PrintText(const std::vector<const CameraRun*>& cameras) {
+        QString text;
+        for (const CameraRun* run : cameras) {
+            QStringList lines = run->results.split(QLatin1Char('\n'));
+            if (lines.last().isEmpty()) lines.removeLast();
+            for (const QString& line : lines)
+                text += run->port + QStringLiteral(": ") + line + '\n';
+        }
+        // The summary: one row per camera, the columns as wide as their widest entry.
+        const QStringList heads{QStringLiteral("PORT"), QStringLiteral("SERIAL"),
+                                QStringLiteral("TIME"), QStringLiteral("RESULT")};
+        QList<QStringList> rows{heads};
+        for (const CameraRun* run : cameras)
+            rows.append({run->port,
+                         run->identity.deviceSerial.isEmpty() ? QStringLiteral("-")
+                                                              : run->identity.deviceSerial,
+                         QStringLiteral("%1 s").arg(run->seconds, 0, 'f', 1), ResultText(*run)});
+        QList<qsizetype> widths(heads.size(), 0);
+        for (const QStringList& row : rows)
+            for (qsizetype c = 0; c < row.size(); ++c)
+                widths[c] = std::max(widths[c], row[c].size());
+        for (const QStringList& row : rows) {
+            QString line;
+            for (qsizetype c = 0; c + 1 < row.size(); ++c)
+                line += row[c].leftJustified(widths[c] + 2);
+            text += line + row.last() + QLatin1Char('\n');
+        }
+        WriteText(stdout, text);
+    }
+
+    void PrintJson(const std::vector<const CameraRun*>& cameras) {
+        QJsonArray array;
+        for (const CameraRun* run : cameras) {
+            QJsonObject o{{QStringLiteral("port"), run->port},
+                          {QStringLiteral("status"), run->status},
+                          {QStringLiteral("result"), ResultText(*run)},
+                          {QStringLiteral("seconds"), run->seconds}};
+            if (run->found) {
+                o.insert(QStringLiteral("model"), run->identity.model);
+                o.insert(QStringLiteral("device_serial_number"), run->identity.deviceSerial);
+            }
+            if (!run->file.isEmpty()) o.insert(QStringLiteral("file"), run->file);
+            // info and show give a JSON object of their own; the others their text.
+            const QJsonDocument doc = QJsonDocument::fromJson(run->results.toUtf8());
+            if (doc.isObject())
+                o.insert(QStringLiteral("output"), doc.object());
+            else if (!run->results.isEmpty())
+                o.insert(QStringLiteral("output"), run->results);
+            o.insert(QStringLiteral("messages"), QJsonArray::fromStringList(run->messages));
+            array.append(o);
+        }
+        WriteText(stdout, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+    }
+
+    const CameraOptions& m_options;
+    const FleetJob& m_job;
+    bool m_mapLoaded;
+    FleetOutput m_output;
+    bool m_waitForAll;
+    std::latch m_connected;
+    std::latch m_go;
+    std::vector<CameraRun> m_runs;
+};
+
+}  // namespace
+
+int RunFleet(const CameraOptions& options, const FleetJob& job, bool mapLoaded) {
+    QStringList ports;
+    for (const QString& port : options.all ? PortsToProbe(CameraOptions{}) : options.ports)
+        if (!ports.contains(port)) ports.append(port);
+    if (ports.isEmpty()) {
+        WriteText(stderr, QStringLiteral("tarnel camera: no serial port to probe\n"));
+        return CameraExitNoCamera;
+    }
+    Fleet fleet(options, job, mapLoaded, ports);
+    return fleet.Run();
+}
+
+}  // namespace tarnel::cli
