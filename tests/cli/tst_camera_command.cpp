@@ -1342,6 +1342,33 @@ private slots:
         QVERIFY(!QFile::exists(Path("cut_VZ16050932.csv")));
     }
 
+    // Ctrl-C during the cameras' downloads: each goes on, as for one camera, even after
+    // another camera's transfer has ended (here: its adapter unplugged).
+    void fleetInterruptedDownload() {
+        Knobs k = Quick();
+        k.latencyMs = 20;
+        PtyCamera unplugged(k), going(k);
+        const auto entries = CameraModel::GenerateEntries(2000, 5);
+        Write(Path("line.csv"), defectmap::CsvText(defectmap::HeaderText(2000).toLatin1(),
+                                                   {entries.begin(), entries.end()}, 2000));
+        QProcess p;
+        Start(p,
+              {"--port", Dev(unplugged), "--port", Dev(going), "--factory", "download",
+               Path("line.csv")},
+              true);
+        QVERIFY(unplugged.WaitReceived(kConnect.size() + 20, 20000));
+        QVERIFY(going.WaitReceived(kConnect.size() + 20, 20000));
+        unplugged.HangUp();
+        QTest::qWait(300);  // its transfer has ended
+        QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
+        const Result r = Finish(p);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(Dev(going).toUtf8() + ": a download cannot stop halfway; "),
+                 r.err.constData());
+        QCOMPARE(Received(going).size(), kConnect.size() + 1 + 250 + 3 + 1);  // rdt, records, adt
+        QCOMPARE(Received(going).last(), QString("adt"));
+    }
+
     void version() {
         QProcess p;
         p.start(QStringLiteral(TARNEL_BINARY), {"--version"});

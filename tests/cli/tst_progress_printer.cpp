@@ -1,9 +1,29 @@
-// Transfer progress as `tarnel camera` prints it: in place on a terminal, a line per 5 % in a log.
+// Transfer progress as `tarnel camera` prints it: in place on a terminal, a line per 5 % in a log;
+// for several cameras a line each, below their messages.
 #include <QTest>
+#include <cstdio>
 
+#include "app/cli/fleet_output.h"
 #include "app/cli/progress_printer.h"
 
+using tarnel::cli::FleetOutput;
+using tarnel::cli::FleetSink;
 using tarnel::cli::ProgressPrinter;
+
+namespace {
+
+// What was written to a temporary file, from its start.
+QString Written(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    QByteArray bytes;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.append(buf, qsizetype(n));
+    return QString::fromLocal8Bit(bytes);
+}
+
+}  // namespace
 
 using Updates = QList<QPair<int, int>>;
 Q_DECLARE_METATYPE(Updates)
@@ -70,6 +90,70 @@ private slots:
         printer.Finish();
         printer.Finish();
         QCOMPARE(out, QStringLiteral("\rTransfer 1/3 records (33 %)\n"));
+    }
+
+    // Each step: "p CAMERA DONE TOTAL" (progress), "m CAMERA TEXT" (a message), "f" (finish).
+    // Only steps that always draw are used: a camera's first progress, a message, a transfer's
+    // last record, the finish.
+    void fleetOutput_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        const QString up1 = QStringLiteral("\r\x1b[1A\x1b[J"),
+                      up2 = QStringLiteral("\r\x1b[2A\x1b[J");
+        const QString a10 = QStringLiteral("A: Transfer 10/100 records (10 %)\n");
+        const QString b5 = QStringLiteral("B: Transfer 5/5 records (100 %)\n");
+        QTest::newRow("terminal: a line per camera, messages above them")
+            << true << QStringList{"p 0 10 100", "m 1 hello", "p 1 5 5", "f"}
+            << a10 + up1 + "B: hello\n" + a10 + up1 + a10 + b5 + up2 + a10 + b5;
+        QTest::newRow("terminal: no progress, no redrawing")
+            << true << QStringList{"m 0 one", "m 1 two", "f"} << QStringLiteral("A: one\nB: two\n");
+        QTest::newRow("log: prefixed lines at every 5 %")
+            << false << QStringList{"p 0 1 40", "m 1 hello", "p 0 2 40", "p 0 40 40", "f"}
+            << QStringLiteral(
+                   "A: Transfer 0 % (1/40 records)\nB: hello\nA: Transfer 5 % (2/40 records)\n"
+                   "A: Transfer 100 % (40/40 records)\n");
+    }
+    void fleetOutput() {
+        QFETCH(bool, inPlace);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        std::FILE* f = std::tmpfile();
+        QVERIFY(f);
+        {
+            FleetOutput output({QStringLiteral("A"), QStringLiteral("B")}, inPlace, f);
+            for (const QString& step : steps) {
+                const QStringList w = step.split(QLatin1Char(' '));
+                if (w[0] == QLatin1String("p"))
+                    output.Progress(w[1].toInt(), w[2].toInt(), w[3].toInt());
+                else if (w[0] == QLatin1String("m"))
+                    output.Message(w[1].toInt(), w.mid(2).join(QLatin1Char(' ')));
+                else
+                    output.Finish();
+            }
+        }
+        QCOMPARE(Written(f), expected);
+        std::fclose(f);
+    }
+
+    // A camera's log comes in pieces of lines; under --all nothing shows until a camera answers.
+    void fleetSinkHoldsAndCutsLines() {
+        std::FILE* f = std::tmpfile();
+        QVERIFY(f);
+        FleetOutput output({QStringLiteral("A")}, false, f);
+        FleetSink sink(output, 0, true);
+        sink.Log(QStringLiteral("Searching port A "));
+        sink.Log(QStringLiteral("... VZ\nOpen"));
+        sink.Message(QStringLiteral("a message"));
+        QCOMPARE(Written(f), QString());
+        sink.Found();
+        sink.Log(QStringLiteral("ed\n"));
+        sink.Log(QStringLiteral("last"));
+        sink.Flush();
+        QCOMPARE(Written(f), QStringLiteral("A: Searching port A ... VZ\nA: Open\nA: a message\n"
+                                            "A: ed\nA: last\n"));
+        QCOMPARE(sink.Messages(), QStringList{QStringLiteral("a message")});
+        std::fclose(f);
     }
 };
 
