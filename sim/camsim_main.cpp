@@ -19,6 +19,7 @@ void Usage(FILE* out) {
         "Send commands ending in CR, e.g.: socat - FILE:/dev/pts/N,raw,echo=0,crlf\n"
         "\n"
         "  --model TEXT        answer to \"gmn\" (default VZ-701R-HB)\n"
+        "  --serial TEXT       the device serial number (default VZ16050123)\n"
         "  --latency MS        delay before each reply line\n"
         "  --silent            answer nothing\n"
         "  --no-gct            leave \"gct\" unanswered\n"
@@ -46,6 +47,7 @@ bool ToInt(const char* s, int& v) {
 
 int main(int argc, char** argv) {
     tarnel::sim::Knobs knobs;
+    std::string serial;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         auto value = [&]() -> const char* {
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
         };
         if (opt == "--model")
             knobs.model = value();
+        else if (opt == "--serial")
+            serial = value();
         else if (opt == "--latency")
             knobs.latencyMs = number();
         else if (opt == "--silent")
@@ -107,6 +111,9 @@ int main(int argc, char** argv) {
 
     try {
         tarnel::sim::PtyCamera camera(knobs);
+        if (!serial.empty())
+            camera.WithModel(
+                [&serial](tarnel::sim::CameraModel& m) { m.params["DeviceSerialNo"] = serial; });
         std::printf("%s\n", camera.DevicePath().c_str());
         std::fflush(stdout);
         int sig = 0;

@@ -6,8 +6,8 @@
 # An example is a line of a fenced code block whose command (after VAR=value words) is tarnel or
 # tarnel-camsim, by any path (build/app/tarnel); lines with "[" are synopses, not examples.
 # Each block runs in a folder of its own holding `build` (the build folder) and map.csv (the
-# README's CSV example), with `tarnel` on PATH. `build/sim/tarnel-camsim &` starts a simulated
-# camera; the device its comment names ("e.g. /dev/pts/5") stands for it in the lines after,
+# README's CSV example), with `tarnel` on PATH. `build/sim/tarnel-camsim [OPTIONS] &` starts a
+# simulated camera; the device its comment names ("e.g. /dev/pts/5") stands for it in the lines after,
 # with and without "/dev/", and in the output shown. TARNEL_ACCESS_CODE=... gets a code whose
 # hash is in the profile (XDG_CONFIG_HOME). Every example must exit with 0; lines that follow one
 # in the block and are no command are its exact stdout.
@@ -105,7 +105,7 @@ run_example() {
     [[ $line == *[[:space:]]#* ]] && comment=${line#*[[:space:]]#}
     command=${command%"${command##*[![:space:]]}"}
     examples=$((examples + 1))
-    if [[ $command =~ ^[^\ ]*tarnel-camsim\ *\&$ ]]; then
+    if [[ $command =~ ^[^\ ]*tarnel-camsim(\ [^\&]*)?\&$ ]]; then
         [[ $comment =~ (/dev/pts/[0-9]+) ]] || fail "no example device in: $line"
         local named=${BASH_REMATCH[1]} started=$dir/camera$examples
         (cd "$dir" && PATH="$work/bin:$PATH" exec ${command%&} >"$started") &

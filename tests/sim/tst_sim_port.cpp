@@ -114,6 +114,28 @@ private slots:
         QCOMPARE(inside.Received(), pty.Received());
     }
 
+    // At a baud rate both cameras carry each byte no faster than the line would, both ways, and
+    // the bytes stay what they are. (A lower bound only: a busy machine can only add to it.)
+    void pacedAtTheLinesSpeed() {
+        sim::Knobs k = Quick();
+        k.baud = 1200;
+        const QStringList lines{"gmn", "gct"};
+        // Sent and answered: "gmn\r", "VZ-701R-HB\n", "gct\r", "Temperature 43.5C\n".
+        const int paced = sim::LineTimeMs(4, k.baud) + sim::LineTimeMs(11, k.baud) +
+                          sim::LineTimeMs(4, k.baud) + sim::LineTimeMs(18, k.baud);
+        QVERIFY(paced > 250);  // no gap reaches the exchange's 300 ms of quiet
+        sim::PtyCamera pty(k);
+        sim::SimCamera inside(k);
+        for (sim::ServedCamera* camera : std::initializer_list<sim::ServedCamera*>{&pty, &inside}) {
+            QElapsedTimer clock;
+            clock.start();
+            const std::string got = Exchange(*camera, lines, false);
+            // The last byte, then the quiet that ends the exchange.
+            QVERIFY2(clock.elapsed() >= paced + 300, camera->PortName().c_str());
+            QCOMPARE(QByteArray::fromStdString(got), QByteArray("VZ-701R-HB\nTemperature 43.5C\n"));
+        }
+    }
+
     // Each camera by its name; names without a camera, a camera another port holds and one that
     // hung up are refused with the hint discovery logs.
     void openByName_data() {
