@@ -18,6 +18,7 @@
 
 #include "app/command_line_aids.h"
 #include "app/log_console.h"
+#include "app/viewer/map_viewer.h"
 #include "base/version.h"
 #include "engine/camera_settings_file.h"
 #include "engine/config_sets.h"
@@ -341,6 +342,8 @@ void CtarnelDlg::contextMenuEvent(QContextMenuEvent* event) {
         ->setEnabled(connected);
     menu.addAction(tr("Load Camera Settings\u2026"), this, &CtarnelDlg::LoadCameraSettings)
         ->setEnabled(connected);
+    menu.addAction(tr("Defect Map Viewer\u2026"), this,
+                   [this] { OpenMapViewer(this, m_session->LastMapFile()); });
     menu.exec(event->globalPos());
 }
 

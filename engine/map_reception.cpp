@@ -168,6 +168,7 @@ Outcome CSession::ReceiveDefectMap() {
             switch (defectmap::ExportCsv(path, received.Header(), received.Entries(), factory, log,
                                          &error)) {
                 case defectmap::CsvExportOk:
+                    SetLastMapFile(path);
                     outcome = Outcome::Of(Kind::Done);
                     break;
                 case defectmap::CsvExportTooFewEntries:

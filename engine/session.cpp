@@ -58,6 +58,16 @@ QStringList CSession::Ports() const {
     return m_ports;
 }
 
+void CSession::SetLastMapFile(const QString& path) {
+    std::lock_guard lock(m_textMutex);
+    m_lastMapFile = path;
+}
+
+QString CSession::LastMapFile() const {
+    std::lock_guard lock(m_textMutex);
+    return m_lastMapFile;
+}
+
 void CSession::PostCode(int code) {
     m_requestSlot.store(code, std::memory_order_release);
     Wake();

@@ -75,6 +75,11 @@ public:
     void SetPorts(const QStringList& sortedNames);
     QStringList Ports() const;
 
+    // The defect-map CSV last loaded on the ISP page or saved by a backup (empty: none yet), so
+    // that the map viewer opens on it.
+    void SetLastMapFile(const QString& path);
+    QString LastMapFile() const;
+
     // ---- request slot ---------------------------------------------------------------------
     // Stores the code (last write wins) and wakes the worker.
     void PostRequest(Request request) { PostCode(Code(request)); }
@@ -200,6 +205,7 @@ private:
     mutable std::mutex m_textMutex;
     QString m_commandText;
     QStringList m_ports;
+    QString m_lastMapFile;
 
     TokenTable m_tokens;
     ConfigReport m_report;  // under m_textMutex

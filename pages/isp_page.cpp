@@ -207,6 +207,7 @@ bool CDlg_5th::LoadCsv() {
     const bool verbose = Session().factoryMode.load();
     if (importCsv(path, defectmap::BinaryMapFile(), entries, verbose, log) != defectmap::ImportOk)
         return false;
+    Session().SetLastMapFile(path);
     return exportSRecords(defectmap::BinaryMapFile(), defectmap::SRecordFile(),
                           defectmap::HeaderText(entries), verbose, log) == defectmap::ExportOk;
 }

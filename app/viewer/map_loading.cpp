@@ -1,0 +1,21 @@
+#include "app/viewer/map_loading.h"
+
+namespace tarnel {
+
+LoadedMap LoadMap(const QString& path) {
+    LoadedMap map;
+    map.path = path;
+    // The import's log lines go to the console of the main window; the viewer shows the refusal.
+    map.result = defectmap::ReadMapFile(path, map.entries, map.refusal, [](const QString&) {});
+    if (map.Ok()) map.stats = defectmap::ComputeMapStats(map.entries);
+    return map;
+}
+
+QString RefusalText(const LoadedMap& map) {
+    const QString where = map.refusal.line > 0
+                              ? QStringLiteral("%1:%2").arg(map.path).arg(map.refusal.line)
+                              : map.path;
+    return QStringLiteral("%1: %2").arg(where, map.refusal.reason);
+}
+
+}  // namespace tarnel

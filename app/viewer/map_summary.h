@@ -1,0 +1,26 @@
+// The viewer's statistics as text: one short text per figure for the labels beside the picture,
+// and the picture's accessible description built from the same texts.
+#pragma once
+
+#include <QString>
+
+#include "defectmap/map_stats.h"
+
+namespace tarnel::map_summary {
+
+// "6 defects, x 100–102, y 200–201", or "none".
+QString LargestCluster(const defectmap::MapStats& stats);
+// "x 123: 17 defects", or "none" for an empty map.
+QString WorstColumn(const defectmap::MapStats& stats);
+// "2 columns (x 12, x 400), 1 row (y 5)", or "none"; long lists end with "and N more".
+QString LineDefects(const defectmap::MapStats& stats);
+// "3 clusters, 9 defects in them", or "none".
+QString Clusters(const defectmap::MapStats& stats);
+// "added 3, removed 2, unchanged 100".
+QString Comparison(const defectmap::MapDiff& diff);
+// What the picture shows, for assistive technology: the file, the count, the largest cluster,
+// the worst column, and with `diff` the comparison.
+QString PictureDescription(const QString& fileName, const defectmap::MapStats& stats,
+                           const defectmap::MapDiff* diff);
+
+}  // namespace tarnel::map_summary

@@ -1,0 +1,403 @@
+#include "app/viewer/map_viewer.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/map_picture.h"
+#include "app/viewer/background_work.h"
+#include "app/viewer/map_summary.h"
+#include "app/viewer/map_view.h"
+
+namespace tarnel {
+
+namespace dm = defectmap;
+
+namespace {
+
+const char* const kCsvFilter = "csv file (*.csv);;All Files (*)";
+
+QString ChooseCsv(QWidget* parent, const QString& caption) {
+    return QFileDialog::getOpenFileName(parent, caption, QString(), QString::fromLatin1(kCsvFilter));
+}
+
+// A legend entry's sample: filled for defects, an outline for the outlines.
+QPixmap Swatch(QRgb colour, bool outline) {
+    QPixmap p(16, 16);
+    p.fill(QColor(map_colours::kSensor));
+    QPainter painter(&p);
+    if (outline) {
+        painter.setPen(QPen(QColor(colour), 2));
+        painter.drawRect(2, 2, 11, 11);
+    } else {
+        painter.fillRect(3, 3, 10, 10, QColor(colour));
+    }
+    painter.setPen(QColor(map_colours::kUnchanged));
+    painter.drawRect(0, 0, 15, 15);
+    return p;
+}
+
+QLabel* ValueLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+CMapViewer::CMapViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(tr("Defect Map Viewer"));
+    setObjectName(QStringLiteral("MapViewer"));
+    askOpenPath = [this] { return ChooseCsv(this, tr("Open Defect Map")); };
+    askComparePath = [this] { return ChooseCsv(this, tr("Compare with Defect Map")); };
+    askSavePath = [this](const QString& proposed) {
+        QFileDialog dialog(this, tr("Save Image"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters({QStringLiteral("PNG image (*.png)"), QStringLiteral("All Files (*)")});
+        dialog.setDefaultSuffix(QStringLiteral("png"));
+        dialog.selectFile(proposed);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+
+    m_open = new QPushButton(tr("Open\u2026"), this);
+    m_compare = new QPushButton(tr("Compare with\u2026"), this);
+    m_save = new QPushButton(tr("Save Image\u2026"), this);
+    auto* zoomIn = new QPushButton(tr("Zoom In"), this);
+    auto* zoomOut = new QPushButton(tr("Zoom Out"), this);
+    auto* fit = new QPushButton(tr("Fit"), this);
+    zoomIn->setToolTip(tr("Zoom in (+ or the mouse wheel)"));
+    zoomOut->setToolTip(tr("Zoom out (- or the mouse wheel)"));
+    fit->setToolTip(tr("The whole sensor in the window (0)"));
+    m_compare->setEnabled(false);
+    m_save->setEnabled(false);
+
+    m_view = new CMapView(this);
+    m_view->setAccessibleName(tr("Defect map picture"));
+    m_view->setAccessibleDescription(tr("No defect map is open."));
+    m_view->setMinimumSize(480, 480);
+
+    m_message = ValueLabel(this);
+    m_message->setObjectName(QStringLiteral("Message"));
+    m_pointer = new QLabel(this);
+    m_pointer->setObjectName(QStringLiteral("Pointer"));
+    m_scale = new QLabel(this);
+    m_scale->setObjectName(QStringLiteral("Scale"));
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_open, m_compare, m_save}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    for (QPushButton* b : {zoomIn, zoomOut, fit}) buttons->addWidget(b);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(BuildStatistics());
+    m_comparison = new QGroupBox(tr("Comparison"), this);
+    {
+        auto* form = new QFormLayout(m_comparison);
+        m_comparedFile = ValueLabel(m_comparison);
+        m_added = ValueLabel(m_comparison);
+        m_removed = ValueLabel(m_comparison);
+        m_unchanged = ValueLabel(m_comparison);
+        form->addRow(tr("Older map:"), m_comparedFile);
+        form->addRow(tr("Added:"), m_added);
+        form->addRow(tr("Removed:"), m_removed);
+        form->addRow(tr("Unchanged:"), m_unchanged);
+    }
+    m_comparison->hide();
+    side->addWidget(m_comparison);
+    side->addWidget(BuildLegend());
+    side->addStretch(1);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(m_view, 1);
+    middle->addLayout(side);
+
+    auto* status = new QHBoxLayout;
+    status->addWidget(m_pointer);
+    status->addStretch(1);
+    status->addWidget(m_scale);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addLayout(middle, 1);
+    layout->addWidget(m_message);
+    layout->addLayout(status);
+
+    connect(m_open, &QPushButton::clicked, this, &CMapViewer::OnOpen);
+    connect(m_compare, &QPushButton::clicked, this, &CMapViewer::OnCompare);
+    connect(m_save, &QPushButton::clicked, this, &CMapViewer::OnSaveImage);
+    connect(zoomIn, &QPushButton::clicked, m_view, &CMapView::ZoomIn);
+    connect(zoomOut, &QPushButton::clicked, m_view, &CMapView::ZoomOut);
+    connect(fit, &QPushButton::clicked, m_view, &CMapView::Fit);
+    connect(m_view, &CMapView::pointerMoved, this, &CMapViewer::ShowPointer);
+    connect(m_view, &CMapView::scaleChanged, this, &CMapViewer::ShowScale);
+
+    ShowStatistics();
+    ShowLegend();
+    ShowPointer(std::nullopt);
+    ShowScale(m_view->Scale());
+    SetMessage(tr("No defect map is open: choose one with \u201cOpen\u2026\u201d."));
+}
+
+CMapViewer::~CMapViewer() = default;
+
+QGroupBox* CMapViewer::BuildStatistics() {
+    auto* box = new QGroupBox(tr("Statistics"), this);
+    auto* layout = new QVBoxLayout(box);
+    auto* form = new QFormLayout;
+    m_file = ValueLabel(box);
+    m_entries = ValueLabel(box);
+    m_duplicates = ValueLabel(box);
+    m_clusters = ValueLabel(box);
+    m_largestCluster = ValueLabel(box);
+    m_worstColumn = ValueLabel(box);
+    m_lineDefects = ValueLabel(box);
+    form->addRow(tr("File:"), m_file);
+    form->addRow(tr("Entries:"), m_entries);
+    form->addRow(tr("Duplicates:"), m_duplicates);
+    form->addRow(tr("Clusters:"), m_clusters);
+    form->addRow(tr("Largest cluster:"), m_largestCluster);
+    form->addRow(tr("Worst column:"), m_worstColumn);
+    form->addRow(tr("Line defects:"), m_lineDefects);
+    layout->addLayout(form);
+
+    auto* caption = new QLabel(tr("Defects per 512 \u00d7 512 tile (first pixel x, y):"), box);
+    m_tiles = new QTableWidget(dm::kTilesPerSide, dm::kTilesPerSide, box);
+    caption->setBuddy(m_tiles);
+    m_tiles->setAccessibleName(tr("Defects per tile"));
+    m_tiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList starts;
+    for (int i = 0; i < dm::kTilesPerSide; ++i) starts << QString::number(i * dm::kTileSize);
+    m_tiles->setHorizontalHeaderLabels(starts);
+    m_tiles->setVerticalHeaderLabels(starts);
+    for (int r = 0; r < dm::kTilesPerSide; ++r)
+        for (int c = 0; c < dm::kTilesPerSide; ++c) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_tiles->setItem(r, c, item);
+        }
+    m_tiles->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tiles->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tiles->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    layout->addWidget(caption);
+    layout->addWidget(m_tiles);
+    return box;
+}
+
+QGroupBox* CMapViewer::BuildLegend() {
+    auto* box = new QGroupBox(tr("Legend"), this);
+    auto* form = new QFormLayout(box);
+    struct Row {
+        QRgb colour;
+        bool outline;
+        const char* text;
+        bool compare;  // a comparison's row, else one map's
+    };
+    static const Row kRows[] = {
+        {map_colours::kDefect, false, "Defect", false},
+        {map_colours::kAdded, false, "Added (only in this map)", true},
+        {map_colours::kRemoved, false, "Removed (only in the older map)", true},
+        {map_colours::kUnchanged, false, "Unchanged (in both maps)", true},
+        {map_colours::kCluster, true, "Cluster outline", false},
+        {map_colours::kLineDefect, true, "Line defect outline", false},
+    };
+    for (const Row& row : kRows) {
+        auto* swatch = new QLabel(box);
+        swatch->setPixmap(Swatch(row.colour, row.outline));
+        auto* text = new QLabel(tr(row.text), box);
+        form->addRow(swatch, text);
+        if (row.compare) {
+            m_compareLegend << swatch << text;
+        } else if (!row.outline) {
+            m_singleLegend << swatch << text;
+        }
+    }
+    return box;
+}
+
+QString CMapViewer::Message() const {
+    return m_message->text();
+}
+
+void CMapViewer::SetMessage(const QString& text) {
+    m_message->setText(text);
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+void CMapViewer::OpenMap(const QString& path) {
+    const int ticket = ++m_ticket;
+    SetMessage(tr("Reading %1\u2026").arg(path));
+    RunInBackground<LoadedMap>(
+        this, [path] { return LoadMap(path); },
+        [this, ticket](LoadedMap& map) {
+            if (ticket != m_ticket) return;  // another read was asked for since
+            ShowMap(map);
+            emit mapRead();
+        });
+}
+
+void CMapViewer::CompareWith(const QString& path) {
+    if (!m_map.Ok()) return;
+    const int ticket = ++m_ticket;
+    SetMessage(tr("Reading %1\u2026").arg(path));
+    RunInBackground<Compared>(
+        this,
+        [path, newer = m_map.entries] {
+            Compared c;
+            c.older = LoadMap(path);
+            if (c.older.Ok()) c.diff = dm::CompareMaps(c.older.entries, newer);
+            return c;
+        },
+        [this, ticket](Compared& compared) {
+            if (ticket != m_ticket) return;
+            ShowComparison(compared);
+            emit comparisonRead();
+        });
+}
+
+void CMapViewer::ShowMap(LoadedMap& map) {
+    if (!map.Ok()) {
+        SetMessage(tr("Not opened: %1").arg(RefusalText(map)));
+        return;
+    }
+    m_map = std::move(map);
+    m_compared.reset();
+    setWindowTitle(tr("Defect Map Viewer \u2013 %1").arg(QFileInfo(m_map.path).fileName()));
+    SetMessage(tr("Opened %1").arg(m_map.path));
+    m_compare->setEnabled(true);
+    m_save->setEnabled(true);
+    ShowPicture(true);
+    ShowStatistics();
+    ShowLegend();
+    m_view->setFocus();
+}
+
+void CMapViewer::ShowComparison(Compared& compared) {
+    if (!compared.older.Ok()) {
+        SetMessage(tr("Not compared: %1").arg(RefusalText(compared.older)));
+        return;
+    }
+    m_compared = std::move(compared);
+    SetMessage(tr("Compared with %1").arg(m_compared->older.path));
+    ShowPicture(false);
+    ShowStatistics();
+    ShowLegend();
+}
+
+// ---- showing -----------------------------------------------------------------------------------
+
+void CMapViewer::ShowPicture(bool fit) {
+    const dm::MapDiff* diff = m_compared ? &m_compared->diff : nullptr;
+    m_view->SetPicture(RenderMap(m_map.stats, m_map.entries, kViewPictureSize, diff, false),
+                       kViewPictureSize, fit);
+    m_view->setAccessibleDescription(map_summary::PictureDescription(
+        QFileInfo(m_map.path).fileName(), m_map.stats, diff));
+}
+
+void CMapViewer::ShowStatistics() {
+    const bool shown = m_map.Ok();
+    const dm::MapStats& s = m_map.stats;
+    const QString none = tr("\u2014");
+    m_file->setText(shown ? QFileInfo(m_map.path).fileName() : none);
+    m_file->setToolTip(m_map.path);
+    m_entries->setText(shown ? QString::number(s.entries) : none);
+    m_duplicates->setText(shown ? QString::number(s.duplicates) : none);
+    m_clusters->setText(shown ? map_summary::Clusters(s) : none);
+    m_largestCluster->setText(shown ? map_summary::LargestCluster(s) : none);
+    m_worstColumn->setText(shown ? map_summary::WorstColumn(s) : none);
+    m_lineDefects->setText(shown ? map_summary::LineDefects(s) : none);
+    for (int i = 0; i < dm::kTilesPerSide * dm::kTilesPerSide; ++i)
+        m_tiles->item(i / dm::kTilesPerSide, i % dm::kTilesPerSide)
+            ->setText(shown ? QString::number(s.tiles[std::size_t(i)]) : QString());
+
+    m_comparison->setVisible(m_compared.has_value());
+    if (m_compared) {
+        const dm::MapDiff& d = m_compared->diff;
+        m_comparedFile->setText(QFileInfo(m_compared->older.path).fileName());
+        m_comparedFile->setToolTip(m_compared->older.path);
+        m_added->setText(QString::number(d.added.size()));
+        m_removed->setText(QString::number(d.removed.size()));
+        m_unchanged->setText(QString::number(d.unchanged));
+    }
+}
+
+void CMapViewer::ShowLegend() {
+    for (QWidget* w : m_singleLegend) w->setVisible(!m_compared);
+    for (QWidget* w : m_compareLegend) w->setVisible(m_compared.has_value());
+}
+
+void CMapViewer::ShowPointer(std::optional<QPoint> pixel) {
+    m_pointer->setText(pixel ? tr("x %1, y %2").arg(pixel->x()).arg(pixel->y())
+                             : tr("x \u2014, y \u2014"));
+}
+
+void CMapViewer::ShowScale(double scale) {
+    // As a share of the sensor's own pixels: a 2048 picture at scale 1 shows 40 %.
+    const double percent = 100.0 * scale * kViewPictureSize / dm::kSensorSize;
+    m_scale->setText(tr("Zoom %1 %").arg(QString::number(percent, 'f', percent < 10 ? 1 : 0)));
+}
+
+// ---- buttons -----------------------------------------------------------------------------------
+
+void CMapViewer::OnOpen() {
+    const QString path = askOpenPath();
+    if (!path.isEmpty()) OpenMap(path);
+}
+
+void CMapViewer::OnCompare() {
+    const QString path = askComparePath();
+    if (!path.isEmpty()) CompareWith(path);
+}
+
+void CMapViewer::OnSaveImage() {
+    if (!m_map.Ok()) return;
+    const QString path = askSavePath(QFileInfo(m_map.path).completeBaseName() + ".png");
+    if (!path.isEmpty()) SaveImage(path);
+}
+
+bool CMapViewer::SaveImage(const QString& path) {
+    const dm::MapDiff* diff = m_compared ? &m_compared->diff : nullptr;
+    const QString error =
+        SaveMapPicture(RenderMap(m_map.stats, m_map.entries, kDefaultPictureSize, diff), path);
+    SetMessage(error.isEmpty() ? tr("Saved %1").arg(path)
+                               : tr("Not saved: %1: %2").arg(path, error));
+    return error.isEmpty();
+}
+
+// ---- opening the window ------------------------------------------------------------------------
+
+CMapViewer* OpenMapViewer(QWidget* owner, const QString& lastMap) {
+    // A viewer closed by the operator is deleted later; until then it is hidden.
+    for (auto* viewer : owner->findChildren<CMapViewer*>(Qt::FindDirectChildrenOnly))
+        if (viewer->isVisible()) {
+            viewer->raise();
+            viewer->activateWindow();
+            return viewer;
+        }
+    auto* viewer = new CMapViewer(owner);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->show();
+    if (!lastMap.isEmpty()) {
+        viewer->OpenMap(lastMap);
+    } else {
+        const QString path = viewer->askOpenPath();
+        if (!path.isEmpty()) viewer->OpenMap(path);
+    }
+    return viewer;
+}
+
+}  // namespace tarnel
