@@ -40,6 +40,10 @@ void CMapView::Clear() {
     emit scaleChanged(Scale());
 }
 
+QImage CMapView::Picture() const {
+    return m_item->pixmap().toImage();
+}
+
 double CMapView::Scale() const {
     return transform().m11();
 }
@@ -62,7 +66,8 @@ double CMapView::MinScale() const {
     const QRectF r = m_item->boundingRect();
     if (r.isEmpty()) return 1.0;
     const QSize v = viewport()->size();
-    return std::min({1.0, v.width() / r.width(), v.height() / r.height(), 1.0 / 8});
+    const double fit = std::min({1.0, v.width() / r.width(), v.height() / r.height()});
+    return std::max(fit, 1.0 / 8);
 }
 
 void CMapView::ZoomBy(double factor) {

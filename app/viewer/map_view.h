@@ -25,6 +25,8 @@ public:
     void SetPicture(const QImage& picture, int sensorSize, bool fit);
     void Clear();
 
+    // The picture shown (null when none).
+    QImage Picture() const;
     // Picture pixels per view pixel, 1 when the picture shows at its own size.
     double Scale() const;
     void ZoomIn();

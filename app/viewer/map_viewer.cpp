@@ -27,7 +27,8 @@ namespace {
 const char* const kCsvFilter = "csv file (*.csv);;All Files (*)";
 
 QString ChooseCsv(QWidget* parent, const QString& caption) {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), QString::fromLatin1(kCsvFilter));
+    return QFileDialog::getOpenFileName(parent, caption, QString(),
+                                        QString::fromLatin1(kCsvFilter));
 }
 
 // A legend entry's sample: filled for defects, an outline for the outlines.
@@ -46,8 +47,10 @@ QPixmap Swatch(QRgb colour, bool outline) {
     return p;
 }
 
-QLabel* ValueLabel(QWidget* parent) {
+// Named for tests and automation, which find a figure by what it is.
+QLabel* ValueLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     return label;
@@ -64,7 +67,8 @@ CMapViewer::CMapViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
         QFileDialog dialog(this, tr("Save Image"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilters({QStringLiteral("PNG image (*.png)"), QStringLiteral("All Files (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("PNG image (*.png)"), QStringLiteral("All Files (*)")});
         dialog.setDefaultSuffix(QStringLiteral("png"));
         dialog.selectFile(proposed);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -89,8 +93,7 @@ CMapViewer::CMapViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_view->setAccessibleDescription(tr("No defect map is open."));
     m_view->setMinimumSize(480, 480);
 
-    m_message = ValueLabel(this);
-    m_message->setObjectName(QStringLiteral("Message"));
+    m_message = ValueLabel(this, "Message");
     m_pointer = new QLabel(this);
     m_pointer->setObjectName(QStringLiteral("Pointer"));
     m_scale = new QLabel(this);
@@ -106,10 +109,10 @@ CMapViewer::CMapViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_comparison = new QGroupBox(tr("Comparison"), this);
     {
         auto* form = new QFormLayout(m_comparison);
-        m_comparedFile = ValueLabel(m_comparison);
-        m_added = ValueLabel(m_comparison);
-        m_removed = ValueLabel(m_comparison);
-        m_unchanged = ValueLabel(m_comparison);
+        m_comparedFile = ValueLabel(m_comparison, "ComparedFile");
+        m_added = ValueLabel(m_comparison, "Added");
+        m_removed = ValueLabel(m_comparison, "Removed");
+        m_unchanged = ValueLabel(m_comparison, "Unchanged");
         form->addRow(tr("Older map:"), m_comparedFile);
         form->addRow(tr("Added:"), m_added);
         form->addRow(tr("Removed:"), m_removed);
@@ -157,13 +160,13 @@ QGroupBox* CMapViewer::BuildStatistics() {
     auto* box = new QGroupBox(tr("Statistics"), this);
     auto* layout = new QVBoxLayout(box);
     auto* form = new QFormLayout;
-    m_file = ValueLabel(box);
-    m_entries = ValueLabel(box);
-    m_duplicates = ValueLabel(box);
-    m_clusters = ValueLabel(box);
-    m_largestCluster = ValueLabel(box);
-    m_worstColumn = ValueLabel(box);
-    m_lineDefects = ValueLabel(box);
+    m_file = ValueLabel(box, "File");
+    m_entries = ValueLabel(box, "Entries");
+    m_duplicates = ValueLabel(box, "Duplicates");
+    m_clusters = ValueLabel(box, "Clusters");
+    m_largestCluster = ValueLabel(box, "LargestCluster");
+    m_worstColumn = ValueLabel(box, "WorstColumn");
+    m_lineDefects = ValueLabel(box, "LineDefects");
     form->addRow(tr("File:"), m_file);
     form->addRow(tr("Entries:"), m_entries);
     form->addRow(tr("Duplicates:"), m_duplicates);
@@ -240,10 +243,12 @@ void CMapViewer::SetMessage(const QString& text) {
 
 void CMapViewer::OpenMap(const QString& path) {
     const int ticket = ++m_ticket;
+    ++m_readsRunning;
     SetMessage(tr("Reading %1\u2026").arg(path));
     RunInBackground<LoadedMap>(
         this, [path] { return LoadMap(path); },
         [this, ticket](LoadedMap& map) {
+            --m_readsRunning;
             if (ticket != m_ticket) return;  // another read was asked for since
             ShowMap(map);
             emit mapRead();
@@ -253,6 +258,7 @@ void CMapViewer::OpenMap(const QString& path) {
 void CMapViewer::CompareWith(const QString& path) {
     if (!m_map.Ok()) return;
     const int ticket = ++m_ticket;
+    ++m_readsRunning;
     SetMessage(tr("Reading %1\u2026").arg(path));
     RunInBackground<Compared>(
         this,
@@ -263,6 +269,7 @@ void CMapViewer::CompareWith(const QString& path) {
             return c;
         },
         [this, ticket](Compared& compared) {
+            --m_readsRunning;
             if (ticket != m_ticket) return;
             ShowComparison(compared);
             emit comparisonRead();
@@ -304,8 +311,8 @@ void CMapViewer::ShowPicture(bool fit) {
     const dm::MapDiff* diff = m_compared ? &m_compared->diff : nullptr;
     m_view->SetPicture(RenderMap(m_map.stats, m_map.entries, kViewPictureSize, diff, false),
                        kViewPictureSize, fit);
-    m_view->setAccessibleDescription(map_summary::PictureDescription(
-        QFileInfo(m_map.path).fileName(), m_map.stats, diff));
+    m_view->setAccessibleDescription(
+        map_summary::PictureDescription(QFileInfo(m_map.path).fileName(), m_map.stats, diff));
 }
 
 void CMapViewer::ShowStatistics() {

@@ -44,6 +44,8 @@ public:
     CMapView* View() const { return m_view; }
     // The map shown (empty path: none).
     const LoadedMap& Map() const { return m_map; }
+    // Reads started and not yet ended, shown or not (a FIFO without a writer holds one).
+    int ReadsRunning() const { return m_readsRunning; }
     // The line that says what happened last (refusals, "Saved …").
     QString Message() const;
 
@@ -100,6 +102,7 @@ private:
     std::optional<Compared> m_compared;
     // Raised by every read asked for, so that only the newest one's result is shown.
     int m_ticket = 0;
+    int m_readsRunning = 0;
 };
 
 // The viewer window of `owner`, raised when it is open; else a new one on `lastMap`, or when
