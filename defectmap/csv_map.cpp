@@ -11,6 +11,7 @@
 #include "base/numbers.h"
 #include "defectmap/file_access.h"
 #include "defectmap/map_files.h"
+#include "defectmap/map_stats.h"
 
 namespace tarnel::defectmap {
 
@@ -251,6 +252,45 @@ int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, b
     return ImportCsvWithReason(csvPath, binaryPath, entries, verbose, log, unused);
 }
 
+namespace {
+
+// The import's reading of the CSV file into `map`, without the path and "Failed to load": the
+// parser's result, ImportCannotOpen or ImportNoMemory.
+int ReadCsvFile(const QString& csvPath, std::vector<std::uint32_t>& map, bool verbose,
+                const Log& log, ImportRefusal& refusal) {
+    map.clear();
+    // fopen rather than QFile because the failure message shows the system's reason code.
+    errno = 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(
+        std::fopen(QFile::encodeName(csvPath).constData(), "rb"), &std::fclose);
+    const auto cannotOpen = [&](int error) {
+        log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(csvPath, QString::number(error)));
+        refusal = {0, QString::fromLocal8Bit(std::strerror(error))};
+        return ImportCannotOpen;
+    };
+    if (!file) return cannotOpen(errno);
+    try {
+        map.reserve(kMaxEntries);
+    } catch (const std::bad_alloc&) {
+        log(QStringLiteral("Memory Allocation Failed\n"));
+        refusal = {0, QStringLiteral("no memory for the map")};
+        return ImportNoMemory;
+    }
+    CsvMapParser parser(map, verbose, log, &refusal);
+    int error = 0;
+    const int result = FeedLines(file.get(), parser, error);
+    return result == ImportCannotOpen ? cannotOpen(error) : result;
+}
+
+}  // namespace
+
+int ReadMapFile(const QString& path, std::vector<std::uint32_t>& entries, ImportRefusal& refusal,
+                const Log& log, bool verbose) {
+    const int result = ReadCsvFile(path, entries, verbose, log, refusal);
+    if (result != ImportOk && verbose) log(QStringLiteral("Failed to load *.csv\n"));
+    return result;
+}
+
 int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& entries,
                         bool verbose, const Log& log, ImportRefusal& refusal) {
     entries = 0;
@@ -259,40 +299,14 @@ int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& 
         if (result != ImportOk && verbose) log(QStringLiteral("Failed to load *.csv\n"));
         return result;
     };
-
-    // fopen rather than QFile because the failure message shows the system's reason code.
-    errno = 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(
-        std::fopen(QFile::encodeName(csvPath).constData(), "rb"), &std::fclose);
-    if (!file) {
-        const int error = errno;
-        log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(csvPath, QString::number(error)));
-        refusal = {0, QString::fromLocal8Bit(std::strerror(error))};
-        return finish(ImportCannotOpen);
-    }
     std::vector<std::uint32_t> map;
-    try {
-        map.reserve(kMaxEntries);
-    } catch (const std::bad_alloc&) {
-        log(QStringLiteral("Memory Allocation Failed\n"));
-        refusal = {0, QStringLiteral("no memory for the map")};
-        return finish(ImportNoMemory);
-    }
-    CsvMapParser parser(map, verbose, log, &refusal);
-    int error = 0;
-    const int result = FeedLines(file.get(), parser, error);
-    file.reset();
-    if (result == ImportCannotOpen) {
-        log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(csvPath, QString::number(error)));
-        refusal = {0, QString::fromLocal8Bit(std::strerror(error))};
-        return finish(result);
-    }
+    const int result = ReadCsvFile(csvPath, map, verbose, log, refusal);
     if (result != ImportOk && result != ImportCountMismatch) return finish(result);
     if (verbose) log(QStringLiteral("BIN File Name : [%1]\n").arg(BinaryMapFile()));
 
     const int fd = OpenIntermediateFile(binaryPath, true);
     bool written = fd >= 0 && WriteBinaryMap(fd, map);
-    error = written ? 0 : errno;
+    int error = written ? 0 : errno;
     if (fd >= 0 && ::close(fd) != 0 && written) {
         written = false;
         error = errno;
