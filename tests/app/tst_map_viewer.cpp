@@ -102,7 +102,7 @@ struct Viewer {
     QRgb PictureAt(int x, int y) const {
         const QImage picture = w.View()->Picture();
         const int size = CMapViewer::kViewPictureSize;
-        return picture.pixel(PictureCoordinate(x, size), PictureCoordinate(y, size)) & 0xFFFFFF;
+        return picture.pixel(PictureCoordinate(x, size), PictureCoordinate(y, size)) | 0xFF000000;
     }
     QString Description() const {
         return QAccessible::queryAccessibleInterface(w.View())->text(QAccessible::Description);
@@ -145,7 +145,8 @@ QStringList OpenViewerFromMenu(CtarnelDlg& window) {
     for (int y = 2; y < window.height() && window.childAt(bare); y += 7) bare = QPoint(4, y);
     QStringList shown;
     ChooseFromNextMenu(QStringLiteral("Defect Map Viewer\u2026"), &shown);
-    QTest::mouseClick(&window, Qt::RightButton, {}, bare);
+    // Through the window, as the platform delivers it: a right press there is a context menu.
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, bare);
     return shown;
 }
 
@@ -401,8 +402,8 @@ void TestMapViewer::savesThePicture() {
     QVERIFY(back.height() > kDefaultPictureSize);  // the legend below the sensor
     for (const std::uint32_t e : map)
         QCOMPARE(back.pixel(PictureCoordinate(int(e >> 16), kDefaultPictureSize),
-                            PictureCoordinate(int(e & 0xFFFF), kDefaultPictureSize)) &
-                     0xFFFFFF,
+                            PictureCoordinate(int(e & 0xFFFF), kDefaultPictureSize)) |
+                     0xFF000000,
                  map_colours::kDefect);
 }
 
@@ -479,6 +480,7 @@ void TestMapViewer::showsThePixelUnderThePointer() {
     } else {
         // Close enough that a sensor pixel spans several screen pixels.
         for (int i = 0; i < 30; ++i) view->ZoomIn();
+        QApplication::processEvents();  // the scroll bars appear, and the view shrinks
         const double per = double(CMapViewer::kViewPictureSize) / dm::kSensorSize;
         const QPointF scene((pixel.x() + 0.5) * per, (pixel.y() + 0.5) * per);
         view->centerOn(scene);
@@ -516,10 +518,8 @@ void TestMapViewer::refusesBadFilesKeepingTheMap_data() {
     QTest::newRow("/dev/null") << "/dev/null" << QByteArray()
                                << "Not opened: %1:1: no header line; the first line must read "
                                   "\"VZ-700 CMOS Camera Defective Pixels N\"";
-    QTest::newRow("/dev/zero: one endless line") << "/dev/zero" << QByteArray()
-                                                 << "Not opened: %1:1: not a map header; the "
-                                                    "first line must read \"VZ-700 CMOS Camera "
-                                                    "Defective Pixels N\"";
+    QTest::newRow("/dev/zero: one endless line")
+        << "/dev/zero" << QByteArray() << "Not opened: %1:1: a line holds at most 1023 characters";
     QTest::newRow("a FIFO fed a map") << "fifo" << header + "1,1\n" << QString();
     QTest::newRow("a symbolic link to a map") << "link" << header + "1,1\n" << QString();
 }
@@ -532,13 +532,14 @@ void TestMapViewer::refusesBadFilesKeepingTheMap() {
     const QString shown = WriteMap("shown.csv", Column(10, 10, 5));
     QVERIFY(v.Open(shown));
 
-    QString path = Path("bad.csv");
+    QTemporaryDir row(m_dir.filePath("row-XXXXXX"));
+    QString path = row.filePath("bad.csv");
     std::thread writer;
     if (kind == "file") QVERIFY(WriteFile(path, contents));
-    if (kind == "folder") QVERIFY(QDir(m_dir.path()).mkpath("bad.csv"));
+    if (kind == "folder") QVERIFY(QDir(row.path()).mkpath("bad.csv"));
     if (kind == "link") {
-        QVERIFY(WriteFile(Path("target.csv"), contents));
-        QVERIFY(QFile::link(Path("target.csv"), path));
+        QVERIFY(WriteFile(row.filePath("target.csv"), contents));
+        QVERIFY(QFile::link(row.filePath("target.csv"), path));
     }
     if (kind == "fifo") {
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
@@ -615,6 +616,7 @@ void TestMapViewer::contextMenuOpensTheLastMap() {
 
     test::ConnectedWindow c(std::nullopt);
     QVERIFY(c.WaitServing());
+    c.window->SetFactoryMode(true);  // the factory set's map loads in factory mode only
     auto* isp = qobject_cast<CDlg_5th*>(c.window->Page(dlg::Isp));
     QVERIFY(isp);
     QTabBar* tabs = c.window->Tabs()->Bar();
