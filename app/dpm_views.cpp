@@ -124,10 +124,12 @@ QString LargestClusterText(const dm::MapStats& s) {
 }
 
 QString WorstColumnText(const dm::MapStats& s) {
-    return s.worstColumn.count > 0 ? QStringLiteral("x = %1, %2 defects")
-                                         .arg(s.worstColumn.index)
-                                         .arg(s.worstColumn.count)
-                                   : QStringLiteral("none");
+    const int n = s.worstColumn.count;
+    return n > 0 ? QStringLiteral("x = %1, %2 %3")
+                       .arg(s.worstColumn.index)
+                       .arg(n)
+                       .arg(QLatin1String(n == 1 ? "defect" : "defects"))
+                 : QStringLiteral("none");
 }
 
 QString StatsText(const QString& path, const dm::MapStats& s) {
@@ -146,7 +148,7 @@ QString StatsText(const QString& path, const dm::MapStats& s) {
         text +=
             QStringLiteral("  %1 defects  %2\n").arg(s.clusters[i].size, 5).arg(Box(s.clusters[i]));
     text += More(s.clusters.size());
-    text += QStringLiteral("\nLine defects (%1 or more defects): %2 columns, %3 rows\n")
+    text += QStringLiteral("\nLine defects (%1 or more defects): columns %2, rows %3\n")
                 .arg(dm::kLineDefectMinimum)
                 .arg(s.columns.size())
                 .arg(s.rows.size());

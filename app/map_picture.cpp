@@ -196,10 +196,6 @@ void MarkLines(QImage& image, const dm::MapStats& stats, int size) {
 
 }  // namespace
 
-int LineMarkStrip(int size) {
-    return std::max(6, size / 80);
-}
-
 int PictureCoordinate(int sensor, int size) {
     return static_cast<int>(static_cast<long long>(sensor) * size / dm::kSensorSize);
 }

@@ -38,7 +38,9 @@ int PictureCoordinate(int sensor, int size);
 int SensorCoordinate(int picture, int size);
 
 // The width of the strips right of the sensor (marking rows) and below it (marking columns).
-int LineMarkStrip(int size);
+constexpr int LineMarkStrip(int size) {
+    return size / 80 > 6 ? size / 80 : 6;
+}
 
 // The map `entries` with its `stats` at size x size pixels (size within kMinPictureSize ..
 // kMaxPictureSize): the sensor at the top left, the line-defect strips right of and below it,
