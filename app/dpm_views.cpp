@@ -133,7 +133,7 @@ QString WorstColumnText(const dm::MapStats& s) {
 }
 
 QString StatsText(const QString& path, const dm::MapStats& s) {
-    QString text = QStringLiteral("%1: %2 entries, %3 duplicates, %4 distinct defects\n\n")
+    QString text = QStringLiteral("%1: %2 entries, %3 duplicates, %4 distinct defects\n")
                        .arg(path)
                        .arg(s.entries)
                        .arg(s.duplicates)
@@ -141,14 +141,14 @@ QString StatsText(const QString& path, const dm::MapStats& s) {
     text += TileTable(s);
     int inClusters = 0;
     for (const dm::Cluster& c : s.clusters) inClusters += c.size;
-    text += QStringLiteral("\nClusters (8-connected, 2 or more defects): %1, holding %2 defects\n")
+    text += QStringLiteral("Clusters (8-connected, 2 or more defects): %1, holding %2 defects\n")
                 .arg(s.clusters.size())
                 .arg(inClusters);
     for (std::size_t i = 0; i < s.clusters.size() && i < kListedAtMost; ++i)
         text +=
             QStringLiteral("  %1 defects  %2\n").arg(s.clusters[i].size, 5).arg(Box(s.clusters[i]));
     text += More(s.clusters.size());
-    text += QStringLiteral("\nLine defects (%1 or more defects): columns %2, rows %3\n")
+    text += QStringLiteral("Line defects (%1 or more defects): columns %2, rows %3\n")
                 .arg(dm::kLineDefectMinimum)
                 .arg(s.columns.size())
                 .arg(s.rows.size());
@@ -162,7 +162,7 @@ QString StatsText(const QString& path, const dm::MapStats& s) {
     };
     lines(s.columns, "column x");
     lines(s.rows, "row y");
-    text += QStringLiteral("\nLargest cluster: %1\nWorst column: %2\n")
+    text += QStringLiteral("Largest cluster: %1\nWorst column: %2\n")
                 .arg(LargestClusterText(s), WorstColumnText(s));
     return text;
 }
@@ -220,7 +220,7 @@ void PrintJson(const QJsonObject& object) {
 
 QString PointsText(const char* title, const Entries& entries) {
     if (entries.empty()) return {};
-    QString text = QStringLiteral("\n%1 (x,y):\n").arg(QLatin1String(title));
+    QString text = QStringLiteral("%1 (x,y):\n").arg(QLatin1String(title));
     for (std::size_t i = 0; i < entries.size() && i < kListedAtMost; ++i)
         text += QStringLiteral("  %1,%2\n").arg(entries[i] >> 16).arg(entries[i] & 0xFFFF);
     return text + More(entries.size());
@@ -253,7 +253,7 @@ QString DiffText(const QString& older, const QString& newer, const dm::MapDiff& 
         {"line defect rows", int(a.rows.size()), int(b.rows.size())},
         {"worst column's defects", a.worstColumn.count, b.worstColumn.count},
     };
-    text += QStringLiteral("\n%1%2%3%4\n")
+    text += QStringLiteral("%1%2%3%4\n")
                 .arg(QString(), -24)
                 .arg(QStringLiteral("old"), 8)
                 .arg(QStringLiteral("new"), 8)
@@ -267,7 +267,7 @@ QString DiffText(const QString& older, const QString& newer, const dm::MapDiff& 
                 .arg(r.after, 8)
                 .arg(change > 0 ? QStringLiteral("+%1").arg(change) : QString::number(change), 8);
     }
-    text += QStringLiteral("\nLargest cluster: %1 -> %2\nWorst column: %3 -> %4\n")
+    text += QStringLiteral("Largest cluster: %1 -> %2\nWorst column: %3 -> %4\n")
                 .arg(LargestClusterText(a), LargestClusterText(b), WorstColumnText(a),
                      WorstColumnText(b));
     return text;

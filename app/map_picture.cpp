@@ -18,6 +18,8 @@ namespace dm = defectmap;
 namespace {
 
 constexpr int kOutlineGap = 2;  // picture pixels between a defect and its outline
+// Changes get dots where a picture pixel holds this many sensor pixels a side or more.
+constexpr int kChangeDotFrom = 3;
 
 // One legend entry: a swatch (filled, outlined or none) and its text.
 struct LegendItem {
@@ -140,11 +142,17 @@ void Outline(QImage& image, int size, int left, int top, int right, int bottom, 
     }
 }
 
-void Mark(QImage& image, int size, const std::vector<std::uint32_t>& entries, QRgb colour) {
+// Each defect's picture pixel, and with `halo` the pixels around it within the sensor.
+void Mark(QImage& image, int size, const std::vector<std::uint32_t>& entries, QRgb colour,
+          int halo = 0) {
     for (const std::uint32_t e : entries) {
         const int x = PictureCoordinate(static_cast<int>(e >> 16), size);
         const int y = PictureCoordinate(static_cast<int>(e & 0xFFFF), size);
-        reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
+        for (int row = std::max(y - halo, 0); row <= std::min(y + halo, size - 1); ++row) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+            std::fill(line + std::max(x - halo, 0), line + std::min(x + halo, size - 1) + 1,
+                      colour);
+        }
     }
 }
 
@@ -170,9 +178,11 @@ void DrawSensor(QImage& image, const dm::MapStats& stats, const std::vector<std:
         return;
     }
     // What changed is drawn last, so it shows where a picture pixel holds more than one kind.
+    // Scaled down, a change is a 3 x 3 dot: one pixel of colour is hard to see among grey ones.
+    const int halo = PictureCoordinate(kChangeDotFrom, size) == 0 ? 1 : 0;
     Mark(image, size, entries, kUnchanged);
-    Mark(image, size, compare->removed, kRemoved);
-    Mark(image, size, compare->added, kAdded);
+    Mark(image, size, compare->removed, kRemoved, halo);
+    Mark(image, size, compare->added, kAdded, halo);
 }
 
 // Each line defect as a tick across the strip beside the sensor, level with its line.

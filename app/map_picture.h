@@ -23,7 +23,7 @@ namespace map_colours {
 constexpr QRgb kSensor = qRgb(0xFF, 0xFF, 0xFF);      // the sensor without defects
 constexpr QRgb kTileGrid = qRgb(0xE4, 0xE4, 0xE4);    // the 512 x 512 tile lines
 constexpr QRgb kDefect = qRgb(0x00, 0x00, 0x00);      // a defect, one map alone
-constexpr QRgb kUnchanged = qRgb(0xC0, 0xC0, 0xC0);   // in both maps compared
+constexpr QRgb kUnchanged = qRgb(0xA0, 0xA0, 0xA0);   // in both maps compared
 constexpr QRgb kAdded = qRgb(0xE6, 0x61, 0x00);       // only in the newer map (orange)
 constexpr QRgb kRemoved = qRgb(0x00, 0x72, 0xB2);     // only in the older map (blue)
 constexpr QRgb kCluster = qRgb(0xCC, 0x33, 0x99);     // cluster outline (reddish purple)
@@ -46,7 +46,8 @@ constexpr int LineMarkStrip(int size) {
 // kMaxPictureSize): the sensor at the top left, the line-defect strips right of and below it,
 // and with `withLegend` a legend below them.
 // With `compare` (whose `after` is `stats` and whose newer map is `entries`) the defects are
-// coloured as added, removed or unchanged.
+// coloured as added, removed or unchanged; scaled down by 3 or more, a change is a 3 x 3 dot
+// centred on its pixel, drawn over the unchanged, and an added one over a removed one.
 QImage RenderMap(const defectmap::MapStats& stats, const std::vector<std::uint32_t>& entries,
                  int size, const defectmap::MapDiff* compare = nullptr, bool withLegend = true);
 

@@ -111,17 +111,26 @@ private slots:
                                                             {{258, 124}, kLegend}};
         QTest::newRow("row of 15 unmarked") << Row(2500, 15) << false << Entries{} << 256
                                             << Samples{{{0, 125}, kDefect}, {{258, 125}, kLegend}};
+        // Scaled down, a change is a 3 x 3 dot around its pixel.
         QTest::newRow("compared: added, removed, unchanged")
             << Points({{0, 0}, {200, 200}, {5119, 5119}}) << true
             << Points({{0, 0}, {100, 100}, {5119, 5119}}) << 256
-            << Samples{{{0, 0}, kUnchanged},
-                       {{5, 5}, kRemoved},
-                       {{10, 10}, kAdded},
-                       {{255, 255}, kUnchanged},
-                       {{1, 1}, kSensor}};
-        QTest::newRow("compared: a change shows over the unchanged in one pixel")
+            << Samples{{{0, 0}, kUnchanged},     {{5, 5}, kRemoved}, {{4, 4}, kRemoved},
+                       {{6, 6}, kRemoved},       {{10, 10}, kAdded}, {{9, 11}, kAdded},
+                       {{255, 255}, kUnchanged}, {{1, 1}, kSensor},  {{7, 7}, kSensor},
+                       {{8, 8}, kSensor}};
+        QTest::newRow("compared: a change over the unchanged, added over removed")
             << Points({{0, 0}, {1, 1}, {40, 40}}) << true << Points({{0, 0}, {40, 40}, {41, 41}})
-            << 256 << Samples{{{0, 0}, kAdded}, {{2, 2}, kRemoved}};
+            << 256
+            << Samples{{{0, 0}, kAdded},
+                       {{1, 1}, kAdded},
+                       {{2, 2}, kRemoved},
+                       {{3, 3}, kRemoved},
+                       {{2, 1}, kRemoved}};
+        QTest::newRow("compared, nearly full size: no dots")
+            << Points({{0, 0}, {1000, 1000}}) << true << Points({{0, 0}, {2000, 2000}}) << 2048
+            << Samples{{{400, 400}, kAdded},   {{399, 400}, kSensor}, {{401, 401}, kSensor},
+                       {{800, 800}, kRemoved}, {{801, 800}, kSensor}, {{0, 0}, kUnchanged}};
     }
     void pixels() {
         QFETCH(Entries, entries);

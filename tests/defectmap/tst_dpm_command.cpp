@@ -296,20 +296,20 @@ private slots:
         QTest::newRow("diff added")
             << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 3\n1,2\n3,4\n4,5\n"}
             << QStringList{"diff", "a.csv", "b.csv"} << 1
-            << QByteArrayList{"1 added, 0 removed, 2 unchanged\n\nAdded (x,y):\n  4,5\n\n ",
+            << QByteArrayList{"1 added, 0 removed, 2 unchanged\nAdded (x,y):\n  4,5\n ",
                               "\nclusters                       0       1      +1\n",
                               "Largest cluster: none -> 2 defects, (3,4)-(4,5)\n"}
             << QByteArray();
         QTest::newRow("diff removed")
             << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 1\n3,4\n"}
             << QStringList{"diff", "a.csv", "b.csv"} << 1
-            << QByteArrayList{"0 added, 1 removed, 1 unchanged\n\nRemoved (x,y):\n  1,2\n\n ",
+            << QByteArrayList{"0 added, 1 removed, 1 unchanged\nRemoved (x,y):\n  1,2\n ",
                               "\nentries                        2       1      -1\n"}
             << QByteArray();
         QTest::newRow("diff both")
             << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 2\n3,4\n9,9\n"}
             << QStringList{"diff", "a.csv", "b.csv"} << 1
-            << QByteArrayList{"\nAdded (x,y):\n  9,9\n\nRemoved (x,y):\n  1,2\n"} << QByteArray();
+            << QByteArrayList{"\nAdded (x,y):\n  9,9\nRemoved (x,y):\n  1,2\n"} << QByteArray();
         QTest::newRow("diff --json")
             << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 1\n3,4\n"}
             << QStringList{"diff", "--json", "a.csv", "b.csv"} << 1
