@@ -268,6 +268,14 @@ private slots:
             << QStringList{"stats", "a.csv"} << 0
             << QByteArrayList{"a.csv: 2 entries, 0 duplicates, 2 distinct defects\n"}
             << QByteArray();
+        QByteArray pairs = "VZ-700 CMOS Camera Defective Pixels 42\n";
+        for (int i = 0; i < 21; ++i)
+            pairs += QByteArray::number(i * 10) + ",0\n" + QByteArray::number(i * 10 + 1) + ",1\n";
+        QTest::newRow("stats, a long list cut short")
+            << QByteArrayList{pairs} << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"      2 defects  (190,0)-(191,1)\n"
+                              "  ... 1 more (--json lists them all)\nLine defects"}
+            << QByteArray();
         QTest::newRow("stats --json")
             << QByteArrayList{cluster} << QStringList{"stats", "a.csv", "--json"} << 0
             << QByteArrayList{"\"entries\": 3,", "\"duplicates\": 1,", "\"file\": \"a.csv\"",
@@ -340,6 +348,9 @@ private slots:
             << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size", "63"}
             << 64 << QByteArrayList{}
             << QByteArray("tarnel dpm render: --size \"63\": a number of pixels from 64 to 5120\n");
+        QTest::newRow("render --size too large")
+            << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size", "5121"}
+            << 64 << QByteArrayList{} << QByteArray("--size \"5121\": a number of pixels");
         QTest::newRow("render --size not a number")
             << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size=5x"} << 64
             << QByteArrayList{} << QByteArray("--size \"5x\": a number of pixels");
@@ -370,28 +381,36 @@ private slots:
         QTest::addColumn<QByteArray>("older");  // compared with, when given
         QTest::addColumn<QPoint>("defect");
         QTest::addColumn<QRgb>("colour");
+        QTest::addColumn<int>("size");
         using namespace tarnel;
         const QByteArray corners = "VZ-700 CMOS Camera Defective Pixels 2\n0,0\n5119,5119\n";
-        QTest::newRow("(0,0)") << corners << QByteArray() << QPoint(0, 0) << map_colours::kDefect;
+        QTest::newRow("(0,0)") << corners << QByteArray() << QPoint(0, 0) << map_colours::kDefect
+                               << 256;
         QTest::newRow("(5119,5119)")
-            << corners << QByteArray() << QPoint(255, 255) << map_colours::kDefect;
+            << corners << QByteArray() << QPoint(255, 255) << map_colours::kDefect << 256;
         QTest::newRow("between") << corners << QByteArray() << QPoint(140, 140)
-                                 << map_colours::kSensor;
+                                 << map_colours::kSensor << 256;
+        QTest::newRow("(5119,5119), the smallest size")
+            << corners << QByteArray() << QPoint(63, 63) << map_colours::kDefect << 64;
         const QByteArray older = "VZ-700 CMOS Camera Defective Pixels 2\n0,0\n2000,2000\n";
-        QTest::newRow("unchanged") << corners << older << QPoint(0, 0) << map_colours::kUnchanged;
-        QTest::newRow("added") << corners << older << QPoint(255, 255) << map_colours::kAdded;
-        QTest::newRow("removed") << corners << older << QPoint(100, 100) << map_colours::kRemoved;
+        QTest::newRow("unchanged")
+            << corners << older << QPoint(0, 0) << map_colours::kUnchanged << 256;
+        QTest::newRow("added") << corners << older << QPoint(255, 255) << map_colours::kAdded
+                               << 256;
+        QTest::newRow("removed") << corners << older << QPoint(100, 100) << map_colours::kRemoved
+                                 << 256;
     }
     void render() {
         QFETCH(QByteArray, map);
         QFETCH(QByteArray, older);
         QFETCH(QPoint, defect);
         QFETCH(QRgb, colour);
+        QFETCH(int, size);
         QTemporaryDir dir;
         Write(dir.filePath("map.csv"), map);
         Write(dir.filePath("older.csv"), older);
         Write(dir.filePath("out.png"), "old");
-        QStringList args{"dpm", "render", "map.csv", "out.png", "--size", "256"};
+        QStringList args{"dpm", "render", "map.csv", "out.png", "--size", QString::number(size)};
         if (!older.isEmpty())
             args << "--compare"
                  << "older.csv";
@@ -399,9 +418,12 @@ private slots:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         const Result r = Run(dir.path(), args, env);
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.contains("out.png: the sensor at 256 x 256 pixels\n"), r.err.constData());
+        QVERIFY2(
+            r.err.contains(
+                QStringLiteral("out.png: the sensor at %1 x %1 pixels\n").arg(size).toLatin1()),
+            r.err.constData());
         const QImage image(dir.filePath("out.png"), "PNG");
-        QVERIFY(image.width() == 256 + tarnel::LineMarkStrip(256));
+        QVERIFY(image.width() == size + tarnel::LineMarkStrip(size));
         QCOMPARE(QColor(image.pixel(defect)).name(), QColor(colour).name());
     }
 
