@@ -21,7 +21,7 @@ constexpr int kOutlineGap = 2;  // picture pixels between a defect and its outli
 // Changes get dots where a picture pixel holds this many sensor pixels a side or more.
 constexpr int kChangeDotFrom = 3;
 
-// One legend entry: a swatch (filled, outlined or none) and its text.
+// One legend entry: a swatch (filled, outlined, a tick or none) and its text.
 struct LegendItem {
     enum Swatch { Filled, Outlined, Tick, None } swatch;
     QRgb colour;
@@ -53,43 +53,54 @@ std::vector<LegendItem> LegendItems(const dm::MapStats& stats, const dm::MapDiff
     items.push_back({LegendItem::Tick, kLineDefect,
                      Counted(qsizetype(stats.columns.size() + stats.rows.size()),
                              "line defect (edge mark)", "line defects (edge marks)")});
-    const int scale = (dm::kSensorSize + size - 1) / size;
+    // In the C locale, as every number the tool writes.
+    const QString scale = QString::number(double(dm::kSensorSize) / size, 'g', 3);
     items.push_back({LegendItem::None, kText,
-                     scale > 1 ? QStringLiteral("1 px = %1 x %1 sensor px, grid 512 px").arg(scale)
-                               : QStringLiteral("grid 512 px")});
+                     size < dm::kSensorSize
+                         ? QStringLiteral("1 px = %1 x %1 sensor px, grid 512 px").arg(scale)
+                         : QStringLiteral("grid 512 px")});
     return items;
 }
 
-// The legend's items placed left to right, wrapping at the picture's width.
+// The legend's items placed left to right, wrapping at the picture's width; an item's text wraps
+// too where the picture is narrower than it.
 struct LegendLayout {
     QFont font;
-    int lineHeight = 0;
     int swatch = 0;
-    std::vector<QPoint> positions;  // of each item's top left, below the sensor
+    std::vector<QRect> places;  // each item's, from the legend's top left
     int height = 0;
 };
+
+int SwatchWidth(const LegendItem& item, const LegendLayout& layout) {
+    return item.swatch == LegendItem::None ? 0 : layout.swatch + 4;
+}
 
 LegendLayout PlaceLegend(const std::vector<LegendItem>& items, int size, int width) {
     LegendLayout layout;
     layout.font.setPixelSize(std::clamp(size / 48, 10, 18));
     const QFontMetrics metrics(layout.font);
-    layout.lineHeight = metrics.height() + 4;
     layout.swatch = metrics.ascent() * 3 / 4;
-    const int margin = layout.lineHeight / 3;
+    const int margin = metrics.height() / 2;
     const int spacing = metrics.horizontalAdvance(QStringLiteral("MM"));
     int x = margin;
     int y = margin;
+    int rowHeight = 0;
     for (const LegendItem& item : items) {
-        const int itemWidth = (item.swatch == LegendItem::None ? 0 : layout.swatch + 4) +
-                              metrics.horizontalAdvance(item.text);
+        const int swatch = SwatchWidth(item, layout);
+        const QRect text =
+            metrics.boundingRect(QRect(0, 0, std::max(width - 2 * margin - swatch, 1), 1 << 16),
+                                 Qt::TextWordWrap, item.text);
+        const int itemWidth = swatch + text.width();
         if (x > margin && x + itemWidth > width - margin) {
             x = margin;
-            y += layout.lineHeight;
+            y += rowHeight;
+            rowHeight = 0;
         }
-        layout.positions.emplace_back(x, y);
+        layout.places.emplace_back(x, y, itemWidth, text.height());
+        rowHeight = std::max(rowHeight, text.height() + metrics.height() / 3);
         x += itemWidth + spacing;
     }
-    layout.height = y + layout.lineHeight + margin;
+    layout.height = y + rowHeight + margin;
     return layout;
 }
 
@@ -99,11 +110,11 @@ void DrawLegend(QPainter& painter, const std::vector<LegendItem>& items, const L
     const QFontMetrics metrics(layout.font);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const LegendItem& item = items[i];
-        QPoint at = layout.positions[i] + QPoint(0, top);
-        const int baseline =
-            at.y() + (layout.lineHeight + metrics.ascent() - metrics.descent()) / 2;
+        QRect place = layout.places[i].translated(0, top);
         if (item.swatch != LegendItem::None) {
-            const QRect box(at.x(), baseline - layout.swatch, layout.swatch, layout.swatch);
+            // Level with the text's first line.
+            const int baseline = place.top() + metrics.ascent();
+            const QRect box(place.left(), baseline - layout.swatch, layout.swatch, layout.swatch);
             if (item.swatch == LegendItem::Filled) {
                 painter.fillRect(box, QColor(item.colour));
             } else if (item.swatch == LegendItem::Tick) {
@@ -114,10 +125,10 @@ void DrawLegend(QPainter& painter, const std::vector<LegendItem>& items, const L
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(box.adjusted(1, 1, -1, -1));
             }
-            at.rx() += layout.swatch + 4;
+            place.setLeft(place.left() + SwatchWidth(item, layout));
         }
         painter.setPen(QColor(map_colours::kText));
-        painter.drawText(at.x(), baseline, item.text);
+        painter.drawText(place, Qt::TextWordWrap, item.text);
     }
 }
 
