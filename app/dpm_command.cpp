@@ -4,6 +4,8 @@
 #include <QFile>
 #include <cstdio>
 
+#include "app/dpm_messages.h"
+#include "app/dpm_views.h"
 #include "defectmap/map_assembly.h"
 
 namespace tarnel {
@@ -20,16 +22,8 @@ enum DpmExportStatus : int {
     DpmIncomplete = 6,
 };
 
-void Print(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-}
-
-// A refusal as "tarnel dpm: FILE:LINE: reason", the way compilers point at a line.
-void PrintRefusal(const QString& path, const dm::ImportRefusal& refusal) {
-    const QString where =
-        refusal.line > 0 ? QStringLiteral("%1:%2").arg(path).arg(refusal.line) : path;
-    Print(QStringLiteral("tarnel dpm: %1: %2\n").arg(where, refusal.reason));
-}
+using dpm::Print;
+using dpm::PrintRefusal;
 
 QString SRecordFailure(int result) {
     switch (result) {
@@ -115,7 +109,11 @@ QString DpmHelpText() {
     return QStringLiteral(
         "Usage: tarnel dpm [--verbose] import FILE.csv\n"
         "       tarnel dpm [--verbose] export FILE.srec OUT.csv\n"
-        "Defect-map files without a window or a camera. Options go before the command.\n"
+        "       tarnel dpm [--verbose] stats FILE.csv [--json]\n"
+        "       tarnel dpm [--verbose] diff OLD.csv NEW.csv [--json]\n"
+        "       tarnel dpm [--verbose] render FILE.csv OUT.png [--size N] [--compare OLD.csv]\n"
+        "Defect-map files without a window or a camera. Options go before the command;\n"
+        "--json, --size and --compare after it.\n"
         "\n"
         "  import FILE.csv    check the CSV map and write \"Defective Pixels Map.bin\" and\n"
         "                     \"Defective Pixels Map.srec\" (the file a download sends) into\n"
@@ -124,6 +122,19 @@ QString DpmHelpText() {
         "  export FILE.srec OUT.csv\n"
         "                     decode S-records as received from the camera and write the map\n"
         "                     as CSV (OUT.csv is replaced only when complete)\n"
+        "  stats FILE.csv     the entries and duplicates, defects per 512 x 512 tile,\n"
+        "                     clusters (8-connected groups of 2 or more defects) with their\n"
+        "                     sizes and boxes, line defects (columns and rows of 16 or more),\n"
+        "                     the largest cluster and the worst column\n"
+        "  diff OLD.csv NEW.csv\n"
+        "                     the defects added and removed, and how the statistics changed\n"
+        "  render FILE.csv OUT.png\n"
+        "                     the sensor as a picture: every defect marked however small the\n"
+        "                     picture, clusters and line defects outlined, a legend below\n"
+        "  --json             stats and diff as JSON on stdout\n"
+        "  --size N           the sensor's side in the picture, 64 ~ 5120 pixels (1024)\n"
+        "  --compare OLD.csv  colour the defects added since OLD.csv orange, those removed\n"
+        "                     blue, the unchanged grey\n"
         "  --verbose          also print the messages of factory mode\n"
         "  --help             show this text\n"
         "\n"
@@ -134,14 +145,17 @@ QString DpmHelpText() {
         "x is the column and y the line, decimal, each 0 ~ 5119; at most 50000 entries.\n"
         "Other lines (the caption, empty lines, lines not of the form x,y) are skipped.\n"
         "\n"
-        "Messages go to stderr. Exit status: 0 on success; import: 1 cannot open the CSV,\n"
-        "2 coordinate out of range or too many entries or a line too long, 3 entry count\n"
+        "Messages go to stderr, what stats and diff find to stdout. Exit status: 0 on\n"
+        "success; import: 1 cannot open the CSV, 2 coordinate out of range or too many\n"
+        "entries or a line too long, 3 entry count\n"
         "differs from the header, 4 cannot create the binary file, 6 not a map header, 7 no\n"
         "memory for the map, or after a good import 1 cannot open the binary file, 2 map too\n"
         "large, 3 cannot create the S-record file; export: 1 cannot read the S-records,\n"
         "4 invalid record, 5 record count error, 6 no termination record, 7 header without a\n"
         "count, 8 header counts more entries than received, 9 cannot write the CSV; 64 wrong\n"
-        "usage (as for tarnel and tarnel camera).\n");
+        "usage (as for tarnel and tarnel camera). stats and render: as import for a map\n"
+        "file refused, render 9 cannot write the picture. diff: 0 the maps hold the same\n"
+        "defects, 1 they differ, 2 a map file refused.\n");
 }
 
 int RunDpmCommand(const QStringList& arguments) {
@@ -164,6 +178,13 @@ int RunDpmCommand(const QStringList& arguments) {
     if (args.size() == 2 && args[0] == QLatin1String("import")) return Import(args[1], verbose);
     if (args.size() == 3 && args[0] == QLatin1String("export"))
         return Export(args[1], args[2], verbose);
+    // The map views take options of their own after the command word.
+    if (!args.isEmpty() && args[0] == QLatin1String("stats"))
+        return RunDpmStats(args.mid(1), verbose);
+    if (!args.isEmpty() && args[0] == QLatin1String("diff"))
+        return RunDpmDiff(args.mid(1), verbose);
+    if (!args.isEmpty() && args[0] == QLatin1String("render"))
+        return RunDpmRender(args.mid(1), verbose);
     Print(QStringLiteral("tarnel dpm: wrong arguments\n") + DpmHelpText());
     return kUsageExit;
 }

@@ -1,6 +1,7 @@
 // The picture of a defect map: the sensor at size x size pixels with every defect visible however
-// far it is scaled down, clusters and line defects outlined, and a legend below. One drawing for
-// `tarnel dpm render` and the viewer window. Drawing text needs a QGuiApplication.
+// far it is scaled down, clusters outlined, line defects marked in a strip beside the sensor (a
+// line across the whole sensor would hide the defects along it), and a legend below. One drawing
+// for `tarnel dpm render` and the viewer window. Drawing text needs a QGuiApplication.
 #pragma once
 
 #include <QImage>
@@ -22,11 +23,11 @@ namespace map_colours {
 constexpr QRgb kSensor = qRgb(0xFF, 0xFF, 0xFF);      // the sensor without defects
 constexpr QRgb kTileGrid = qRgb(0xE4, 0xE4, 0xE4);    // the 512 x 512 tile lines
 constexpr QRgb kDefect = qRgb(0x00, 0x00, 0x00);      // a defect, one map alone
-constexpr QRgb kUnchanged = qRgb(0x99, 0x99, 0x99);   // in both maps compared
-constexpr QRgb kAdded = qRgb(0xE6, 0x7E, 0x00);       // only in the newer map (orange)
+constexpr QRgb kUnchanged = qRgb(0xA0, 0xA0, 0xA0);   // in both maps compared
+constexpr QRgb kAdded = qRgb(0xE6, 0x61, 0x00);       // only in the newer map (orange)
 constexpr QRgb kRemoved = qRgb(0x00, 0x72, 0xB2);     // only in the older map (blue)
 constexpr QRgb kCluster = qRgb(0xCC, 0x33, 0x99);     // cluster outline (reddish purple)
-constexpr QRgb kLineDefect = qRgb(0x00, 0x9E, 0x73);  // line defect outline (bluish green)
+constexpr QRgb kLineDefect = qRgb(0x00, 0x9E, 0x73);  // line defect mark (bluish green)
 constexpr QRgb kLegend = qRgb(0xF2, 0xF2, 0xF2);      // the legend strip
 constexpr QRgb kText = qRgb(0x20, 0x20, 0x20);
 }  // namespace map_colours
@@ -36,10 +37,17 @@ constexpr QRgb kText = qRgb(0x20, 0x20, 0x20);
 int PictureCoordinate(int sensor, int size);
 int SensorCoordinate(int picture, int size);
 
+// The width of the strips right of the sensor (marking rows) and below it (marking columns).
+constexpr int LineMarkStrip(int size) {
+    return size / 80 > 6 ? size / 80 : 6;
+}
+
 // The map `entries` with its `stats` at size x size pixels (size within kMinPictureSize ..
-// kMaxPictureSize), the sensor at the top left, and with `withLegend` a legend strip below it.
+// kMaxPictureSize): the sensor at the top left, the line-defect strips right of and below it,
+// and with `withLegend` a legend below them.
 // With `compare` (whose `after` is `stats` and whose newer map is `entries`) the defects are
-// coloured as added, removed or unchanged.
+// coloured as added, removed or unchanged; scaled down by 3 or more, a change is a 3 x 3 dot
+// centred on its pixel, drawn over the unchanged, and an added one over a removed one.
 QImage RenderMap(const defectmap::MapStats& stats, const std::vector<std::uint32_t>& entries,
                  int size, const defectmap::MapDiff* compare = nullptr, bool withLegend = true);
 

@@ -3,10 +3,15 @@
 // For scale, srecord's srec_cat converts the same binary map into the same S3 records of 32
 // bytes in the same run (the whole program, as a user would run it); targets: our import plus
 // export, and our decode, each under 50 ms and faster than srec_cat.
+// Then the map views on two full maps that differ in 1000 defects: statistics, comparison, and
+// the picture of the comparison at the default size (drawing, then PNG encoding); target: each
+// under 50 ms.
 //
 //   build/bench/defectmap/bench_defectmap [runs]
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,7 +19,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/map_picture.h"
 #include "defectmap/map_files.h"
+#include "defectmap/map_stats.h"
 
 namespace dm = tarnel::defectmap;
 
@@ -25,10 +32,63 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// A full map as a worn sensor has it: scattered defects, a block, a broken column.
+std::vector<std::uint32_t> FullMap(std::uint32_t seed) {
+    std::vector<std::uint32_t> map;
+    for (int i = 0; i < 400; ++i) map.push_back(dm::Entry(1000 + i % 20, 2000 + i / 20));
+    for (int y = 0; y < 600; ++y) map.push_back(dm::Entry(3000, y * 8));
+    while (map.size() < std::size_t(dm::kMaxEntries)) {
+        seed = seed * 1664525u + 1013904223u;  // a fixed sequence, the same every run
+        map.push_back(dm::Entry(int(seed >> 8) % 5120, int(seed >> 20) % 5120));
+    }
+    return map;
+}
+
+// Statistics, comparison and picture of two full maps.
+void MapViews(int runs) {
+    const std::vector<std::uint32_t> older = FullMap(1);
+    std::vector<std::uint32_t> newer = older;
+    for (int i = 0; i < 1000; ++i) newer[newer.size() - 1 - i] = dm::Entry(i * 5, 5000 - i);
+    std::vector<double> stats, diff, render, png;
+    int clusters = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const dm::MapStats s = dm::ComputeMapStats(newer);
+        stats.push_back(t.nsecsElapsed() / 1e6);
+        clusters = int(s.clusters.size());
+        t.restart();
+        const dm::MapDiff d = dm::CompareMaps(older, newer);
+        diff.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        const QImage image = tarnel::RenderMap(d.after, newer, tarnel::kDefaultPictureSize, &d);
+        render.push_back(t.nsecsElapsed() / 1e6);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        t.restart();
+        image.save(&buffer, "PNG");
+        png.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("map views, two maps of %d entries differing in 1000, %d clusters\n",
+                dm::kMaxEntries, clusters);
+    std::printf("  stats                           %8.2f ms\n", Median(stats));
+    std::printf("  diff (with both maps' stats)    %8.2f ms\n", Median(diff));
+    std::printf("  render the comparison, %d px  %8.2f ms\n", tarnel::kDefaultPictureSize,
+                Median(render));
+    std::printf("  PNG encoding of that picture    %8.2f ms\n", Median(png));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    // The picture's legend needs fonts; no display is needed for them.
+    int guiArgc = 3;
+    char* guiArgv[] = {argv[0], const_cast<char*>("-platform"), const_cast<char*>("offscreen"),
+                       nullptr};
+    const QGuiApplication app(guiArgc, guiArgv);
+    MapViews(runs);
     QTemporaryDir dir;
     const QString csv = dir.filePath("map.csv"), bin = dir.filePath("map.bin"),
                   srec = dir.filePath("map.srec"), out = dir.filePath("out.csv");

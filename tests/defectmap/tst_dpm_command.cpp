@@ -8,6 +8,7 @@
 #include <QTest>
 #include <thread>
 
+#include "app/map_picture.h"
 #include "defectmap/map_files.h"
 
 using namespace tarnel::defectmap;
@@ -30,8 +31,10 @@ class TstDpmCommand : public QObject {
         int status;
         QByteArray out, err;
     };
-    Result Run(const QString& folder, const QStringList& args) {
+    Result Run(const QString& folder, const QStringList& args,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
         QProcess p;
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder);
         p.start(QStringLiteral(TARNEL_BINARY), args);
         if (!p.waitForFinished(60000)) return {-1, {}, {}};
@@ -231,11 +234,218 @@ private slots:
         QCOMPARE(Run(dir.path(), {"dpm", "export", "missing.srec", "out.csv"}).status, 1);
     }
 
+    // stats, diff and render read their maps as import does and say so the same way.
+    void views_data() {
+        QTest::addColumn<QByteArrayList>("maps");  // a.csv, b.csv, ...
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArrayList>("stdoutHolds");
+        QTest::addColumn<QByteArray>("stderrHolds");
+        const QByteArray cluster =
+            "VZ-700 CMOS Camera Defective Pixels 3\n" + kCaption + "10,10\n11,11\n10,10\n";
+        const QByteArray two = "VZ-700 CMOS Camera Defective Pixels 2\n" + kCaption + "1,2\n3,4\n";
+        const QByteArray bad = "VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption + "5120,2\n";
+        const QByteArray refused =
+            "tarnel dpm: a.csv:3: \"5120,2\": a coordinate outside 0 ~ 5119\n";
+        QTest::newRow("stats")
+            << QByteArrayList{cluster} << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"a.csv: 3 entries, 1 duplicates, 2 distinct defects\n",
+                              "   y \\ x      0    512   1024",
+                              "\n       0      2      0      0",
+                              "Clusters (8-connected, 2 or more defects): 1, holding 2 defects\n"
+                              "      2 defects  (10,10)-(11,11)\n",
+                              "Line defects (16 or more defects): columns 0, rows 0\n",
+                              "Largest cluster: 2 defects, (10,10)-(11,11)\n"
+                              "Worst column: x = 10, 1 defect\n"}
+            << QByteArray();
+        QTest::newRow("stats of an empty map")
+            << QByteArrayList{"VZ-700 CMOS Camera Defective Pixels 0\n"}
+            << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"Largest cluster: none\nWorst column: none\n"} << QByteArray();
+        QTest::newRow("stats of a camera backup")
+            << QByteArrayList{CsvText(HeaderText(2).toLatin1(), {Entry(5119, 0), Entry(0, 5119)},
+                                      2)}
+            << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"a.csv: 2 entries, 0 duplicates, 2 distinct defects\n"}
+            << QByteArray();
+        QByteArray pairs = "VZ-700 CMOS Camera Defective Pixels 42\n";
+        for (int i = 0; i < 21; ++i)
+            pairs += QByteArray::number(i * 10) + ",0\n" + QByteArray::number(i * 10 + 1) + ",1\n";
+        QTest::newRow("stats, a long list cut short")
+            << QByteArrayList{pairs} << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"      2 defects  (190,0)-(191,1)\n"
+                              "  ... 1 more (--json lists them all)\nLine defects"}
+            << QByteArray();
+        QTest::newRow("stats --json")
+            << QByteArrayList{cluster} << QStringList{"stats", "a.csv", "--json"} << 0
+            << QByteArrayList{"\"entries\": 3,", "\"duplicates\": 1,", "\"file\": \"a.csv\"",
+                              "\"largest_cluster\": {\n        \"bottom\": 11,"}
+            << QByteArray();
+        QTest::newRow("stats, a coordinate out of range")
+            << QByteArrayList{bad} << QStringList{"stats", "a.csv"} << 2 << QByteArrayList{}
+            << refused;
+        QTest::newRow("stats, count differs")
+            << QByteArrayList{"VZ-700 CMOS Camera Defective Pixels 2\n1,1\n"}
+            << QStringList{"stats", "a.csv"} << 3 << QByteArrayList{}
+            << QByteArray("tarnel dpm: a.csv:1: the header says 2, the file holds 1 entries\n");
+        QTest::newRow("stats, verbose")
+            << QByteArrayList{bad} << QStringList{"--verbose", "stats", "a.csv"} << 2
+            << QByteArrayList{} << "out of range : \"5120,2\"\nFailed to load *.csv\n" + refused;
+        QTest::newRow("stats, missing file")
+            << QByteArrayList{} << QStringList{"stats", "a.csv"} << 1 << QByteArrayList{}
+            << QByteArray("tarnel dpm: a.csv: No such file or directory\n");
+        QTest::newRow("stats, no file")
+            << QByteArrayList{} << QStringList{"stats"} << 64 << QByteArrayList{}
+            << QByteArray("tarnel dpm stats: wrong number of files (1 wanted)\nUsage:");
+        QTest::newRow("diff equal")
+            << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 3\n3,4\n1,2\n3,4\n"}
+            << QStringList{"diff", "a.csv", "b.csv"} << 0
+            << QByteArrayList{"a.csv -> b.csv: 0 added, 0 removed, 2 unchanged\n"} << QByteArray();
+        QTest::newRow("diff added")
+            << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 3\n1,2\n3,4\n4,5\n"}
+            << QStringList{"diff", "a.csv", "b.csv"} << 1
+            << QByteArrayList{"1 added, 0 removed, 2 unchanged\nAdded (x,y):\n  4,5\n ",
+                              "\nclusters                       0       1      +1\n",
+                              "Largest cluster: none -> 2 defects, (3,4)-(4,5)\n"}
+            << QByteArray();
+        QTest::newRow("diff removed")
+            << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 1\n3,4\n"}
+            << QStringList{"diff", "a.csv", "b.csv"} << 1
+            << QByteArrayList{"0 added, 1 removed, 1 unchanged\nRemoved (x,y):\n  1,2\n ",
+                              "\nentries                        2       1      -1\n"}
+            << QByteArray();
+        QTest::newRow("diff both")
+            << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 2\n3,4\n9,9\n"}
+            << QStringList{"diff", "a.csv", "b.csv"} << 1
+            << QByteArrayList{"\nAdded (x,y):\n  9,9\nRemoved (x,y):\n  1,2\n"} << QByteArray();
+        QTest::newRow("diff --json")
+            << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 1\n3,4\n"}
+            << QStringList{"diff", "--json", "a.csv", "b.csv"} << 1
+            << QByteArrayList{"\"equal\": false,", "\"unchanged\": 1", "\"old\": \"a.csv\"",
+                              "\"removed\": [\n        [\n            1,\n            2\n"}
+            << QByteArray();
+        QTest::newRow("diff, the newer refused")
+            << QByteArrayList{two, bad} << QStringList{"diff", "a.csv", "b.csv"} << 2
+            << QByteArrayList{}
+            << QByteArray("tarnel dpm: b.csv:3: \"5120,2\": a coordinate outside 0 ~ 5119\n");
+        QTest::newRow("diff, the older missing")
+            << QByteArrayList{} << QStringList{"diff", "a.csv", "b.csv"} << 2 << QByteArrayList{}
+            << QByteArray("tarnel dpm: a.csv: No such file or directory\n");
+        QTest::newRow("diff, one file")
+            << QByteArrayList{two} << QStringList{"diff", "a.csv"} << 64 << QByteArrayList{}
+            << QByteArray("tarnel dpm diff: wrong number of files (2 wanted)\n");
+        QTest::newRow("render, a coordinate out of range")
+            << QByteArrayList{bad} << QStringList{"render", "a.csv", "out.png"} << 2
+            << QByteArrayList{} << refused;
+        QTest::newRow("render, the compared map refused")
+            << QByteArrayList{two, "x\n"}
+            << QStringList{"render", "a.csv", "out.png", "--compare", "b.csv"} << 6
+            << QByteArrayList{} << QByteArray("tarnel dpm: b.csv:1: not a map header");
+        QTest::newRow("render --json")
+            << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--json"} << 64
+            << QByteArrayList{} << QByteArray("tarnel dpm render: Unknown option 'json'.\n");
+        QTest::newRow("render --size too small")
+            << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size", "63"}
+            << 64 << QByteArrayList{}
+            << QByteArray("tarnel dpm render: --size \"63\": a number of pixels from 64 to 5120\n");
+        QTest::newRow("render --size too large")
+            << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size", "5121"}
+            << 64 << QByteArrayList{} << QByteArray("--size \"5121\": a number of pixels");
+        QTest::newRow("render --size not a number")
+            << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size=5x"} << 64
+            << QByteArrayList{} << QByteArray("--size \"5x\": a number of pixels");
+    }
+    void views() {
+        QFETCH(QByteArrayList, maps);
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QByteArrayList, stdoutHolds);
+        QFETCH(QByteArray, stderrHolds);
+        QTemporaryDir dir;
+        for (qsizetype i = 0; i < maps.size(); ++i)
+            Write(dir.filePath(QStringLiteral("%1.csv").arg(QChar(char16_t(u'a' + i)))), maps[i]);
+        const Result r = Run(dir.path(), QStringList{"dpm"} + args);
+        QCOMPARE(r.status, status);
+        for (const QByteArray& text : stdoutHolds)
+            QVERIFY2(r.out.contains(text), r.out.constData());
+        if (stdoutHolds.isEmpty()) QVERIFY2(r.out.isEmpty(), r.out.constData());
+        QVERIFY2(r.err.contains(stderrHolds), r.err.constData());
+        // Nothing written beside the maps (no binary map, no picture of a refused map).
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), maps.size());
+    }
+
+    // The picture, made where there is no display: a defect in each corner at the smallest
+    // scale, and the colours of a comparison.
+    void render_data() {
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<QByteArray>("older");  // compared with, when given
+        QTest::addColumn<QPoint>("defect");
+        QTest::addColumn<QRgb>("colour");
+        QTest::addColumn<int>("size");
+        using namespace tarnel;
+        const QByteArray corners = "VZ-700 CMOS Camera Defective Pixels 2\n0,0\n5119,5119\n";
+        QTest::newRow("(0,0)") << corners << QByteArray() << QPoint(0, 0) << map_colours::kDefect
+                               << 256;
+        QTest::newRow("(5119,5119)")
+            << corners << QByteArray() << QPoint(255, 255) << map_colours::kDefect << 256;
+        QTest::newRow("between") << corners << QByteArray() << QPoint(140, 140)
+                                 << map_colours::kSensor << 256;
+        QTest::newRow("(5119,5119), the smallest size")
+            << corners << QByteArray() << QPoint(63, 63) << map_colours::kDefect << 64;
+        const QByteArray older = "VZ-700 CMOS Camera Defective Pixels 2\n0,0\n2000,2000\n";
+        QTest::newRow("unchanged")
+            << corners << older << QPoint(0, 0) << map_colours::kUnchanged << 256;
+        QTest::newRow("added") << corners << older << QPoint(255, 255) << map_colours::kAdded
+                               << 256;
+        QTest::newRow("removed") << corners << older << QPoint(100, 100) << map_colours::kRemoved
+                                 << 256;
+    }
+    void render() {
+        QFETCH(QByteArray, map);
+        QFETCH(QByteArray, older);
+        QFETCH(QPoint, defect);
+        QFETCH(QRgb, colour);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        Write(dir.filePath("map.csv"), map);
+        Write(dir.filePath("older.csv"), older);
+        Write(dir.filePath("out.png"), "old");
+        QStringList args{"dpm", "render", "map.csv", "out.png", "--size", QString::number(size)};
+        if (!older.isEmpty())
+            args << "--compare"
+                 << "older.csv";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        const Result r = Run(dir.path(), args, env);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(
+            r.err.contains(
+                QStringLiteral("out.png: the sensor at %1 x %1 pixels\n").arg(size).toLatin1()),
+            r.err.constData());
+        const QImage image(dir.filePath("out.png"), "PNG");
+        QVERIFY(image.width() == size + tarnel::LineMarkStrip(size));
+        QCOMPARE(QColor(image.pixel(defect)).name(), QColor(colour).name());
+    }
+
+    void renderCannotWrite() {
+        QTemporaryDir dir;
+        Write(dir.filePath("map.csv"), "VZ-700 CMOS Camera Defective Pixels 0\n");
+        QVERIFY(QDir(dir.path()).mkdir("out.png"));
+        const Result r = Run(dir.path(), {"dpm", "render", "map.csv", "out.png"});
+        QCOMPARE(r.status, 9);
+        QVERIFY2(r.err.contains("tarnel dpm: cannot write \"out.png\": Is a directory\n"),
+                 r.err.constData());
+    }
+
     void usage() {
         QTemporaryDir dir;
         const Result help = Run(dir.path(), {"dpm", "--help"});
         QCOMPARE(help.status, 0);
         QVERIFY(help.out.contains("tarnel dpm [--verbose] import FILE.csv"));
+        QVERIFY(help.out.contains("tarnel dpm [--verbose] stats FILE.csv [--json]\n"));
+        QVERIFY(help.out.contains("tarnel dpm [--verbose] diff OLD.csv NEW.csv [--json]\n"));
+        QVERIFY(help.out.contains(
+            "tarnel dpm [--verbose] render FILE.csv OUT.png [--size N] [--compare OLD.csv]\n"));
         // The CSV map's layout: header, caption, one "x,y" per defect with its range.
         QVERIFY(help.out.contains("  VZ-700 CMOS Camera Defective Pixels N "));
         QVERIFY(help.out.contains("  (Horizental Pixel Number, Vertical Line Number) "));

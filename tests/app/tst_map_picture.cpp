@@ -1,0 +1,234 @@
+// The defect-map picture, sampled pixel by pixel on small maps: defects visible however far the
+// picture is scaled down, cluster outlines, line-defect marks, the colours of a comparison, the
+// legend, and writing the PNG.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/map_picture.h"
+
+using namespace tarnel;
+using namespace tarnel::defectmap;
+using Entries = std::vector<std::uint32_t>;
+
+namespace {
+
+struct Sample {
+    QPoint at;
+    QRgb colour;
+};
+using Samples = QList<Sample>;
+
+Entries Points(std::initializer_list<std::pair<int, int>> points) {
+    Entries entries;
+    for (const auto& [x, y] : points) entries.push_back(Entry(x, y));
+    return entries;
+}
+
+Entries Column(int x, int count) {
+    Entries entries;
+    for (int i = 0; i < count; ++i) entries.push_back(Entry(x, i * 300));
+    return entries;
+}
+
+Entries Row(int y, int count) {
+    Entries entries;
+    for (int i = 0; i < count; ++i) entries.push_back(Entry(i * 300, y));
+    return entries;
+}
+
+QString Name(QRgb colour) {
+    return QColor(colour).name();
+}
+
+// The colours of the picture's legend strip, below the sensor and its strips.
+QSet<QRgb> LegendColours(const QImage& image, int size) {
+    QSet<QRgb> colours;
+    for (int y = size + LineMarkStrip(size); y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    return colours;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Samples)
+
+class TstMapPicture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pixels_data() {
+        using namespace map_colours;
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<bool>("compared");
+        QTest::addColumn<Entries>("older");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<Samples>("samples");
+        // At 256 pixels a picture pixel holds 20 x 20 sensor pixels; the strips are 6 wide.
+        QTest::newRow("lone defect at (0,0)")
+            << Points({{0, 0}}) << false << Entries{} << 256
+            << Samples{{{0, 0}, kDefect}, {{1, 0}, kSensor}, {{0, 1}, kSensor}, {{1, 1}, kSensor}};
+        QTest::newRow("lone defect at (5119,5119)")
+            << Points({{5119, 5119}}) << false << Entries{} << 256
+            << Samples{{{255, 255}, kDefect}, {{254, 255}, kSensor}, {{255, 254}, kSensor}};
+        QTest::newRow("the last sensor pixel of a picture pixel")
+            << Points({{39, 19}}) << false << Entries{} << 256
+            << Samples{{{1, 0}, kDefect}, {{2, 0}, kSensor}, {{1, 1}, kSensor}};
+        QTest::newRow("one picture pixel per sensor pixel")
+            << Points({{5119, 0}, {0, 5119}}) << false << Entries{} << 5120
+            << Samples{{{5119, 0}, kDefect}, {{0, 5119}, kDefect}, {{5118, 0}, kSensor}};
+        QTest::newRow("tile grid") << Entries{} << false << Entries{} << 256
+                                   << Samples{{{25, 50}, kTileGrid},
+                                              {{50, 25}, kTileGrid},
+                                              {{26, 50}, kSensor},
+                                              {{0, 0}, kSensor}};
+        // 2x2 at picture pixel (40,40): the outline two pixels clear of it.
+        QTest::newRow("cluster outline")
+            << Points({{800, 800}, {801, 800}, {800, 801}, {801, 801}}) << false << Entries{} << 256
+            << Samples{{{40, 40}, kDefect},  {{38, 38}, kCluster}, {{42, 42}, kCluster},
+                       {{40, 38}, kCluster}, {{38, 40}, kCluster}, {{39, 39}, kSensor},
+                       {{41, 40}, kSensor},  {{43, 43}, kSensor}};
+        QTest::newRow("diagonal pair outlined")
+            << Points({{819, 819}, {820, 820}}) << false << Entries{} << 256
+            << Samples{{{40, 40}, kDefect},  {{41, 41}, kDefect}, {{38, 38}, kCluster},
+                       {{43, 43}, kCluster}, {{42, 42}, kSensor}, {{44, 44}, kSensor}};
+        QTest::newRow("no outline around a lone defect")
+            << Points({{800, 800}}) << false << Entries{} << 256
+            << Samples{{{40, 40}, kDefect}, {{38, 38}, kSensor}, {{42, 42}, kSensor}};
+        // Column 2500 (picture x 125) and row 2500: a tick across the strip level with it.
+        QTest::newRow("column of 16 marked below")
+            << Column(2500, 16) << false << Entries{} << 256
+            << Samples{{{125, 0}, kDefect},       {{125, 256}, kLegend}, {{125, 258}, kLineDefect},
+                       {{125, 261}, kLineDefect}, {{124, 258}, kLegend}, {{126, 258}, kLegend}};
+        QTest::newRow("column of 15 unmarked")
+            << Column(2500, 15) << false << Entries{} << 256
+            << Samples{{{125, 0}, kDefect}, {{125, 258}, kLegend}};
+        QTest::newRow("row of 16 marked beside") << Row(2500, 16) << false << Entries{} << 256
+                                                 << Samples{{{0, 125}, kDefect},
+                                                            {{258, 125}, kLineDefect},
+                                                            {{261, 125}, kLineDefect},
+                                                            {{258, 124}, kLegend}};
+        QTest::newRow("row of 15 unmarked") << Row(2500, 15) << false << Entries{} << 256
+                                            << Samples{{{0, 125}, kDefect}, {{258, 125}, kLegend}};
+        // Scaled down, a change is a 3 x 3 dot around its pixel.
+        QTest::newRow("compared: added, removed, unchanged")
+            << Points({{0, 0}, {200, 200}, {5119, 5119}}) << true
+            << Points({{0, 0}, {100, 100}, {5119, 5119}}) << 256
+            << Samples{{{0, 0}, kUnchanged},     {{5, 5}, kRemoved}, {{4, 4}, kRemoved},
+                       {{6, 6}, kRemoved},       {{10, 10}, kAdded}, {{9, 11}, kAdded},
+                       {{255, 255}, kUnchanged}, {{1, 1}, kSensor},  {{7, 7}, kSensor},
+                       {{8, 8}, kSensor}};
+        QTest::newRow("compared: a change over the unchanged, added over removed")
+            << Points({{0, 0}, {1, 1}, {40, 40}}) << true << Points({{0, 0}, {40, 40}, {41, 41}})
+            << 256
+            << Samples{{{0, 0}, kAdded},
+                       {{1, 1}, kAdded},
+                       {{2, 2}, kRemoved},
+                       {{3, 3}, kRemoved},
+                       {{2, 1}, kRemoved}};
+        QTest::newRow("compared, nearly full size: no dots")
+            << Points({{0, 0}, {1000, 1000}}) << true << Points({{0, 0}, {2000, 2000}}) << 2048
+            << Samples{{{400, 400}, kAdded},   {{399, 400}, kSensor}, {{401, 401}, kSensor},
+                       {{800, 800}, kRemoved}, {{801, 800}, kSensor}, {{0, 0}, kUnchanged}};
+    }
+    void pixels() {
+        QFETCH(Entries, entries);
+        QFETCH(bool, compared);
+        QFETCH(Entries, older);
+        QFETCH(int, size);
+        QFETCH(Samples, samples);
+        const MapDiff diff = CompareMaps(older, entries);
+        const QImage image = compared ? RenderMap(diff.after, entries, size, &diff)
+                                      : RenderMap(ComputeMapStats(entries), entries, size);
+        QVERIFY(image.width() == size + LineMarkStrip(size));
+        QVERIFY(image.height() > size + LineMarkStrip(size));  // the legend
+        for (const Sample& s : samples)
+            QVERIFY2(image.pixel(s.at) == s.colour,
+                     qPrintable(QStringLiteral("(%1,%2): %3, not %4")
+                                    .arg(s.at.x())
+                                    .arg(s.at.y())
+                                    .arg(Name(image.pixel(s.at)), Name(s.colour))));
+        const QImage bare = RenderMap(diff.after, entries, size, compared ? &diff : nullptr, false);
+        QCOMPARE(bare.height(), size + LineMarkStrip(size));
+        QCOMPARE(bare, image.copy(0, 0, bare.width(), bare.height()));
+    }
+
+    // The legend shows each colour the picture uses, with its text.
+    void legend_data() {
+        using namespace map_colours;
+        QTest::addColumn<bool>("compared");
+        QTest::addColumn<QList<QRgb>>("colours");
+        QTest::newRow("one map") << false << QList<QRgb>{kDefect, kCluster, kLineDefect, kText};
+        QTest::newRow("compared") << true << QList<QRgb>{kAdded,   kRemoved,    kUnchanged,
+                                                         kCluster, kLineDefect, kText};
+    }
+    void legend() {
+        QFETCH(bool, compared);
+        QFETCH(QList<QRgb>, colours);
+        const Entries entries = Points({{0, 0}, {1, 1}});
+        const MapDiff diff = CompareMaps(Points({{9, 9}}), entries);
+        for (const int size : {kMinPictureSize, 256, kDefaultPictureSize}) {
+            const QImage image = RenderMap(diff.after, entries, size, compared ? &diff : nullptr);
+            const QSet<QRgb> found = LegendColours(image, size);
+            for (const QRgb c : colours)
+                QVERIFY2(found.contains(c),
+                         qPrintable(QStringLiteral("%1 at size %2").arg(Name(c)).arg(size)));
+            QCOMPARE(found.contains(map_colours::kDefect), !compared);
+        }
+    }
+
+    void coordinates_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("smallest") << kMinPictureSize;
+        QTest::newRow("256") << 256;
+        QTest::newRow("default") << kDefaultPictureSize;
+        QTest::newRow("not a divisor") << 700;
+        QTest::newRow("largest") << kMaxPictureSize;
+    }
+    // Each picture pixel holds the sensor pixels from SensorCoordinate on, and no others.
+    void coordinates() {
+        QFETCH(int, size);
+        QCOMPARE(PictureCoordinate(0, size), 0);
+        QCOMPARE(PictureCoordinate(kMaxCoordinate, size), size - 1);
+        for (int p = 0; p < size; ++p) {
+            const int first = SensorCoordinate(p, size);
+            QCOMPARE(PictureCoordinate(first, size), p);
+            if (first > 0) QCOMPARE(PictureCoordinate(first - 1, size), p - 1);
+        }
+    }
+
+    void sizeOutsideTheRange() {
+        const Entries entries = Points({{5119, 5119}});
+        const MapStats stats = ComputeMapStats(entries);
+        QCOMPARE(RenderMap(stats, entries, 1).width(),
+                 kMinPictureSize + LineMarkStrip(kMinPictureSize));
+        QCOMPARE(RenderMap(stats, entries, 100000, nullptr, false).width(),
+                 kMaxPictureSize + LineMarkStrip(kMaxPictureSize));
+    }
+
+    // Written as a PNG that reads back the same; a failure leaves the previous file as it was.
+    void save() {
+        QTemporaryDir dir;
+        const Entries entries = Points({{7, 7}});
+        const QImage image = RenderMap(ComputeMapStats(entries), entries, kMinPictureSize);
+        const QString path = dir.filePath("map.png");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        QCOMPARE(SaveMapPicture(image, path), QString());
+        QCOMPARE(QImage(path, "PNG").convertToFormat(image.format()), image);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"map.png"});
+        QVERIFY(QDir(dir.path()).mkdir("folder.png"));
+        QCOMPARE(SaveMapPicture(image, dir.filePath("folder.png")),
+                 QStringLiteral("Is a directory"));
+        QCOMPARE(SaveMapPicture(image, dir.filePath("none/map.png")),
+                 QStringLiteral("No such file or directory"));
+        QVERIFY(!SaveMapPicture(QImage(), path).isEmpty());
+        QCOMPARE(QImage(path, "PNG").convertToFormat(image.format()), image);
+    }
+};
+
+QTEST_MAIN(TstMapPicture)
+#include "tst_map_picture.moc"
