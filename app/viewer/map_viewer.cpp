@@ -31,16 +31,24 @@ QString ChooseCsv(QWidget* parent, const QString& caption) {
                                         QString::fromLatin1(kCsvFilter));
 }
 
-// A legend entry's sample: filled for defects, an outline for the outlines.
-QPixmap Swatch(QRgb colour, bool outline) {
+// A legend entry's sample, drawn as the picture draws what it names.
+enum class Sample { Filled, Outlined, Tick };
+
+QPixmap Swatch(QRgb colour, Sample sample) {
     QPixmap p(16, 16);
     p.fill(QColor(map_colours::kSensor));
     QPainter painter(&p);
-    if (outline) {
-        painter.setPen(QPen(QColor(colour), 2));
-        painter.drawRect(2, 2, 11, 11);
-    } else {
-        painter.fillRect(3, 3, 10, 10, QColor(colour));
+    switch (sample) {
+        case Sample::Filled:
+            painter.fillRect(3, 3, 10, 10, QColor(colour));
+            break;
+        case Sample::Outlined:
+            painter.setPen(QPen(QColor(colour), 2));
+            painter.drawRect(3, 3, 10, 10);
+            break;
+        case Sample::Tick:
+            painter.fillRect(7, 2, 2, 12, QColor(colour));
+            break;
     }
     painter.setPen(QColor(map_colours::kUnchanged));
     painter.drawRect(0, 0, 15, 15);
@@ -203,30 +211,28 @@ QGroupBox* CMapViewer::BuildStatistics() {
 QGroupBox* CMapViewer::BuildLegend() {
     auto* box = new QGroupBox(tr("Legend"), this);
     auto* form = new QFormLayout(box);
+    enum Shown { Always, OneMap, Compared };
     struct Row {
         QRgb colour;
-        bool outline;
+        Sample sample;
         const char* text;
-        bool compare;  // a comparison's row, else one map's
+        Shown shown;
     };
     static const Row kRows[] = {
-        {map_colours::kDefect, false, "Defect", false},
-        {map_colours::kAdded, false, "Added (only in this map)", true},
-        {map_colours::kRemoved, false, "Removed (only in the older map)", true},
-        {map_colours::kUnchanged, false, "Unchanged (in both maps)", true},
-        {map_colours::kCluster, true, "Cluster outline", false},
-        {map_colours::kLineDefect, true, "Line defect outline", false},
+        {map_colours::kDefect, Sample::Filled, "Defect", OneMap},
+        {map_colours::kAdded, Sample::Filled, "Added (only in this map)", Compared},
+        {map_colours::kRemoved, Sample::Filled, "Removed (only in the older map)", Compared},
+        {map_colours::kUnchanged, Sample::Filled, "Unchanged (in both maps)", Compared},
+        {map_colours::kCluster, Sample::Outlined, "Cluster outline", Always},
+        {map_colours::kLineDefect, Sample::Tick, "Line defect (mark beside the sensor)", Always},
     };
     for (const Row& row : kRows) {
         auto* swatch = new QLabel(box);
-        swatch->setPixmap(Swatch(row.colour, row.outline));
+        swatch->setPixmap(Swatch(row.colour, row.sample));
         auto* text = new QLabel(tr(row.text), box);
         form->addRow(swatch, text);
-        if (row.compare) {
-            m_compareLegend << swatch << text;
-        } else if (!row.outline) {
-            m_singleLegend << swatch << text;
-        }
+        if (row.shown == OneMap) m_singleLegend << swatch << text;
+        if (row.shown == Compared) m_compareLegend << swatch << text;
     }
     return box;
 }

@@ -150,6 +150,27 @@ QStringList OpenViewerFromMenu(CtarnelDlg& window) {
     return shown;
 }
 
+// Refuses every modal dialog while it lives, noting each: where none may open, one fails the test
+// instead of waiting for an answer.
+class RefuseModals {
+public:
+    RefuseModals() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                m_refused << d->metaObject()->className();
+                d->reject();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList Refused() const { return m_refused; }
+
+private:
+    QTimer m_timer;
+    QStringList m_refused;
+};
+
 QList<CMapViewer*> OpenViewers(CtarnelDlg& window) {
     QList<CMapViewer*> open;
     for (auto* v : window.findChildren<CMapViewer*>())
@@ -398,8 +419,9 @@ void TestMapViewer::savesThePicture() {
     QCOMPARE(v.w.Message(), "Saved " + path);
     QImage back;
     QVERIFY(back.load(path, "PNG"));
-    QCOMPARE(back.width(), kDefaultPictureSize);
-    QVERIFY(back.height() > kDefaultPictureSize);  // the legend below the sensor
+    // The sensor, the line-defect strips beside it, and the legend below.
+    QCOMPARE(back.width(), kDefaultPictureSize + LineMarkStrip(kDefaultPictureSize));
+    QVERIFY(back.height() > back.width());
     for (const std::uint32_t e : map)
         QCOMPARE(back.pixel(PictureCoordinate(int(e >> 16), kDefaultPictureSize),
                             PictureCoordinate(int(e & 0xFFFF), kDefaultPictureSize)) |
@@ -648,6 +670,8 @@ void TestMapViewer::contextMenuOpensTheLastMap() {
             30000));
     }
 
+    // With a map to open, no file dialog may ask for one.
+    std::optional<RefuseModals> noDialog;
     if (steps.isEmpty()) {
         test::OnNextModal([&](QDialog* d) {
             auto* files = qobject_cast<QFileDialog*>(d);
@@ -655,8 +679,11 @@ void TestMapViewer::contextMenuOpensTheLastMap() {
             files->selectFile(chosen);
             d->accept();
         });
+    } else {
+        noDialog.emplace();
     }
     const QStringList menu = OpenViewerFromMenu(*c.window);
+    if (noDialog) QCOMPARE(noDialog->Refused(), QStringList());
     QVERIFY2(menu.contains("Defect Map Viewer\u2026"), qPrintable(menu.join('|')));
     const QList<CMapViewer*> viewers = OpenViewers(*c.window);
     QCOMPARE(viewers.size(), 1);
