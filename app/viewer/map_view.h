@@ -16,7 +16,7 @@ class CMapView : public QGraphicsView {
     Q_OBJECT
 public:
     static constexpr double kZoomStep = 1.25;
-    static constexpr double kMaxScale = 32.0;  // a picture pixel of a 1024 picture as 32 pixels
+    static constexpr double kMaxScale = 32.0;  // a picture pixel as 32 x 32 screen pixels
 
     explicit CMapView(QWidget* parent = nullptr);
 

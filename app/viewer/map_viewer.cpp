@@ -359,7 +359,7 @@ void CMapViewer::ShowPointer(std::optional<QPoint> pixel) {
 }
 
 void CMapViewer::ShowScale(double scale) {
-    // As a share of the sensor's own pixels: a 2048 picture at scale 1 shows 40 %.
+    // As a share of the sensor's own pixels: the picture at its own size shows 20 %.
     const double percent = 100.0 * scale * kViewPictureSize / dm::kSensorSize;
     m_scale->setText(tr("Zoom %1 %").arg(QString::number(percent, 'f', percent < 10 ? 1 : 0)));
 }

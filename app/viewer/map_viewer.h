@@ -23,7 +23,10 @@ class CMapView;
 class CMapViewer : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kViewPictureSize = 2048;
+    // The picture in the window: a picture pixel holds 5 x 5 sensor pixels. Twice the size would
+    // show finer detail when zoomed in, but drawing its 16 MB, fresh for every map, makes opening
+    // a full map take several times as long.
+    static constexpr int kViewPictureSize = 1024;
 
     explicit CMapViewer(QWidget* parent = nullptr);
     ~CMapViewer() override;

@@ -1,5 +1,6 @@
 // The map viewer opening a full 50,000-entry map: from "Open" to the statistics and the picture
-// shown (read, statistics, drawing, the pixmap), and each part alone. Median and worst of runs.
+// shown (read, statistics, drawing, the pixmap), and each part alone. The first open (threads,
+// fonts and caches cold) alone, then the median and worst of the runs after it.
 //
 //   build/bench/viewer/bench_map_viewer [runs]     (offscreen unless QT_QPA_PLATFORM says
 //   otherwise)
@@ -72,14 +73,18 @@ int main(int argc, char** argv) {
     tarnel::CMapViewer viewer;
     viewer.resize(1200, 800);
     viewer.show();
-    Figures open, read, draw, show;
-    for (int i = 0; i < runs; ++i) {
+    Figures first, open, read, draw, show;
+    for (int i = 0; i <= runs; ++i) {
         QEventLoop loop;
         QObject::connect(&viewer, &tarnel::CMapViewer::mapRead, &loop, &QEventLoop::quit);
         QElapsedTimer t;
         t.start();
         viewer.OpenMap(path);
         loop.exec();
+        if (i == 0) {
+            first.Add(t);
+            continue;
+        }
         open.Add(t);
 
         t.start();
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
         show.Add(t);
     }
     std::printf("%d entries, %d runs\n", int(entries.size()), runs);
+    first.Print("first open: Open to statistics and picture");
     open.Print("open: Open to statistics and picture shown");
     read.Print("  read and statistics");
     draw.Print("  picture drawn");
