@@ -202,7 +202,10 @@ QGroupBox* CMapViewer::BuildStatistics() {
         }
     m_tiles->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tiles->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The whole table shows: no room is kept for scroll bars it never needs.
     m_tiles->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_tiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tiles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(caption);
     layout->addWidget(m_tiles);
     return box;
