@@ -2,24 +2,48 @@
 // (a FIFO without a writer, a slow device) keeps only its own thread waiting, never the window.
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
-#include <QThread>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tarnel {
 
 // Runs `work` on a thread of its own, then `done` with its result on `context`'s thread, unless
 // `context` is gone by then. A thread that never returns is left to the end of the program.
+// The result, and the news that `context` is gone, pass under a std::mutex of our own: Qt's
+// posted events hand them over too, but invisibly to ThreadSanitizer.
 template <typename Result>
 void RunInBackground(QObject* context, std::function<Result()> work,
                      std::function<void(Result&)> done) {
-    auto result = std::make_shared<Result>();
-    QThread* thread = QThread::create([result, work = std::move(work)] { *result = work(); });
-    QObject::connect(thread, &QThread::finished, context,
-                     [result, done = std::move(done)] { done(*result); });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    struct Shared {
+        std::mutex mutex;
+        QObject* context = nullptr;  // nullptr once it is being destroyed
+        QMetaObject::Connection watch;
+        Result result;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->context = context;
+    shared->watch = QObject::connect(context, &QObject::destroyed, [shared] {
+        std::lock_guard lock(shared->mutex);
+        shared->context = nullptr;
+    });
+    std::thread([shared, work = std::move(work), done = std::move(done)] {
+        Result result = work();
+        std::lock_guard lock(shared->mutex);
+        if (!shared->context) return;
+        shared->result = std::move(result);
+        QMetaObject::invokeMethod(
+            shared->context,
+            [shared, done] {
+                QObject::disconnect(shared->watch);
+                std::lock_guard lock(shared->mutex);
+                done(shared->result);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 }  // namespace tarnel
