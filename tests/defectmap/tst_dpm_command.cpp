@@ -268,11 +268,19 @@ private slots:
             << QStringList{"stats", "a.csv"} << 0
             << QByteArrayList{"a.csv: 2 entries, 0 duplicates, 2 distinct defects\n"}
             << QByteArray();
-        QByteArray pairs = "VZ-700 CMOS Camera Defective Pixels 42\n";
-        for (int i = 0; i < 21; ++i)
-            pairs += QByteArray::number(i * 10) + ",0\n" + QByteArray::number(i * 10 + 1) + ",1\n";
+        // Twenty clusters are listed in full, of more the first twenty.
+        const auto pairs = [](int n) {
+            QByteArray map = HeaderText(2 * n).toLatin1() + "\n";
+            for (int i = 0; i < n; ++i)
+                map +=
+                    QByteArray::number(i * 10) + ",0\n" + QByteArray::number(i * 10 + 1) + ",1\n";
+            return map;
+        };
+        QTest::newRow("stats, twenty clusters")
+            << QByteArrayList{pairs(20)} << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"      2 defects  (190,0)-(191,1)\nLine defects"} << QByteArray();
         QTest::newRow("stats, a long list cut short")
-            << QByteArrayList{pairs} << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{pairs(21)} << QStringList{"stats", "a.csv"} << 0
             << QByteArrayList{"      2 defects  (190,0)-(191,1)\n"
                               "  ... 1 more (--json lists them all)\nLine defects"}
             << QByteArray();
