@@ -1,0 +1,61 @@
+// Where a trend's readings go on a plot: the time and value ranges with round ends, the ticks
+// and their labels, the point each reading maps to, and the texts that sum the series up (for
+// the labels beside the plot and its accessible description). No painting here.
+#pragma once
+
+#include <QList>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+
+#include "engine/reading_history.h"
+#include "engine/trend_readings.h"
+
+namespace tarnel {
+
+struct AxisTick {
+    double at;  // a time (ms) on the time axis, a value on the value axis
+    QString label;
+};
+
+struct TrendScale {
+    std::int64_t fromMs = 0;
+    std::int64_t toMs = 0;
+    double low = 0;
+    double high = 1;
+    QList<AxisTick> timeTicks;
+    QList<AxisTick> valueTicks;
+};
+
+// The scale that shows all of `history`: the time from the oldest reading to the newest (at
+// least a minute, ending at the newest), the values from min to max widened to round ticks.
+// An empty history gets the last minute before `emptyEndMs` and the range 0 to 1.
+TrendScale ScaleFor(const ReadingHistory& history, std::int64_t emptyEndMs = 0);
+
+// The point of a reading in `area` (the oldest time on the left, the lowest value at the bottom).
+QPointF MapReading(const TrendScale& scale, const QRectF& area, std::int64_t timeMs, double value);
+
+// The polyline through the readings. More readings than the area has pixel columns are drawn as
+// each column's lowest and highest reading, so a spike is never dropped and the polyline stays
+// short however long the history.
+QPolygonF PlotPoints(const ReadingHistory& history, const TrendScale& scale, const QRectF& area);
+
+// A value with its unit: "43.50 °C".
+QString ValueText(double value, const QString& unit);
+// A clock time: "13:05" or, for ticks less than a minute apart, "13:05:10".
+QString ClockText(std::int64_t timeMs, bool seconds);
+// A duration: "40 s", "35 min", "2 h 05 min".
+QString DurationText(std::int64_t ms);
+
+// The texts beside a plot, and what the plot says to assistive technology.
+struct TrendSummary {
+    QString latest;  // "Latest: 44.00 °C at 13:40:22"
+    QString min;     // "Min: 43.50 °C"
+    QString max;     // "Max: 45.00 °C"
+    QString span;    // "Time: 13:05:10 to 13:40:22 (35 min)"
+    QString description;
+};
+TrendSummary SummaryOf(const TrendSeries& series, const ReadingHistory& history);
+
+}  // namespace tarnel
