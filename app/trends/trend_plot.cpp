@@ -1,6 +1,5 @@
 #include "app/trends/trend_plot.h"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +21,21 @@ TrendPlot::TrendPlot(const TrendSeries& series, const ReadingHistory& history, Q
 }
 
 void TrendPlot::Refresh() {
-    m_scale = ScaleFor(m_history, QDateTime::currentMSecsSinceEpoch());
+    // A value label every two lines of text at most; time labels a label's width apart at least
+    // ("13:05", or "13:05:10" when ticks come less than a minute apart). The room is estimated
+    // before the labels are known.
+    const QFontMetrics fm = fontMetrics();
+    const int lineHeight = fm.height();
+    const int valueSteps =
+        std::clamp((height() - 3 * lineHeight - 2 * kGap) / (2 * lineHeight), 1, kValueSteps);
+    const int wide = width() - fm.horizontalAdvance(QStringLiteral("00:00:00")) -
+                     fm.horizontalAdvance(QStringLiteral("-0000.00")) - 3 * kGap;
+    auto timeSteps = [&](const QString& label) {
+        return std::clamp(wide / (fm.horizontalAdvance(label) + 2 * kGap), 1, kTimeSteps);
+    };
+    m_scale = ScaleFor(m_history, valueSteps, timeSteps(QStringLiteral("00:00")));
+    if (!m_scale.timeTicks.isEmpty() && m_scale.timeTicks.first().label.size() > 5)
+        m_scale = ScaleFor(m_history, valueSteps, timeSteps(QStringLiteral("00:00:00")));
     const QString description = SummaryOf(m_series, m_history).description;
     if (description != accessibleDescription()) setAccessibleDescription(description);
     update();
@@ -35,10 +48,12 @@ QRectF TrendPlot::PlotArea() const {
         labelWidth = std::max(labelWidth, fm.horizontalAdvance(tick.label));
     const int lastTimeLabel =
         m_scale.timeTicks.isEmpty() ? 0 : fm.horizontalAdvance(m_scale.timeTicks.last().label);
+    // Above, the unit, then half the top value label; below, half the bottom value label, then
+    // the time labels.
     const double left = labelWidth + 2 * kGap;
-    const double top = fm.height() + kGap;  // the unit above the value labels
+    const double top = 1.5 * fm.height() + kGap;
     const double right = std::max(kGap, lastTimeLabel / 2 + 1);
-    const double bottom = fm.height() + kGap;
+    const double bottom = 1.5 * fm.height() + kGap;
     return QRectF(left, top, std::max(1.0, width() - left - right),
                   std::max(1.0, height() - top - bottom));
 }
@@ -52,9 +67,14 @@ QSize TrendPlot::minimumSizeHint() const {
 }
 
 void TrendPlot::changeEvent(QEvent* event) {
-    // A new font moves the frame; a new palette repaints by itself.
-    if (event->type() == QEvent::FontChange) update();
+    // A new font changes the room for labels; a new palette repaints by itself.
+    if (event->type() == QEvent::FontChange) Refresh();
     QWidget::changeEvent(event);
+}
+
+void TrendPlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Refresh();
 }
 
 void TrendPlot::paintEvent(QPaintEvent*) {
@@ -89,8 +109,9 @@ void TrendPlot::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
         p.setPen(text);
         const double w = fm.horizontalAdvance(tick.label);
-        p.drawText(QRectF(x - w / 2, area.bottom() + kGap / 2.0, w, fm.height()), Qt::AlignCenter,
-                   tick.label);
+        p.drawText(
+            QRectF(x - w / 2, area.bottom() + fm.height() / 2.0 + kGap / 2.0, w, fm.height()),
+            Qt::AlignCenter, tick.label);
     }
 
     QColor frame = pal.color(QPalette::Text);

@@ -15,12 +15,10 @@ constexpr std::int64_t kHour = 60 * kMinute;
 // A plot never spans less than this: a single reading still gets a readable time axis.
 constexpr std::int64_t kShortestRange = kMinute;
 // Round steps between time ticks, and how many ticks a plot has at most.
-constexpr std::array<std::int64_t, 18> kTimeSteps = {
+constexpr std::array<std::int64_t, 18> kRoundTimeSteps = {
     kSecond, 2 * kSecond, 5 * kSecond, 10 * kSecond, 15 * kSecond, 30 * kSecond,
     kMinute, 2 * kMinute, 5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute,
     kHour,   2 * kHour,   3 * kHour,   6 * kHour,    12 * kHour,   24 * kHour};
-constexpr int kMostTimeSteps = 5;
-constexpr int kValueSteps = 4;
 // Readings beyond this are drawn at the edge: a garbled reply must not break the scale.
 constexpr double kLargest = 1e15;
 
@@ -43,11 +41,11 @@ double Clamped(double v) {
     return std::clamp(v, -kLargest, kLargest);
 }
 
-void ScaleTime(TrendScale& s) {
+void ScaleTime(TrendScale& s, int steps) {
     const std::int64_t range = s.toMs - s.fromMs;
-    std::int64_t step = kTimeSteps.back();
-    for (std::int64_t candidate : kTimeSteps)
-        if (range / candidate <= kMostTimeSteps) {
+    std::int64_t step = kRoundTimeSteps.back();
+    for (std::int64_t candidate : kRoundTimeSteps)
+        if (range / candidate <= std::max(steps, 1)) {
             step = candidate;
             break;
         }
@@ -59,7 +57,7 @@ void ScaleTime(TrendScale& s) {
         s.timeTicks.append({static_cast<double>(t), ClockText(t, step < kMinute)});
 }
 
-void ScaleValues(TrendScale& s, double lo, double hi) {
+void ScaleValues(TrendScale& s, double lo, double hi, int steps) {
     lo = Clamped(lo);
     hi = Clamped(hi);
     if (hi - lo <= std::max(std::abs(lo), std::abs(hi)) * 1e-9) {
@@ -68,7 +66,7 @@ void ScaleValues(TrendScale& s, double lo, double hi) {
         lo -= pad;
         hi += pad;
     }
-    const double step = NiceStep((hi - lo) / kValueSteps);
+    const double step = NiceStep((hi - lo) / std::max(steps, 1));
     s.low = std::floor(lo / step) * step;
     s.high = std::ceil(hi / step) * step;
     const int decimals = DecimalsFor(step);
@@ -82,19 +80,16 @@ void ScaleValues(TrendScale& s, double lo, double hi) {
 
 }  // namespace
 
-TrendScale ScaleFor(const ReadingHistory& history, std::int64_t emptyEndMs) {
+TrendScale ScaleFor(const ReadingHistory& history, int valueSteps, int timeSteps) {
     TrendScale s;
     if (history.Empty()) {
-        s.toMs = emptyEndMs;
-        s.fromMs = emptyEndMs - kShortestRange;
-        ScaleTime(s);
-        ScaleValues(s, 0, 1);
+        s.fromMs = -kShortestRange;
         return s;
     }
     s.toMs = history.Latest()->timeMs;
     s.fromMs = std::min(history.Oldest()->timeMs, s.toMs - kShortestRange);
-    ScaleTime(s);
-    ScaleValues(s, *history.Min(), *history.Max());
+    ScaleTime(s, timeSteps);
+    ScaleValues(s, *history.Min(), *history.Max(), valueSteps);
     return s;
 }
 

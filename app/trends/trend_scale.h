@@ -14,6 +14,9 @@
 
 namespace tarnel {
 
+inline constexpr int kValueSteps = 4;
+inline constexpr int kTimeSteps = 5;
+
 struct AxisTick {
     double at;  // a time (ms) on the time axis, a value on the value axis
     QString label;
@@ -30,8 +33,10 @@ struct TrendScale {
 
 // The scale that shows all of `history`: the time from the oldest reading to the newest (at
 // least a minute, ending at the newest), the values from min to max widened to round ticks.
-// An empty history gets the last minute before `emptyEndMs` and the range 0 to 1.
-TrendScale ScaleFor(const ReadingHistory& history, std::int64_t emptyEndMs = 0);
+// At most `timeSteps` steps between time ticks, about `valueSteps` between value ticks: fewer on
+// a small plot, so that the labels never crowd. An empty history has no ticks to show.
+TrendScale ScaleFor(const ReadingHistory& history, int valueSteps = kValueSteps,
+                    int timeSteps = kTimeSteps);
 
 // The point of a reading in `area` (the oldest time on the left, the lowest value at the bottom).
 QPointF MapReading(const TrendScale& scale, const QRectF& area, std::int64_t timeMs, double value);

@@ -5,10 +5,10 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <memory>
 
 #include "app/trends/trend_panel.h"
@@ -37,18 +37,21 @@ TrendWindow::TrendWindow(const QString& title, const QList<int>& series,
     : QDialog(parent), m_series(series) {
     setWindowTitle(title);
     setModal(false);
-    auto* layout = new QVBoxLayout(this);
+    // Two panels a row, so that four still fit a small screen with room for their ticks.
+    auto* layout = new QGridLayout(this);
+    const int columns = series.size() > 1 ? 2 : 1;
     for (int s : series) {
         auto* panel = new TrendPanel(kTrendSeries[s], readings.History(s), this);
+        layout->addWidget(panel, int(m_panels.size()) / columns, int(m_panels.size()) % columns);
         m_panels.append(panel);
-        layout->addWidget(panel, 1);
     }
+    const int below = (int(m_panels.size()) + columns - 1) / columns;
     m_note = new QLabel(note, this);
     m_note->setWordWrap(true);
-    layout->addWidget(m_note);
+    layout->addWidget(m_note, below, 0, 1, columns);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons, below + 1, 0, 1, columns);
 }
 
 TrendPanel* TrendWindow::PanelOf(int series) const {

@@ -73,51 +73,95 @@ class TestTrendPlot : public QObject {
 private slots:
     void init() { qDeleteAll(QApplication::topLevelWidgets()); }
 
-    // The ranges and the tick labels of both axes.
+    // The ranges and the tick labels of both axes, with room for so many steps.
     void scale_data() {
         QTest::addColumn<Series>("series");
+        QTest::addColumn<int>("valueSteps");
+        QTest::addColumn<int>("timeSteps");
         QTest::addColumn<QStringList>("times");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("empty: the last minute, 0 to 1")
-            << Series{} << QStringList{"12:59:00", "12:59:15", "12:59:30", "12:59:45", "13:00:00"}
-            << QStringList{"0.0", "0.5", "1.0"};
+        const QStringList aMinute = {"13:00:00", "13:00:15", "13:00:30", "13:00:45", "13:01:00"};
+        QTest::newRow("empty: nothing to label")
+            << Series{} << 4 << 5 << QStringList{} << QStringList{};
         QTest::newRow("one reading: a minute, a band around it")
-            << Series{{0, 43.5}}
-            << QStringList{"12:59:00", "12:59:15", "12:59:30", "12:59:45", "13:00:00"}
-            << QStringList{"43.0", "43.5", "44.0"};
+            << Series{{kMinute, 43.5}} << 4 << 5 << aMinute << QStringList{"43.0", "43.5", "44.0"};
         QTest::newRow("ticks fall on round clock times")
-            << Series{{7 * kSecond, 43.5}, {67 * kSecond + 500, 43.5}}
+            << Series{{7 * kSecond, 43.5}, {67 * kSecond + 500, 43.5}} << 4 << 5
             << QStringList{"13:00:15", "13:00:30", "13:00:45", "13:01:00"}
             << QStringList{"43.0", "43.5", "44.0"};
+        const Series tenMinutes = {{0, 999.7}, {5 * kMinute, 1000.4}, {10 * kMinute, 1000.0}};
         QTest::newRow("ten minutes of a frame rate")
-            << Series{{0, 999.7}, {5 * kMinute, 1000.4}, {10 * kMinute, 1000.0}}
+            << tenMinutes << 4 << 5
             << QStringList{"13:00", "13:02", "13:04", "13:06", "13:08", "13:10"}
             << QStringList{"999.6", "999.8", "1000.0", "1000.2", "1000.4"};
+        QTest::newRow("a narrow, low plot: fewer ticks")
+            << tenMinutes << 1 << 2 << QStringList{"13:00", "13:05", "13:10"}
+            << QStringList{"999", "1000", "1001"};
         QTest::newRow("a day of temperature")
-            << Series{{0, 21.2}, {12 * kHour, 44.9}, {24 * kHour, 30}}
+            << Series{{0, 21.2}, {12 * kHour, 44.9}, {24 * kHour, 30}} << 4 << 5
             << QStringList{"18:00", "00:00", "06:00", "12:00"}
             << QStringList{"20", "30", "40", "50"};
         QTest::newRow("below zero, and a zero that is no minus zero")
-            << Series{{0, -12.3}, {kMinute, -2.1}}
-            << QStringList{"13:00:00", "13:00:15", "13:00:30", "13:00:45", "13:01:00"}
+            << Series{{0, -12.3}, {kMinute, -2.1}} << 4 << 5 << aMinute
             << QStringList{"-15", "-10", "-5", "0"};
         QTest::newRow("small steps get their decimals")
-            << Series{{0, 85.01}, {kMinute, 85.07}}
-            << QStringList{"13:00:00", "13:00:15", "13:00:30", "13:00:45", "13:01:00"}
+            << Series{{0, 85.01}, {kMinute, 85.07}} << 4 << 5 << aMinute
             << QStringList{"85.00", "85.02", "85.04", "85.06", "85.08"};
     }
     void scale() {
         QFETCH(Series, series);
+        QFETCH(int, valueSteps);
+        QFETCH(int, timeSteps);
         QFETCH(QStringList, times);
         QFETCH(QStringList, values);
-        const TrendScale s = ScaleFor(Recorded(series), Base());
+        const TrendScale s = ScaleFor(Recorded(series), valueSteps, timeSteps);
         QCOMPARE(Labels(s.timeTicks), times);
         QCOMPARE(Labels(s.valueTicks), values);
-        QCOMPARE(s.low, s.valueTicks.first().at);
-        QCOMPARE(s.high, s.valueTicks.last().at);
+        if (!values.isEmpty()) {
+            QCOMPARE(s.low, s.valueTicks.first().at);
+            QCOMPARE(s.high, s.valueTicks.last().at);
+        }
         for (const AxisTick& t : s.timeTicks) {
             QVERIFY(t.at >= s.fromMs);
             QVERIFY(t.at <= s.toMs);
+        }
+    }
+
+    // However small or large the plot, its labels never crowd, and a large one has several.
+    void labelsNeverCrowd_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<Series>("series");
+        const Series tenMinutes = {{0, 996.67}, {10 * kMinute, 1000.06}};
+        const Series oneMinute = {{0, 996.67}, {kMinute, 1000.06}};
+        for (const QSize size :
+             {QSize(240, 80), QSize(330, 110), QSize(480, 160), QSize(800, 400)}) {
+            const QString name = QString("%1x%2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(name + ", ten minutes")) << size << tenMinutes;
+            QTest::newRow(qPrintable(name + ", a minute")) << size << oneMinute;
+        }
+    }
+    void labelsNeverCrowd() {
+        QFETCH(QSize, size);
+        QFETCH(Series, series);
+        const ReadingHistory h = Recorded(series, TrendRateC1);
+        TrendPlot plot(kTrendSeries[TrendRateC1], h);
+        plot.show();
+        plot.resize(size);
+        const TrendScale& s = plot.Scale();
+        const QRectF area = plot.PlotArea();
+        const QFontMetrics fm = plot.fontMetrics();
+        QVERIFY(s.valueTicks.size() >= 2);
+        QVERIFY(s.timeTicks.size() >= 1);
+        if (size.height() >= 160) QVERIFY(s.valueTicks.size() >= 4);
+        if (size.width() >= 480) QVERIFY(s.timeTicks.size() >= 3);
+        const double apart = area.height() / (s.valueTicks.size() - 1);
+        QVERIFY2(apart >= fm.height(), qPrintable(QString::number(apart)));
+        for (int i = 1; i < s.timeTicks.size(); ++i) {
+            const double x0 = MapReading(s, area, qint64(s.timeTicks[i - 1].at), 0).x();
+            const double x1 = MapReading(s, area, qint64(s.timeTicks[i].at), 0).x();
+            const int widest = std::max(fm.horizontalAdvance(s.timeTicks[i - 1].label),
+                                        fm.horizontalAdvance(s.timeTicks[i].label));
+            QVERIFY2(x1 - x0 >= widest + 4, qPrintable(s.timeTicks[i].label));
         }
     }
 
