@@ -72,8 +72,7 @@ void ScaleValues(TrendScale& s, double lo, double hi, int steps) {
     const int decimals = DecimalsFor(step);
     const int count = static_cast<int>(std::lround((s.high - s.low) / step));
     for (int i = 0; i <= count; ++i) {
-        double v = s.low + i * step;
-        if (std::abs(v) < step * 1e-6) v = 0;  // never "-0.0"
+        const double v = s.low + i * step;
         s.valueTicks.append({v, QString::number(v, 'f', decimals)});
     }
 }

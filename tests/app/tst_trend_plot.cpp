@@ -134,7 +134,7 @@ private slots:
         const Series tenMinutes = {{0, 996.67}, {10 * kMinute, 1000.06}};
         const Series oneMinute = {{0, 996.67}, {kMinute, 1000.06}};
         for (const QSize size :
-             {QSize(240, 80), QSize(330, 110), QSize(480, 160), QSize(800, 400)}) {
+             {QSize(240, 80), QSize(295, 160), QSize(330, 110), QSize(480, 160), QSize(800, 400)}) {
             const QString name = QString("%1x%2").arg(size.width()).arg(size.height());
             QTest::newRow(qPrintable(name + ", ten minutes")) << size << tenMinutes;
             QTest::newRow(qPrintable(name + ", a minute")) << size << oneMinute;
@@ -179,6 +179,8 @@ private slots:
             << QPolygonF{{0, 100}, {600, 0}, {600, 100}};
         QTest::newRow("a garbled huge value stays at the edge")
             << Series{{0, 1e300}, {kMinute, 1e300}} << QPolygonF{{0, 50}, {600, 50}};
+        QTest::newRow("garbled values at both ends")
+            << Series{{0, -1e308}, {kMinute, 1e308}} << QPolygonF{{0, 100}, {600, 0}};
     }
     void points() {
         QFETCH(Series, series);
