@@ -15,16 +15,24 @@ constexpr std::int64_t kMinuteMs = 60 * 1000;
 constexpr std::size_t kTemperatureCap = 100000;
 // A poll a second gives 600 readings in 10 minutes; the cap allows polling every 30 ms.
 constexpr std::size_t kFrameRateCap = 20000;
+// The watchdog reads every 2 s while the link is idle and a poll comes every second: a longer
+// silence means no readings were taken (requests ran, the camera was away, the polling stopped).
+constexpr std::int64_t kTemperatureGapMs = kMinuteMs;
+constexpr std::int64_t kFrameRateGapMs = 10 * 1000;
 
 }  // namespace
 
 const std::array<TrendSeries, kTrendCount> kTrendSeries = {{
     {dlg::Main, idc::main::Temperature, "Temperature", "\u00B0C", 24 * 60 * kMinuteMs,
-     kTemperatureCap},
-    {dlg::Fpn, idc::fpn::RateC1, "Before Fmt", "fps", 10 * kMinuteMs, kFrameRateCap},
-    {dlg::Fpn, idc::fpn::RateC9, "After Fmt", "fps", 10 * kMinuteMs, kFrameRateCap},
-    {dlg::Fpn, idc::fpn::RateD1, "Camera-Link", "fps", 10 * kMinuteMs, kFrameRateCap},
-    {dlg::Fpn, idc::fpn::RatioD3, "Counter d3 of Camera-Link", "%", 10 * kMinuteMs, kFrameRateCap},
+     kTemperatureCap, kTemperatureGapMs},
+    {dlg::Fpn, idc::fpn::RateC1, "Before Fmt", "fps", 10 * kMinuteMs, kFrameRateCap,
+     kFrameRateGapMs},
+    {dlg::Fpn, idc::fpn::RateC9, "After Fmt", "fps", 10 * kMinuteMs, kFrameRateCap,
+     kFrameRateGapMs},
+    {dlg::Fpn, idc::fpn::RateD1, "Camera-Link", "fps", 10 * kMinuteMs, kFrameRateCap,
+     kFrameRateGapMs},
+    {dlg::Fpn, idc::fpn::RatioD3, "Counter d3 of Camera-Link", "%", 10 * kMinuteMs, kFrameRateCap,
+     kFrameRateGapMs},
 }};
 
 namespace {

@@ -22,6 +22,7 @@ struct TrendSeries {
     const char* unit;  // UTF-8
     std::int64_t spanMs;
     std::size_t cap;
+    std::int64_t gapMs;  // readings further apart than this are drawn unconnected
 };
 
 enum TrendId : int { TrendTemperature, TrendRateC1, TrendRateC9, TrendRateD1, TrendRatioD3 };

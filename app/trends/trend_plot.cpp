@@ -126,14 +126,19 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     }
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(area.adjusted(-2, -2, 2, 2));
-    const QPolygonF points = PlotPoints(m_history, m_scale, area);
-    QPen line(pal.color(QPalette::Highlight), 1.5);
-    line.setJoinStyle(Qt::RoundJoin);
-    p.setPen(line);
-    p.drawPolyline(points);
-    // The latest reading stands out as a dot, so a single reading is seen too.
+    const QList<QPolygonF> lines = PlotLines(m_history, m_scale, area, m_series.gapMs);
+    QPen pen(pal.color(QPalette::Highlight), 1.5);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
     p.setBrush(pal.color(QPalette::Highlight));
-    p.drawEllipse(points.last(), 2.5, 2.5);
+    // A reading alone between silences is a dot; the latest reading stands out as one too.
+    for (const QPolygonF& line : lines) {
+        if (line.size() == 1)
+            p.drawEllipse(line.first(), 1.5, 1.5);
+        else
+            p.drawPolyline(line);
+    }
+    p.drawEllipse(lines.last().last(), 2.5, 2.5);
 }
 
 }  // namespace tarnel

@@ -20,7 +20,9 @@ public:
     const TrendScale& Scale() const { return m_scale; }
     // Where the readings are drawn, inside the room for the axis labels.
     QRectF PlotArea() const;
-    QPolygonF Points() const { return PlotPoints(m_history, m_scale, PlotArea()); }
+    QList<QPolygonF> Lines() const {
+        return PlotLines(m_history, m_scale, PlotArea(), m_series.gapMs);
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

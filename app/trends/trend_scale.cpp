@@ -98,39 +98,42 @@ QPointF MapReading(const TrendScale& scale, const QRectF& area, std::int64_t tim
     return {area.left() + x * area.width(), area.bottom() - y * area.height()};
 }
 
-QPolygonF PlotPoints(const ReadingHistory& history, const TrendScale& scale, const QRectF& area) {
-    QPolygonF points;
+QList<QPolygonF> PlotLines(const ReadingHistory& history, const TrendScale& scale,
+                           const QRectF& area, std::int64_t gapMs) {
+    QList<QPolygonF> lines;
     const auto& readings = history.Readings();
     const int columns = std::max(1, static_cast<int>(area.width()));
-    if (readings.size() <= std::size_t(2 * columns)) {
-        for (const Reading& r : readings) points.append(MapReading(scale, area, r.timeMs, r.value));
-        return points;
-    }
+    const bool byColumn = readings.size() > std::size_t(2 * columns);
     const double range = double(scale.toMs - scale.fromMs);
     auto columnOf = [&](std::int64_t t) {
         return std::clamp(static_cast<int>(double(t - scale.fromMs) / range * columns), 0,
                           columns - 1);
     };
-    // Each column's lowest and highest reading, in the order they came.
-    auto flush = [&](const Reading& a, const Reading& b) {
-        const Reading& first = a.timeMs <= b.timeMs ? a : b;
-        const Reading& second = a.timeMs <= b.timeMs ? b : a;
-        points.append(MapReading(scale, area, first.timeMs, first.value));
-        if (first.value != second.value)
-            points.append(MapReading(scale, area, second.timeMs, second.value));
+    auto add = [&](const Reading& r) {
+        lines.last().append(MapReading(scale, area, r.timeMs, r.value));
     };
+    std::int64_t previous = 0;
     auto it = readings.begin();
     while (it != readings.end()) {
+        if (lines.isEmpty() || it->timeMs - previous > gapMs) lines.append(QPolygonF());
+        // One reading, or when drawn by columns, a column's lowest and highest reading in the
+        // order they came.
         const int column = columnOf(it->timeMs);
         Reading lowest = *it;
         Reading highest = *it;
-        for (++it; it != readings.end() && columnOf(it->timeMs) == column; ++it) {
+        previous = it->timeMs;
+        for (++it; byColumn && it != readings.end() && columnOf(it->timeMs) == column &&
+                   it->timeMs - previous <= gapMs;
+             ++it) {
+            previous = it->timeMs;
             if (it->value < lowest.value) lowest = *it;
             if (it->value > highest.value) highest = *it;
         }
-        flush(lowest, highest);
+        const bool lowestFirst = lowest.timeMs <= highest.timeMs;
+        add(lowestFirst ? lowest : highest);
+        if (lowest.value != highest.value) add(lowestFirst ? highest : lowest);
     }
-    return points;
+    return lines;
 }
 
 QString ValueText(double value, const QString& unit) {

@@ -41,10 +41,12 @@ TrendScale ScaleFor(const ReadingHistory& history, int valueSteps = kValueSteps,
 // The point of a reading in `area` (the oldest time on the left, the lowest value at the bottom).
 QPointF MapReading(const TrendScale& scale, const QRectF& area, std::int64_t timeMs, double value);
 
-// The polyline through the readings. More readings than the area has pixel columns are drawn as
-// each column's lowest and highest reading, so a spike is never dropped and the polyline stays
-// short however long the history.
-QPolygonF PlotPoints(const ReadingHistory& history, const TrendScale& scale, const QRectF& area);
+// The polylines through the readings: a silence longer than `gapMs` (the camera away, the polling
+// stopped) ends one, so that no line pretends to readings that were never taken. More readings
+// than twice the area's pixel columns are drawn as each column's lowest and highest reading, so a
+// spike is never dropped and the polylines stay short however long the history.
+QList<QPolygonF> PlotLines(const ReadingHistory& history, const TrendScale& scale,
+                           const QRectF& area, std::int64_t gapMs);
 
 // A value with its unit: "43.50 °C".
 QString ValueText(double value, const QString& unit);

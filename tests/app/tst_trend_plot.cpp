@@ -165,34 +165,47 @@ private slots:
         }
     }
 
-    // Where the readings go in a 600 x 100 area.
-    void points_data() {
+    // Where the readings go in a 600 x 100 area, and where a silence ends a line.
+    void lines_data() {
         QTest::addColumn<Series>("series");
-        QTest::addColumn<QPolygonF>("points");
+        QTest::addColumn<QList<QPolygonF>>("lines");
         QTest::newRow("oldest left, lowest at the bottom")
             << Series{{0, 43}, {30 * kSecond, 43.5}, {kMinute, 44}}
-            << QPolygonF{{0, 100}, {300, 50}, {600, 0}};
+            << QList<QPolygonF>{{{0, 100}, {300, 50}, {600, 0}}};
         QTest::newRow("one reading: at the right, in the middle")
-            << Series{{0, 43.5}} << QPolygonF{{600, 50}};
+            << Series{{0, 43.5}} << QList<QPolygonF>{{{600, 50}}};
         QTest::newRow("equal times keep their order")
             << Series{{0, 43}, {kMinute, 44}, {kMinute, 43}}
-            << QPolygonF{{0, 100}, {600, 0}, {600, 100}};
+            << QList<QPolygonF>{{{0, 100}, {600, 0}, {600, 100}}};
         QTest::newRow("a garbled huge value stays at the edge")
-            << Series{{0, 1e300}, {kMinute, 1e300}} << QPolygonF{{0, 50}, {600, 50}};
+            << Series{{0, 1e300}, {kMinute, 1e300}} << QList<QPolygonF>{{{0, 50}, {600, 50}}};
         QTest::newRow("garbled values at both ends")
-            << Series{{0, -1e308}, {kMinute, 1e308}} << QPolygonF{{0, 100}, {600, 0}};
+            << Series{{0, -1e308}, {kMinute, 1e308}} << QList<QPolygonF>{{{0, 100}, {600, 0}}};
+        QTest::newRow("a silence of exactly the gap stays joined")
+            << Series{{0, 43}, {kMinute, 44}} << QList<QPolygonF>{{{0, 100}, {600, 0}}};
+        QTest::newRow("a longer silence ends the line")
+            << Series{{0, 43}, {30 * kSecond, 44}, {150 * kSecond, 43}, {180 * kSecond, 44}}
+            << QList<QPolygonF>{{{0, 100}, {100, 0}}, {{500, 100}, {600, 0}}};
+        QTest::newRow("readings alone between silences")
+            << Series{{0, 43}, {100 * kSecond, 44}, {200 * kSecond, 43}}
+            << QList<QPolygonF>{{{0, 100}}, {{300, 0}}, {{600, 100}}};
     }
-    void points() {
+    void lines() {
         QFETCH(Series, series);
-        QFETCH(QPolygonF, points);
+        QFETCH(QList<QPolygonF>, lines);
         const ReadingHistory h = Recorded(series);
         const QRectF area(0, 0, 600, 100);
-        const QPolygonF got = PlotPoints(h, ScaleFor(h), area);
-        QCOMPARE(got.size(), points.size());
-        for (int i = 0; i < got.size(); ++i) {
-            QVERIFY2(std::abs(got[i].x() - points[i].x()) < 1e-6 &&
-                         std::abs(got[i].y() - points[i].y()) < 1e-6,
-                     qPrintable(QString("%1: %2,%3").arg(i).arg(got[i].x()).arg(got[i].y())));
+        const QList<QPolygonF> got =
+            PlotLines(h, ScaleFor(h), area, kTrendSeries[TrendTemperature].gapMs);
+        QCOMPARE(got.size(), lines.size());
+        for (int l = 0; l < got.size(); ++l) {
+            QCOMPARE(got[l].size(), lines[l].size());
+            for (int i = 0; i < got[l].size(); ++i) {
+                const QPointF g = got[l][i];
+                QVERIFY2(std::abs(g.x() - lines[l][i].x()) < 1e-6 &&
+                             std::abs(g.y() - lines[l][i].y()) < 1e-6,
+                         qPrintable(QString("%1/%2: %3,%4").arg(l).arg(i).arg(g.x()).arg(g.y())));
+            }
         }
     }
 
@@ -206,7 +219,9 @@ private slots:
         QCOMPARE(h.Size(), std::size_t(43201));
         const QRectF area(0, 0, 200, 100);
         const TrendScale s = ScaleFor(h);
-        const QPolygonF got = PlotPoints(h, s, area);
+        const QList<QPolygonF> lines = PlotLines(h, s, area, kTrendSeries[TrendTemperature].gapMs);
+        QCOMPARE(lines.size(), 1);
+        const QPolygonF got = lines.first();
         QVERIFY(got.size() <= 2 * 200);
         const QPointF spike = MapReading(s, area, Base() + 7 * kHour, 60);
         const QPointF dip = MapReading(s, area, Base() + 17 * kHour, 10);
@@ -297,7 +312,7 @@ private slots:
         QCOMPARE(image.pixelColor(1, int(area.center().y())).rgb(),
                  pal.color(QPalette::Window).rgb());
         // The latest reading's dot: the highlight colour.
-        const QPoint latest = plot.Points().last().toPoint();
+        const QPoint latest = plot.Lines().last().last().toPoint();
         QCOMPARE(image.pixelColor(latest).rgb(), pal.color(QPalette::Highlight).rgb());
         // Some label is drawn in the text colour.
         bool textSeen = false;
@@ -330,7 +345,8 @@ private slots:
         QCOMPARE(panel->Latest()->text(), QString("Latest: 44.25 \u00B0C at 13:00:02"));
         QCOMPARE(panel->Max()->text(), QString("Max: 44.25 \u00B0C"));
         QVERIFY(panel->Plot()->accessibleDescription().contains("Latest: 44.25"));
-        QCOMPARE(panel->Plot()->Points().size(), 2);
+        QCOMPARE(panel->Plot()->Lines(), QList<QPolygonF>{panel->Plot()->Lines().first()});
+        QCOMPARE(panel->Plot()->Lines().first().size(), 2);
 
         // A text that is no reading, or another control's, changes nothing.
         now += 2 * kSecond;
