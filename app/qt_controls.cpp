@@ -178,6 +178,7 @@ void QtControls::SetText(int dlg, int id, const QString& text) {
             p->setPlainText(text);
         else if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable())
             c->setEditText(text);
+        if (m_textObserver) m_textObserver(dlg, id, text);
     });
 }
 

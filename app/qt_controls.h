@@ -52,6 +52,10 @@ public:
     // Called on the GUI thread at every tick of timer 0 (progress ticker) or 1 (frame-rate poll).
     void SetTimerHook(int timer, std::function<void()> hook);
     bool TimerActive(int timer) const;
+    // Called on the GUI thread with every text that SetText gives a control (the trend readings).
+    void SetTextObserver(std::function<void(int dlg, int id, const QString& text)> observer) {
+        m_textObserver = std::move(observer);
+    }
 
     void SetClosing(bool closing);
     bool Closing() const { return m_closing.load(); }
@@ -124,6 +128,7 @@ private:
     std::atomic<bool> m_closing{false};
     QTimer m_timers[2];
     std::function<void()> m_hooks[2];
+    std::function<void(int, int, const QString&)> m_textObserver;
     QPointer<QDialog> m_modal;
     QPointer<CTransferProgressDlg> m_transferWindow;
     std::atomic<bool> m_transferCancel{false};

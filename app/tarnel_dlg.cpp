@@ -19,6 +19,7 @@
 #include "app/command_line_aids.h"
 #include "app/log_console.h"
 #include "app/viewer/map_viewer.h"
+#include "app/trends/trend_windows.h"
 #include "base/version.h"
 #include "engine/camera_settings_file.h"
 #include "engine/config_sets.h"
@@ -99,6 +100,9 @@ CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
     m_session = std::make_unique<CSession>(m_controls);
     m_controls.SetTimerHook(0, [this] { m_session->OnTickerTick(); });
     m_controls.SetTimerHook(1, [this] { m_session->OnFrameRateTick(); });
+    m_trends = new TrendWindows(this);
+    m_controls.SetTextObserver(
+        [this](int dlg, int id, const QString& text) { m_trends->TakeText(dlg, id, text); });
 
     m_aboutAction = new QAction(tr("&About tarnel..."), this);
     m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
@@ -111,6 +115,7 @@ CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
     m_commandLine = new CommandLineAids(Control<QLineEdit>(m::CommandLine));
     Control(m::AccessCode)->installEventFilter(this);
     ConnectHandlers();
+    m_trends->OpenOnDoubleClick(Control<QPushButton>(m::Temperature));
     InitMainWindow();
 }
 
@@ -344,6 +349,8 @@ void CtarnelDlg::contextMenuEvent(QContextMenuEvent* event) {
         ->setEnabled(connected);
     menu.addAction(tr("Defect Map Viewer\u2026"), this,
                    [this] { OpenMapViewer(this, m_session->LastMapFile()); });
+    menu.addAction(tr("Temperature Trend\u2026"), m_trends, &TrendWindows::ShowTemperature);
+    menu.addAction(tr("Frame Rate Trend\u2026"), m_trends, &TrendWindows::ShowFrameRates);
     menu.exec(event->globalPos());
 }
 

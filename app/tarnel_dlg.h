@@ -21,6 +21,7 @@ namespace tarnel {
 
 class CommandLineAids;
 class LogConsole;
+class TrendWindows;
 
 struct DlgOptions {
     // false: no discovery at start (tests); "Scan" still starts a worker.
@@ -72,6 +73,7 @@ public:
     QWidget* Page(int dlg) const { return m_registry.Dialog(dlg); }
     res::TabControl* Tabs() const;
     QAction* AboutAction() const { return m_aboutAction; }
+    TrendWindows& Trends() { return *m_trends; }
 
     // Rebuilds the window for normal or factory mode: layout, tabs, pages, then the gating.
     void SetFactoryMode(bool on);
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<CSession> m_session;  // after m_controls: it calls them until it ends
     LogConsole* m_console = nullptr;
     CommandLineAids* m_commandLine = nullptr;
+    TrendWindows* m_trends = nullptr;
     QAction* m_aboutAction = nullptr;
     int m_padX = 0;
     int m_padY = 0;

@@ -21,3 +21,4 @@ tarnel_test(tst_worker SOURCES engine/tst_worker.cpp LIBS tarnel_core tarnel_sim
 tarnel_test(tst_closing SOURCES engine/tst_closing.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_transfer_progress SOURCES engine/tst_transfer_progress.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_frame_rate SOURCES engine/tst_frame_rate.cpp LIBS tarnel_core tarnel_sim)
+tarnel_test(tst_reading_history SOURCES engine/tst_reading_history.cpp LIBS tarnel_core)
