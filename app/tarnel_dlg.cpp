@@ -18,8 +18,8 @@
 
 #include "app/command_line_aids.h"
 #include "app/log_console.h"
-#include "app/viewer/map_viewer.h"
 #include "app/trends/trend_windows.h"
+#include "app/viewer/map_viewer.h"
 #include "base/version.h"
 #include "engine/camera_settings_file.h"
 #include "engine/config_sets.h"
