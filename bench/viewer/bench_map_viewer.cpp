@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
     tarnel::CMapViewer viewer;
     viewer.resize(1200, 800);
     viewer.show();
+    // The empty window first, as the menu shows it, so that the first open is the map's alone.
+    QElapsedTimer paint;
+    paint.start();
+    app.processEvents();
+    std::printf("empty window shown: %.1f ms\n", paint.nsecsElapsed() / 1e6);
     Figures first, open, read, draw, show;
     for (int i = 0; i <= runs; ++i) {
         QEventLoop loop;
