@@ -26,22 +26,40 @@ CMapView::CMapView(QWidget* parent) : QGraphicsView(parent) {
 }
 
 void CMapView::SetPicture(const QImage& picture, int sensorSize, bool fit) {
-    m_item->setPixmap(QPixmap::fromImage(picture));
+    m_picture = picture;
     m_sensorSize = sensorSize;
-    scene()->setSceneRect(m_item->boundingRect());
-    if (fit) Fit();
+    m_shownSize = 0;
+    scene()->setSceneRect(QRectF(QPointF(0, 0), picture.size()));
+    if (fit)
+        Fit();
+    else
+        Resample();
+}
+
+void CMapView::Resample() {
+    if (m_picture.isNull()) return;
+    // At least one screen pixel for every pixmap pixel, so none is skipped.
+    int shown = m_sensorSize;
+    if (drawAt && Scale() < 1.0)
+        shown = std::clamp(int(std::floor(m_sensorSize * Scale())), 1, m_sensorSize);
+    if (shown == m_shownSize) return;
+    m_shownSize = shown;
+    m_item->setPixmap(QPixmap::fromImage(shown == m_sensorSize ? m_picture : drawAt(shown)));
+    m_item->setScale(double(m_sensorSize) / shown);
 }
 
 void CMapView::Clear() {
     m_item->setPixmap(QPixmap());
+    m_picture = QImage();
     m_sensorSize = 0;
+    m_shownSize = 0;
     scene()->setSceneRect(QRectF());
     resetTransform();
     emit scaleChanged(Scale());
 }
 
 QImage CMapView::Picture() const {
-    return m_item->pixmap().toImage();
+    return m_picture;
 }
 
 double CMapView::Scale() const {
@@ -57,13 +75,14 @@ void CMapView::ZoomOut() {
 }
 
 void CMapView::Fit() {
-    if (m_item->pixmap().isNull()) return;
-    fitInView(m_item, Qt::KeepAspectRatio);
+    if (m_picture.isNull()) return;
+    fitInView(sceneRect(), Qt::KeepAspectRatio);
+    Resample();
     emit scaleChanged(Scale());
 }
 
 double CMapView::MinScale() const {
-    const QRectF r = m_item->boundingRect();
+    const QRectF r = sceneRect();
     if (r.isEmpty()) return 1.0;
     const QSize v = viewport()->size();
     const double fit = std::min({1.0, v.width() / r.width(), v.height() / r.height()});
@@ -71,11 +90,12 @@ double CMapView::MinScale() const {
 }
 
 void CMapView::ZoomBy(double factor) {
-    if (m_item->pixmap().isNull()) return;
+    if (m_picture.isNull()) return;
     const double now = Scale();
     const double next = std::clamp(now * factor, std::min(MinScale(), now), kMaxScale);
     if (next == now) return;
     scale(next / now, next / now);
+    Resample();
     emit scaleChanged(Scale());
 }
 

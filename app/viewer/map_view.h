@@ -6,6 +6,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPoint>
+#include <functional>
 #include <optional>
 
 class QGraphicsPixmapItem;
@@ -23,9 +24,13 @@ public:
     // The picture of the whole sensor, its top left `sensorSize` x `sensorSize` pixels showing the
     // 5120 x 5120 sensor. Fits it in the view when `fit` (a new map), else keeps the zoom.
     void SetPicture(const QImage& picture, int sensorSize, bool fit);
+    // Draws the picture with its sensor at `size` x `size` pixels. Where the view shows the
+    // sensor smaller than the picture, it shows a picture drawn at that size instead: a pixmap
+    // scaled down skips pixels, and with them defects.
+    std::function<QImage(int size)> drawAt;
     void Clear();
 
-    // The picture shown (null when none).
+    // The picture given to SetPicture (null when none).
     QImage Picture() const;
     // Picture pixels per view pixel, 1 when the picture shows at its own size.
     double Scale() const;
@@ -52,9 +57,13 @@ private:
     void ZoomBy(double factor);
     // Smallest scale: the whole picture fits, or 1/8 for a tiny view.
     double MinScale() const;
+    // The pixmap for the current scale: the picture itself, or one drawn at the size shown.
+    void Resample();
 
     QGraphicsPixmapItem* m_item = nullptr;
+    QImage m_picture;
     int m_sensorSize = 0;
+    int m_shownSize = 0;  // the sensor's size in the pixmap shown
 };
 
 }  // namespace tarnel

@@ -97,6 +97,10 @@ CMapViewer::CMapViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_save->setEnabled(false);
 
     m_view = new CMapView(this);
+    m_view->drawAt = [this](int size) {
+        return RenderMap(m_map.stats, m_map.entries, size, m_compared ? &m_compared->diff : nullptr,
+                         false);
+    };
     m_view->setAccessibleName(tr("Defect map picture"));
     m_view->setAccessibleDescription(tr("No defect map is open."));
     m_view->setMinimumSize(480, 480);

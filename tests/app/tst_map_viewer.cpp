@@ -195,6 +195,8 @@ private slots:
     void savesThePicture();
     void zooms_data();
     void zooms();
+    void showsEveryDefectScaledDown_data();
+    void showsEveryDefectScaledDown();
     void showsThePixelUnderThePointer_data();
     void showsThePixelUnderThePointer();
     void refusesBadFilesKeepingTheMap_data();
@@ -474,6 +476,44 @@ void TestMapViewer::zooms() {
     if (direction < 0) QVERIFY2(now < start, qPrintable(QString::number(now)));
     if (direction == 0) QCOMPARE(now, fit);
     QVERIFY(v.Label("Scale") != zoomBefore);
+}
+
+// Shown smaller than its picture, the sensor still shows every lone defect: two diagonals of lone
+// defects four picture pixels apart, which a pixmap scaled down would partly skip. A defect is
+// looked for within two screen pixels of where it belongs (rounding), its neighbours lie farther.
+void TestMapViewer::showsEveryDefectScaledDown_data() {
+    QTest::addColumn<int>("zoomIns");
+    QTest::newRow("the whole sensor") << 0;
+    QTest::newRow("closer, still smaller than the picture") << 1;
+}
+
+void TestMapViewer::showsEveryDefectScaledDown() {
+    QFETCH(int, zoomIns);
+    Entries map;
+    for (int i = 0; i < 256; ++i) map.push_back(dm::Entry(20 * i + 2, 20 * i + 2));
+    for (int i = 0; i < 256; ++i) map.push_back(dm::Entry(5117 - 20 * i, 20 * i + 2));
+    Viewer v;
+    QVERIFY(v.Open(WriteMap("map.csv", map)));
+    CMapView* view = v.w.View();
+    for (int i = 0; i < zoomIns; ++i) view->ZoomIn();
+    QVERIFY(view->Scale() < 1.0);
+    QApplication::processEvents();
+    const QImage shown = view->viewport()->grab().toImage();
+    const double per = double(CMapViewer::kViewPictureSize) / dm::kSensorSize;
+    int missing = 0, seen = 0;
+    for (const std::uint32_t entry : map) {
+        const QPointF scene(((entry >> 16) + 0.5) * per, ((entry & 0xFFFF) + 0.5) * per);
+        const QPoint at = view->mapFromScene(scene) * shown.devicePixelRatio();
+        if (!shown.rect().adjusted(2, 2, -2, -2).contains(at)) continue;  // scrolled away
+        ++seen;
+        bool dark = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                dark = dark || qGray(shown.pixel(at + QPoint(dx, dy))) < 100;
+        missing += dark ? 0 : 1;
+    }
+    QVERIFY(seen > 50);
+    QCOMPARE(missing, 0);
 }
 
 // ---- pointer -----------------------------------------------------------------------------------
