@@ -208,6 +208,8 @@ QGroupBox* CMapViewer::BuildStatistics() {
     m_tiles->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // The whole table shows: no room is kept for scroll bars it never needs.
     m_tiles->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // Never narrower than its counts: the window grows to show them all, no scroll bars hide any.
+    m_tiles->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     m_tiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tiles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(caption);

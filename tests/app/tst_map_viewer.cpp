@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -195,6 +196,7 @@ private slots:
     void savesThePicture();
     void zooms_data();
     void zooms();
+    void showsTheTileTableWhole();
     void showsEveryDefectScaledDown_data();
     void showsEveryDefectScaledDown();
     void showsThePixelUnderThePointer_data();
@@ -476,6 +478,21 @@ void TestMapViewer::zooms() {
     if (direction < 0) QVERIFY2(now < start, qPrintable(QString::number(now)));
     if (direction == 0) QCOMPARE(now, fit);
     QVERIFY(v.Label("Scale") != zoomBefore);
+}
+
+// At the size the window takes for itself, every tile's count is in sight: the table has no
+// scroll bars to reach the others.
+void TestMapViewer::showsTheTileTableWhole() {
+    CMapViewer w;
+    w.show();
+    w.askOpenPath = [this] { return WriteMap("map.csv", Column(4700, 4700, 300)); };
+    QSignalSpy read(&w, &CMapViewer::mapRead);
+    QTest::mouseClick(ButtonNamed(&w, QStringLiteral("Open\u2026")), Qt::LeftButton);
+    QVERIFY(read.wait(10000));
+    QApplication::processEvents();
+    auto* tiles = w.findChild<QTableWidget*>();
+    QVERIFY(tiles->viewport()->width() >= tiles->horizontalHeader()->length());
+    QVERIFY(tiles->viewport()->height() >= tiles->verticalHeader()->length());
 }
 
 // Shown smaller than its picture, the sensor still shows every lone defect: two diagonals of lone
