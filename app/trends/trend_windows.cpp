@@ -97,8 +97,10 @@ void TrendWindows::UpdateButtonTip() {
 }
 
 bool TrendWindows::eventFilter(QObject* watched, QEvent* event) {
-    // Not taken: the button still sees the double click as its second click.
-    if (watched == m_button && event->type() == QEvent::MouseButtonDblClick &&
+    // Not taken: the button still sees the double click as its second click. The event's type
+    // is asked first: while the button is being destroyed it is no button any more, and the
+    // QPointer's comparison would cast it to one.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_button &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         ShowTemperature();
     return QObject::eventFilter(watched, event);
