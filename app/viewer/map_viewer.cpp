@@ -64,6 +64,13 @@ QLabel* ValueLabel(QWidget* parent, const char* name) {
     return label;
 }
 
+// A row of `form`: `caption` and the value label named `name`.
+QLabel* ValueRow(QFormLayout* form, QWidget* parent, const QString& caption, const char* name) {
+    QLabel* value = ValueLabel(parent, name);
+    form->addRow(caption, value);
+    return value;
+}
+
 }  // namespace
 
 CMapViewer::CMapViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -121,14 +128,10 @@ CMapViewer::CMapViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_comparison = new QGroupBox(tr("Comparison"), this);
     {
         auto* form = new QFormLayout(m_comparison);
-        m_comparedFile = ValueLabel(m_comparison, "ComparedFile");
-        m_added = ValueLabel(m_comparison, "Added");
-        m_removed = ValueLabel(m_comparison, "Removed");
-        m_unchanged = ValueLabel(m_comparison, "Unchanged");
-        form->addRow(tr("Older map:"), m_comparedFile);
-        form->addRow(tr("Added:"), m_added);
-        form->addRow(tr("Removed:"), m_removed);
-        form->addRow(tr("Unchanged:"), m_unchanged);
+        m_comparedFile = ValueRow(form, m_comparison, tr("Older map:"), "ComparedFile");
+        m_added = ValueRow(form, m_comparison, tr("Added:"), "Added");
+        m_removed = ValueRow(form, m_comparison, tr("Removed:"), "Removed");
+        m_unchanged = ValueRow(form, m_comparison, tr("Unchanged:"), "Unchanged");
     }
     m_comparison->hide();
     side->addWidget(m_comparison);
@@ -172,20 +175,13 @@ QGroupBox* CMapViewer::BuildStatistics() {
     auto* box = new QGroupBox(tr("Statistics"), this);
     auto* layout = new QVBoxLayout(box);
     auto* form = new QFormLayout;
-    m_file = ValueLabel(box, "File");
-    m_entries = ValueLabel(box, "Entries");
-    m_duplicates = ValueLabel(box, "Duplicates");
-    m_clusters = ValueLabel(box, "Clusters");
-    m_largestCluster = ValueLabel(box, "LargestCluster");
-    m_worstColumn = ValueLabel(box, "WorstColumn");
-    m_lineDefects = ValueLabel(box, "LineDefects");
-    form->addRow(tr("File:"), m_file);
-    form->addRow(tr("Entries:"), m_entries);
-    form->addRow(tr("Duplicates:"), m_duplicates);
-    form->addRow(tr("Clusters:"), m_clusters);
-    form->addRow(tr("Largest cluster:"), m_largestCluster);
-    form->addRow(tr("Worst column:"), m_worstColumn);
-    form->addRow(tr("Line defects:"), m_lineDefects);
+    m_file = ValueRow(form, box, tr("File:"), "File");
+    m_entries = ValueRow(form, box, tr("Entries:"), "Entries");
+    m_duplicates = ValueRow(form, box, tr("Duplicates:"), "Duplicates");
+    m_clusters = ValueRow(form, box, tr("Clusters:"), "Clusters");
+    m_largestCluster = ValueRow(form, box, tr("Largest cluster:"), "LargestCluster");
+    m_worstColumn = ValueRow(form, box, tr("Worst column:"), "WorstColumn");
+    m_lineDefects = ValueRow(form, box, tr("Line defects:"), "LineDefects");
     layout->addLayout(form);
 
     auto* caption = new QLabel(tr("Defects per 512 \u00d7 512 tile (first pixel x, y):"), box);
