@@ -226,9 +226,11 @@ private slots:
         port.Open(camera.PortName());
         port.SetTimeouts(timeoutMs);
         QCOMPARE(port.Timeout(), timeoutMs);
-        port.Write("gmn\r", 4);
+        // Timed from before the write: the camera's latency runs from the moment it has the line,
+        // which may come before a clock started after the write returned.
         QElapsedTimer clock;
         clock.start();
+        port.Write("gmn\r", 4);
         std::uint8_t byte = 0;
         QCOMPARE(port.ReadByte(byte), 0);
         QVERIFY2(clock.elapsed() >= timeoutMs, qPrintable(QString::number(clock.elapsed())));
