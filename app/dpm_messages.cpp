@@ -9,9 +9,7 @@ void Print(const QString& text) {
 }
 
 void PrintRefusal(const QString& path, const defectmap::ImportRefusal& refusal) {
-    const QString where =
-        refusal.line > 0 ? QStringLiteral("%1:%2").arg(path).arg(refusal.line) : path;
-    Print(QStringLiteral("tarnel dpm: %1: %2\n").arg(where, refusal.reason));
+    Print(QStringLiteral("tarnel dpm: %1\n").arg(defectmap::RefusalText(path, refusal)));
 }
 
 }  // namespace tarnel::dpm

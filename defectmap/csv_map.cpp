@@ -252,6 +252,12 @@ int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, b
     return ImportCsvWithReason(csvPath, binaryPath, entries, verbose, log, unused);
 }
 
+QString RefusalText(const QString& path, const ImportRefusal& refusal) {
+    const QString where =
+        refusal.line > 0 ? QStringLiteral("%1:%2").arg(path).arg(refusal.line) : path;
+    return QStringLiteral("%1: %2").arg(where, refusal.reason);
+}
+
 namespace {
 
 // The import's reading of the CSV file into `map`, without the path and "Failed to load": the

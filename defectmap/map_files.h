@@ -60,6 +60,10 @@ struct ImportRefusal {
     QString reason;
 };
 
+// A refusal of the file `path` as "PATH:LINE: reason" ("PATH: reason" when no line is at fault),
+// the way compilers point at a line: the command line and the map viewer both say it so.
+QString RefusalText(const QString& path, const ImportRefusal& refusal);
+
 // CSV import of `csvPath` (chosen by the caller) into the binary map file `binaryPath`. Logs the
 // path and the messages; the factory-mode ones ("skip", "out of range", "BIN File Name", "Failed
 // to load") only when `verbose`. `entries` receives N on success. 0 or an ImportResult code.

@@ -11,11 +11,4 @@ LoadedMap LoadMap(const QString& path) {
     return map;
 }
 
-QString RefusalText(const LoadedMap& map) {
-    const QString where = map.refusal.line > 0
-                              ? QStringLiteral("%1:%2").arg(map.path).arg(map.refusal.line)
-                              : map.path;
-    return QStringLiteral("%1: %2").arg(where, map.refusal.reason);
-}
-
 }  // namespace tarnel

@@ -22,8 +22,4 @@ struct LoadedMap {
 // Reads `path` and computes its statistics (when it reads). Any thread.
 LoadedMap LoadMap(const QString& path);
 
-// Why a map was refused, as the command line says it: "PATH:LINE: reason" ("PATH: reason" when
-// no line is at fault).
-QString RefusalText(const LoadedMap& map);
-
 }  // namespace tarnel

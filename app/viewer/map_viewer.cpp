@@ -289,7 +289,7 @@ void CMapViewer::CompareWith(const QString& path) {
 
 void CMapViewer::ShowMap(LoadedMap& map) {
     if (!map.Ok()) {
-        SetMessage(tr("Not opened: %1").arg(RefusalText(map)));
+        SetMessage(tr("Not opened: %1").arg(dm::RefusalText(map.path, map.refusal)));
         return;
     }
     m_map = std::move(map);
@@ -306,7 +306,8 @@ void CMapViewer::ShowMap(LoadedMap& map) {
 
 void CMapViewer::ShowComparison(Compared& compared) {
     if (!compared.older.Ok()) {
-        SetMessage(tr("Not compared: %1").arg(RefusalText(compared.older)));
+        SetMessage(tr("Not compared: %1")
+                       .arg(dm::RefusalText(compared.older.path, compared.older.refusal)));
         return;
     }
     m_compared = std::move(compared);
