@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts tarnel on the simulated camera, beside a simulated
-# frame grabber (the Camera Link serial test library in build/sim: two ports, a camera cabled to
+# Installs what building and running need (scripts/deps.sh --run: not the test tools), builds,
+# and starts tarnel on the simulated camera, beside a simulated frame grabber (the Camera Link serial test library in build/sim: two ports, a camera cabled to
 # the first). Without a display it runs on a virtual one and mirrors the log console to this
 # terminal.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh --run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2 --target tarnel tarnel-camsim clsertarnelsim_std
 export TARNEL_CLSIM=${TARNEL_CLSIM:-ports=2,nocam=1}
