@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and running need (scripts/deps.sh --run: not the test tools), builds,
-# and starts tarnel on the simulated camera, beside a simulated frame grabber (the Camera Link serial test library in build/sim: two ports, a camera cabled to
-# the first). Without a display it runs on a virtual one and mirrors the log console to this
-# terminal.
+# and starts tarnel on the simulated camera, beside a simulated frame grabber (the Camera Link
+# serial test library in build/sim: two ports, a camera cabled to the first). Without a display
+# it runs on a virtual one and mirrors the log console to this terminal.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh --run
