@@ -15,12 +15,16 @@
 option(TARNEL_CCACHE "Compile through ccache where it is installed" ON)
 option(TARNEL_PCH "Share precompiled headers between targets" ON)
 
-# Call before the first target is made.
+# Call before the first target is made. TARNEL_SOURCE_ROOT, where set, is the folder paths are
+# hashed relative to (the repository, for a project in one of its folders).
 macro(tarnel_compiler_cache)
+    if(NOT TARNEL_SOURCE_ROOT)
+        set(TARNEL_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+    endif()
     find_program(TARNEL_CCACHE_PROGRAM ccache)
     if(TARNEL_CCACHE AND TARNEL_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
         set(CMAKE_CXX_COMPILER_LAUNCHER
-            ${CMAKE_COMMAND} -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1
+            ${CMAKE_COMMAND} -E env "CCACHE_BASEDIR=${TARNEL_SOURCE_ROOT}" CCACHE_NOHASHDIR=1
             "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
             ${TARNEL_CCACHE_PROGRAM})
     endif()
