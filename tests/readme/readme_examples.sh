@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Runs every command example of the README against simulated cameras and checks it:
+# Runs every command example of the README and of the other Markdown pages given against
+# simulated cameras and checks it:
 #
-#   tests/readme/readme_examples.sh README.md BUILD_DIR
+#   tests/readme/readme_examples.sh README.md BUILD_DIR [PAGE.md]...
 #
 # An example is a line of a fenced code block whose command (after VAR=value words) is tarnel or
 # tarnel-camsim, by any path (build/app/tarnel); lines with "[" are synopses, not examples.
 # Each block runs in a folder of its own holding `build` (the build folder) and map.csv (the
-# README's CSV example), with `tarnel` on PATH. `build/sim/tarnel-camsim [OPTIONS] &` starts a
-# simulated camera; the device its comment names ("e.g. /dev/pts/5") stands for it in the lines after,
-# with and without "/dev/", and in the output shown. TARNEL_ACCESS_CODE=... gets a code whose
-# hash is in the profile (XDG_CONFIG_HOME). Every example must exit with 0; lines that follow one
-# in the block and are no command are its exact stdout.
+# page's own CSV example, else the README's), with `tarnel` on PATH.
+# `build/sim/tarnel-camsim [OPTIONS] &` starts a simulated camera; the device its comment names
+# ("e.g. /dev/pts/5") stands for it in the lines after, with and without "/dev/", and in the
+# output shown. TARNEL_ACCESS_CODE=... gets a code whose hash is in the profile
+# (XDG_CONFIG_HOME). Every example must exit with 0; lines that follow one in the block and are
+# no command are its exact stdout.
 set -euo pipefail
 
-readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+readme=$(absolute "$1")
 build=$(cd "$2" && pwd)
+pages=("$readme")
+for page in "${@:3}"; do pages+=("$(absolute "$page")"); done
 code=readme-example-code
 
 fail() {
@@ -40,9 +45,12 @@ printf '[Setting]\naccess_code_sha256=%s\n' "$(printf '%s' "$code" | sha256sum |
 mkdir "$work/bin"
 ln -s "$build/app/tarnel" "$work/bin/tarnel"
 ln -s "$build/sim/tarnel-camsim" "$work/bin/tarnel-camsim"
-# The README's CSV example.
-awk '/^```csv$/ { on = 1; next } /^```/ { on = 0 } on' "$readme" >"$work/map.csv"
-[ -s "$work/map.csv" ] || fail "the README has no CSV example"
+# A page's CSV example (its first), empty when it has none.
+csv_example() {
+    awk '/^```csv$/ { if (done) exit; on = 1; next } /^```/ { if (on) done = 1; on = 0 } on' "$1"
+}
+csv_example "$readme" >"$work/readme.csv"
+[ -s "$work/readme.csv" ] || fail "the README has no CSV example"
 
 is_command() {
     local words
@@ -141,31 +149,37 @@ run_example() {
     fi
 }
 
-in_block=0
-while IFS= read -r line || [ -n "$line" ]; do
-    if [[ $line == '```'* ]]; then
-        if [ "$in_block" = 1 ]; then
-            check_output
-            in_block=0
-        else
-            in_block=1
-            start_block
+for page in "${pages[@]}"; do
+    echo "== $page"
+    csv_example "$page" >"$work/map.csv"
+    [ -s "$work/map.csv" ] || cp "$work/readme.csv" "$work/map.csv"
+    in_block=0
+    while IFS= read -r line || [ -n "$line" ]; do
+        if [[ $line == '```'* ]]; then
+            if [ "$in_block" = 1 ]; then
+                check_output
+                in_block=0
+            else
+                in_block=1
+                start_block
+            fi
+            continue
         fi
-        continue
-    fi
-    [ "$in_block" = 1 ] || continue
-    if is_command "$line"; then
-        check_output
-        run_example "$line"
-    elif [ -n "$last" ] && [ -n "$line" ] && [[ $line != '#'* ]] && [ -n "$out" ]; then
-        # Output shown under an example.
-        [ "$expecting" = 1 ] && expected+=$'\n'
-        expected+=$line
-        expecting=1
-    else
-        last="" out=""
-    fi
-done <"$readme"
+        [ "$in_block" = 1 ] || continue
+        if is_command "$line"; then
+            check_output
+            run_example "$line"
+        elif [ -n "$last" ] && [ -n "$line" ] && [[ $line != '#'* ]] && [ -n "$out" ]; then
+            # Output shown under an example.
+            [ "$expecting" = 1 ] && expected+=$'\n'
+            expected+=$line
+            expecting=1
+        else
+            last="" out=""
+        fi
+    done <"$page"
+    [ "$in_block" = 0 ] || fail "$page: a fenced block is not closed"
+done
 
-[ "$examples" -gt 0 ] || fail "no examples found in $readme"
+[ "$examples" -gt 0 ] || fail "no examples found in ${pages[*]}"
 echo "readme_examples: $examples examples ran as written"
