@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2 --target tarnel tarnel-camsim clsertarnelsim_std
-export TARNEL_CLSIM=${TARNEL_CLSIM:-ports=2,nocam=1}
+export TARNEL_CLSIM=${TARNEL_CLSIM:-ports=2,nocam=0,nocam=1}  # grabber ports without cameras: sim: is the one that answers
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec build/app/tarnel --clserial-path build/sim --simulate "$@"
 else
