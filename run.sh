@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building and running need (scripts/deps.sh --run: not the test tools), builds,
-# and starts tarnel on the simulated camera, beside a simulated frame grabber (the Camera Link
-# serial test library in build/sim: two ports, a camera cabled to the first). Without a display
-# it runs on a virtual one and mirrors the log console to this terminal.
+# and starts tarnel on the simulated camera `sim:`, beside a simulated frame grabber (the Camera
+# Link serial test library in build/sim: two ports, no camera cabled, so the window opens straight
+# onto sim:). Without a display it runs on a virtual one and mirrors the log console to this
+# terminal.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh --run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2 --target tarnel tarnel-camsim clsertarnelsim_std
-export TARNEL_CLSIM=${TARNEL_CLSIM:-ports=2,nocam=1}
+export TARNEL_CLSIM=${TARNEL_CLSIM:-ports=2,nocam=0,nocam=1}
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec build/app/tarnel --clserial-path build/sim --simulate "$@"
 else

@@ -1,6 +1,8 @@
 // What makes the command line (edit 1001) good to type into one command after another: Up and
-// Down recall earlier commands, and when a request sent from it ends, the focus comes back to it
-// with its text selected, so the next command simply replaces the last.
+// Down recall earlier commands; as a command word is typed, a popup offers the camera's commands
+// that begin with it (engine/camera_command_table), each with what it does as its tooltip; and
+// when a request sent from it ends, the focus comes back to it with its text selected, so the
+// next command simply replaces the last.
 #pragma once
 
 #include <QObject>
@@ -8,6 +10,8 @@
 
 #include "app/command_history.h"
 
+class QKeyEvent;
+class QCompleter;
 class QLineEdit;
 
 namespace tarnel {
@@ -25,6 +29,7 @@ public:
     void Sent(const QString& command);
 
     CommandHistory& History() { return *m_history; }
+    QCompleter* Completer() const { return m_completer; }
     bool FocusReturnPending() const { return m_pending; }
 
 protected:
@@ -32,9 +37,11 @@ protected:
 
 private:
     void Recall(bool older);
+    bool PopupKey(QKeyEvent* key);
     void SetPending(bool pending);
 
     QLineEdit* m_edit;
+    QCompleter* m_completer;
     CommandHistory m_ownHistory;
     CommandHistory* m_history;
     bool m_pending = false;

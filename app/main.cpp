@@ -1,6 +1,7 @@
 // tarnel: control tool for the Brenlow VZ-701R-HB camera.
 #include <cstdio>
 
+#include "app/cli/access_code_command.h"
 #include "app/cli/camera_command.h"
 #include "app/dpm_command.h"
 #include "app/process.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
     // The camera without a window: no application object either.
     if (arguments.size() > 1 && arguments[1] == QLatin1String("camera"))
         return tarnel::RunCameraCommand(arguments);
+    // The settings only: no application object either.
+    if (arguments.size() > 1 && arguments[1] == QLatin1String("access-code"))
+        return tarnel::RunAccessCodeCommand(arguments);
     // Parsed before the application object, so --help works without a display.
     tarnel::AppOptions options = tarnel::ParseCommandLine(arguments);
     if (options.help) {

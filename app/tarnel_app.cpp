@@ -88,7 +88,8 @@ QString HelpText() {
         "  --version       print the version\n"
         "\n"
         "Without a window: tarnel camera --help (the camera from the command line),\n"
-        "tarnel dpm --help (defect-map files).\n"
+        "tarnel dpm --help (defect-map files), tarnel access-code --help (the access\n"
+        "code of factory mode).\n"
         "Exit status: 0 when the window was closed, 64 for wrong usage (the same for\n"
         "tarnel camera and tarnel dpm).\n");
 }

@@ -90,9 +90,27 @@ bool CheckAccessCode(const QString& typed) {
     return diff == 0;
 }
 
-void SetAccessCode(const QString& code) {
+namespace {
+
+bool StoreAccessCodeHash(const QString& hash) {
     QSettings settings = Profile();
-    settings.setValue(Key("access_code_sha256"), AccessCodeHash(code));
+    settings.setValue(Key("access_code_sha256"), hash);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+}  // namespace
+
+bool SetAccessCode(const QString& code) {
+    return StoreAccessCodeHash(AccessCodeHash(code));
+}
+
+bool ResetAccessCode() {
+    return StoreAccessCodeHash(QLatin1String(kDefaultAccessCodeSha256));
+}
+
+QString SettingsLocation() {
+    return Profile().fileName();
 }
 
 }  // namespace tarnel

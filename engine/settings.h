@@ -29,7 +29,13 @@ QString AccessCodeHash(const QString& code);
 void EnsureAccessCodeSetting();
 // True when `typed` hashes to the stored value (the whole text, case-sensitive).
 bool CheckAccessCode(const QString& typed);
-// Stores the hash of `code` (administration and tests).
-void SetAccessCode(const QString& code);
+// Stores the hash of `code` (`tarnel access-code set`, tests); false when the settings cannot be
+// written.
+bool SetAccessCode(const QString& code);
+// Stores the built-in code's hash again; false when the settings cannot be written.
+bool ResetAccessCode();
+
+// Where the settings are kept: the file, or on Windows the registry key.
+QString SettingsLocation();
 
 }  // namespace tarnel

@@ -1,10 +1,34 @@
 #include "app/cli/access_code.h"
 
 #include <cstdlib>
+#include <iostream>
+#include <string>
 
 #include "app/cli/hidden_input.h"
 
 namespace tarnel::cli {
+
+namespace {
+
+// One line of standard input without its line end; nullopt at its end.
+std::optional<QString> ReadInputLine() {
+    std::string line;
+    if (!std::getline(std::cin, line) && line.empty()) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+// Why `code` cannot be the access code; empty when it can.
+QString Unsuitable(const QString& code) {
+    if (code.isEmpty()) return QStringLiteral("the access code must not be empty");
+    if (code.front().isSpace() || code.back().isSpace())
+        return QStringLiteral(
+            "the access code must not begin or end with white space, which the masked field "
+            "does not show");
+    return {};
+}
+
+}  // namespace
 
 std::optional<QString> ReadAccessCode(QString& error) {
     if (const char* env = std::getenv("TARNEL_ACCESS_CODE")) return QString::fromLocal8Bit(env);
@@ -13,6 +37,31 @@ std::optional<QString> ReadAccessCode(QString& error) {
         "--factory needs the access code: no terminal to ask for it, and "
         "TARNEL_ACCESS_CODE is not set");
     return std::nullopt;
+}
+
+std::optional<QString> ReadNewAccessCode(QString& error) {
+    const bool terminal = StdinIsTerminal();
+    const auto read = [terminal](const char* prompt) {
+        return terminal ? ReadHiddenLine(prompt) : ReadInputLine();
+    };
+    const std::optional<QString> first = read("New access code: ");
+    if (!first) {
+        error = QStringLiteral("no access code given");
+        return std::nullopt;
+    }
+    error = Unsuitable(*first);
+    if (!error.isEmpty()) return std::nullopt;
+    const std::optional<QString> second = read("Repeat the new access code: ");
+    if (!second) {
+        error = QStringLiteral(
+            "the access code was given once: standard input must hold it twice, one line each");
+        return std::nullopt;
+    }
+    if (*second != *first) {
+        error = QStringLiteral("the two codes differ");
+        return std::nullopt;
+    }
+    return first;
 }
 
 }  // namespace tarnel::cli

@@ -239,7 +239,7 @@ QString CameraHelpText() {
         "                 object; numbers are JSON numbers (the temperature in degrees,\n"
         "                 with its unit in temperature_unit)\n"
         "  --factory      factory mode; the access code is read from the terminal without\n"
-        "                 echo, or from TARNEL_ACCESS_CODE\n"
+        "                 echo, or from TARNEL_ACCESS_CODE (tarnel access-code set sets it)\n"
         "  --verbose      all of the log on stderr (commands and replies too)\n"
         "  --help         show this text\n"
         "\n"

@@ -29,4 +29,8 @@ std::optional<QString> ReadHiddenLine(const char* prompt) {
     return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
 }
 
+bool StdinIsTerminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
 }  // namespace tarnel::cli

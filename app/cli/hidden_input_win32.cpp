@@ -47,4 +47,9 @@ std::optional<QString> ReadHiddenLine(const char* prompt) {
     return QString::fromStdWString(line);
 }
 
+bool StdinIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 }  // namespace tarnel::cli

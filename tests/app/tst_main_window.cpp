@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QAccessible>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,35 @@ void TypeAccessCode(CtarnelDlg& w, const QString& code) {
     QVERIFY(field->isVisible());
     QTest::keyClicks(field, code);
     QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Keys as the keyboard gives them: to the window, which hands them to an open popup first.
+void Press(CtarnelDlg& w, Qt::Key key) {
+    QTest::keyClick(w.windowHandle(), key);
+}
+
+void Type(CtarnelDlg& w, const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(w.windowHandle(), *c);
+}
+
+// The window with the command line enabled and focused, as after a connection.
+std::unique_ptr<CtarnelDlg> MakeTypingWindow() {
+    auto w = MakeWindow();
+    w->Session().EnableControls(true);
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get())) return nullptr;
+    w->Control(m::CommandLine)->setFocus();
+    return w;
+}
+
+// What the command line's popup lists, top to bottom.
+QStringList Offered(CtarnelDlg& w) {
+    QAbstractItemView* popup = w.CommandAids().Completer()->popup();
+    QStringList texts;
+    if (!popup->isVisible()) return texts;
+    for (int row = 0; row < popup->model()->rowCount(); ++row)
+        texts << popup->model()->index(row, 0).data().toString();
+    return texts;
 }
 
 // Every check box and radio button of the pages, what the operator's change of it posts, and
@@ -857,6 +887,80 @@ private slots:
         QCOMPARE(edit->text(), QString("srr 1, 2"));
         QTest::keyClick(edit, Qt::Key_Up);
         QCOMPARE(edit->text(), QString("gmn"));
+    }
+
+    // As a command is typed, the popup under the command line lists the camera's commands that
+    // begin with it, in any case, each with its operands. Only a command chosen there (Down,
+    // then Enter) goes into the line, and nothing is sent until Enter is pressed again.
+    void commandLineOffersCameraCommands_data() {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("one") << QByteArray("getd") << QStringList{"GetDefectPixelCount"} << 1
+                             << "GetDefectPixelCount";
+        QTest::newRow("several, in order")
+            << QByteArray("sd") << QStringList{"sdc ON", "sdf", "sdg GAIN", "sdt WHICH LEVEL"} << 1
+            << "sdc";
+        QTest::newRow("any case, the second")
+            << QByteArray("SAVE") << QStringList{"SaveConfig", "SaveDMT", "SaveFFC"} << 2
+            << "SaveDMT";
+    }
+    void commandLineOffersCameraCommands() {
+        QFETCH(QByteArray, typed);
+        QFETCH(QStringList, offered);
+        QFETCH(int, downs);
+        QFETCH(QString, chosen);
+        auto w = MakeTypingWindow();
+        QVERIFY(w);
+        auto* edit = w->Control<QLineEdit>(m::CommandLine);
+        Type(*w, typed.constData());
+        QTRY_COMPARE(Offered(*w), offered);
+        for (int i = 0; i < downs; ++i) Press(*w, Qt::Key_Down);
+        Press(*w, Qt::Key_Return);
+        QCOMPARE(Offered(*w), QStringList());
+        QCOMPARE(edit->text(), chosen);
+        QCOMPARE(w->Session().PendingRequest(), 0);
+        Press(*w, Qt::Key_Return);
+        QCOMPARE(w->Session().PendingRequest(), Code(Request::SendTyped));
+        QCOMPARE(w->Session().CommandText(), chosen);
+    }
+
+    // With the popup open and nothing chosen in it, Enter sends what is typed, and Up and Down
+    // walk the history as without it.
+    void commandLinePopupLeavesEnterAndHistoryAlone() {
+        auto w = MakeTypingWindow();
+        QVERIFY(w);
+        auto* edit = w->Control<QLineEdit>(m::CommandLine);
+        Type(*w, "gc");
+        QTRY_COMPARE(Offered(*w), (QStringList{"gci", "gct"}));
+        Press(*w, Qt::Key_Return);
+        QCOMPARE(w->Session().PendingRequest(), Code(Request::SendTyped));
+        QCOMPARE(w->Session().CommandText(), QString("gc"));
+        QCOMPARE(Offered(*w), QStringList());
+        w->Session().TakeRequest();
+
+        edit->clear();
+        Type(*w, "st");
+        QTRY_VERIFY(Offered(*w).contains("stm MODE"));
+        Press(*w, Qt::Key_Up);
+        QCOMPARE(edit->text(), QString("gc"));
+        QCOMPARE(Offered(*w), QStringList());
+        Press(*w, Qt::Key_Down);
+        QCOMPARE(edit->text(), QString("st"));
+    }
+
+    // Each command the popup lists says what it does in its tooltip, with an example.
+    void commandLinePopupExplainsEachCommand() {
+        auto w = MakeTypingWindow();
+        QVERIFY(w);
+        Type(*w, "rs");
+        QTRY_COMPARE(Offered(*w), (QStringList{"rsf USER", "rst 1"}));
+        const QModelIndex item = w->CommandAids().Completer()->popup()->model()->index(1, 0);
+        QCOMPARE(item.data(Qt::ToolTipRole).toString(),
+                 QString("Restarts the camera into the active configuration set.\n"
+                         "For example: rst 1 \u2192 Restarting / FPGA Configured / Sensor "
+                         "Initialized / Initialization OK"));
     }
 
     // Enter disables the command line while the request runs, which takes the focus away; when

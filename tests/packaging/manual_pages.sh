@@ -19,6 +19,7 @@ checks=(
     "app/tarnel --help|tarnel.1.in|OPTIONS"
     "app/tarnel camera --help|tarnel.1.in|CAMERA COMMANDS"
     "app/tarnel dpm --help|tarnel.1.in|DEFECT MAP FILES"
+    "app/tarnel access-code --help|tarnel.1.in|ACCESS CODE"
     "sim/tarnel-camsim --help|tarnel-camsim.1.in|OPTIONS"
 )
 
