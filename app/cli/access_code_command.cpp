@@ -35,7 +35,7 @@ QString AccessCodeHelpText() {
         "Usage: tarnel access-code set\n"
         "       tarnel access-code reset\n"
         "Changes the access code of factory mode, which the window's masked field and\n"
-        "tarnel camera --factory ask for.\n"
+        "tarnel camera's factory option ask for.\n"
         "\n"
         "  set     store a new code: at a terminal it is asked for twice and not shown;\n"
         "          otherwise standard input gives it, twice, one line each:\n"
