@@ -24,9 +24,6 @@ constexpr int kOutlineGap = 2;  // picture pixels between a defect and its outli
 // Lone defects and changes get dots where a picture pixel holds this many sensor pixels a side or
 // more.
 constexpr int kDotFrom = 3;
-// Lossy formats at their best: a defect is a single picture pixel, which lesser settings smear.
-constexpr int kLossyQuality = 100;
-const char* const kLossyFormats[] = {"jpg", "jpeg", "webp"};
 
 // One legend entry: a swatch (filled, outlined, a tick or none) and its text.
 struct LegendItem {
@@ -294,9 +291,6 @@ QString SaveMapPicture(const QImage& image, const QString& path) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (std::find(std::begin(kLossyFormats), std::end(kLossyFormats), format) !=
-        std::end(kLossyFormats))
-        writer.setQuality(kLossyQuality);
     if (image.isNull() || !writer.write(image))
         return QStringLiteral("cannot make a %1 image").arg(QString::fromLatin1(format.toUpper()));
     if (const int error = dm::WriteOperatorFile(path, data); error != 0)

@@ -209,6 +209,22 @@ private slots:
         }
     }
 
+    // The legend says where the line defect runs: two maps alike but for that place differ in
+    // their legends, at every size.
+    void legendNamesTheLineDefect() {
+        const Entries here = Column(100, 16);
+        const Entries there = Column(4000, 16);
+        for (const int size : {kMinPictureSize, 256, kDefaultPictureSize}) {
+            const QImage a = RenderMap(ComputeMapStats(here), here, size);
+            const QImage b = RenderMap(ComputeMapStats(there), there, size);
+            const int top = size + LineMarkStrip(size);
+            QCOMPARE(a.height(), b.height());
+            QVERIFY2(a.copy(0, top, a.width(), a.height() - top) !=
+                         b.copy(0, top, b.width(), b.height() - top),
+                     qPrintable(QStringLiteral("size %1").arg(size)));
+        }
+    }
+
     void coordinates_data() {
         QTest::addColumn<int>("size");
         QTest::newRow("smallest") << kMinPictureSize;

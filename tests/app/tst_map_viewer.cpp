@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -194,6 +195,7 @@ private slots:
     void comparesWithASecondMap();
     void savesThePicture_data();
     void savesThePicture();
+    void saveDialogOffersPictureKinds();
     void zooms_data();
     void zooms();
     void showsTheTileTableWhole();
@@ -458,6 +460,33 @@ void TestMapViewer::savesThePicture() {
                             PictureCoordinate(int(e & 0xFFFF), kDefaultPictureSize)) |
                      0xFF000000,
                  map_colours::kDefect);
+}
+
+// The dialog offers the kinds Qt writes; a name typed bare takes the chosen kind's suffix.
+void TestMapViewer::saveDialogOffersPictureKinds() {
+    Viewer v;
+    QVERIFY(v.Open(WriteMap("kinds.csv", Column(10, 10, 2))));
+    QStringList filters;
+    test::OnNextModal([&](QDialog* d) {
+        auto* files = qobject_cast<QFileDialog*>(d);
+        QVERIFY(files);
+        filters = files->nameFilters();
+        // As the operator picks it: the kinds' list, one down from PNG.
+        for (auto* kinds : files->findChildren<QComboBox*>())
+            if (kinds->findText(QStringLiteral("JPEG image (*.jpg *.jpeg)")) == 1)
+                QTest::keyClick(kinds, Qt::Key_Down);
+        files->selectFile(Path("chosen"));
+        d->accept();  // QFileDialog::accept, through the public base
+    });
+    QTest::mouseClick(v.Button("Save Image\u2026"), Qt::LeftButton);
+    QCOMPARE(filters.first(), QString("PNG image (*.png)"));
+    QVERIFY2(filters.contains("JPEG image (*.jpg *.jpeg)") && filters.contains("BMP image (*.bmp)"),
+             qPrintable(filters.join('|')));
+    QCOMPARE(filters.last(), QString("All Files (*)"));
+    QCOMPARE(v.w.Message(), "Saved " + Path("chosen.jpg"));
+    QFile written(Path("chosen.jpg"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.read(2), QByteArray("\xFF\xD8"));
 }
 
 // ---- zoom --------------------------------------------------------------------------------------
