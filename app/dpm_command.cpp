@@ -174,7 +174,7 @@ QString DpmHelpText() {
         "  x,y                                              one line per defective pixel\n"
         "x is the column and y the line, decimal, each 0 ~ 5119; at most 50000 entries.\n"
         "Other lines (the caption, empty lines, lines not of the form x,y) are skipped;\n"
-        "how many lines not of the form x,y were, and the first, is said on stderr.\n"
+        "those not of the form x,y are counted on stderr, the first named with its line.\n"
         "\n"
         "Messages go to stderr, what stats and diff find to stdout. Exit status: 0 on\n"
         "success; import: 1 cannot open the CSV, 2 coordinate out of range or too many\n"
