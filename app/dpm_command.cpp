@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 
+#include "app/dpm_arguments.h"
 #include "app/dpm_messages.h"
 #include "app/dpm_views.h"
 #include "defectmap/map_assembly.h"
@@ -36,11 +38,15 @@ QString SRecordFailure(int result) {
     }
 }
 
-int Import(const QString& csvPath, bool verbose) {
+int Import(const DpmArguments& a) {
+    const QString& csvPath = a.files[0];
+    const bool verbose = a.verbose;
     int entries = 0;
     dm::ImportRefusal refusal;
-    const int imported =
-        dm::ImportCsvWithReason(csvPath, dm::BinaryMapFile(), entries, verbose, &Print, refusal);
+    dm::SkippedLines skipped;
+    const int imported = dm::ImportCsvWithReason(csvPath, dm::BinaryMapFile(), entries, verbose,
+                                                 &Print, refusal, &skipped);
+    dpm::PrintSkipped(csvPath, skipped);
     if (imported != dm::ImportOk) {
         // Why, and where, whatever the mode: the log's own messages say it only in part.
         PrintRefusal(csvPath, refusal);
@@ -61,7 +67,10 @@ int Import(const QString& csvPath, bool verbose) {
 
 // Decodes the records the way the map reception does: S0 and data records are accepted, S5
 // must count the data records, a termination record completes the map.
-int Export(const QString& srecPath, const QString& csvPath, bool verbose) {
+int Export(const DpmArguments& a) {
+    const QString& srecPath = a.files[0];
+    const QString& csvPath = a.files[1];
+    const bool verbose = a.verbose;
     QFile file(srecPath);
     if (!file.open(QIODevice::ReadOnly)) {
         Print(QStringLiteral("Open failed - \"%1\"\n").arg(srecPath));
@@ -103,6 +112,21 @@ int Export(const QString& srecPath, const QString& csvPath, bool verbose) {
     return result == dm::CsvExportOk ? 0 : 6 - result;  // 7, 8, 9
 }
 
+struct DpmCommand {
+    DpmCommandForm form;
+    int (*run)(const DpmArguments&);
+};
+
+const DpmCommand kCommands[] = {
+    {{"import", 1, false, false}, &Import},      {{"export", 2, false, false}, &Export},
+    {{"stats", 1, true, false}, &RunDpmStats},   {{"diff", 2, true, false}, &RunDpmDiff},
+    {{"render", 2, false, true}, &RunDpmRender},
+};
+
+bool IsHelp(const QString& argument) {
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
+}
+
 }  // namespace
 
 QString DpmHelpText() {
@@ -112,8 +136,8 @@ QString DpmHelpText() {
         "       tarnel dpm [--verbose] stats FILE.csv [--json]\n"
         "       tarnel dpm [--verbose] diff OLD.csv NEW.csv [--json]\n"
         "       tarnel dpm [--verbose] render FILE.csv OUT.png [--size N] [--compare OLD.csv]\n"
-        "Defect-map files without a window or a camera. Options go before the command;\n"
-        "--json, --size and --compare after it.\n"
+        "Defect-map files without a window or a camera. --verbose and --json go before\n"
+        "or after the command word, --size and --compare after it.\n"
         "\n"
         "  import FILE.csv    check the CSV map and write \"Defective Pixels Map.bin\" and\n"
         "                     \"Defective Pixels Map.srec\" (the file a download sends) into\n"
@@ -124,13 +148,15 @@ QString DpmHelpText() {
         "                     as CSV (OUT.csv is replaced only when complete)\n"
         "  stats FILE.csv     the entries and duplicates, defects per 512 x 512 tile,\n"
         "                     clusters (8-connected groups of 2 or more defects) with their\n"
-        "                     sizes and boxes, line defects (columns and rows of 16 or more),\n"
-        "                     the largest cluster and the worst column\n"
+        "                     sizes and boxes, line defects with where they start and their\n"
+        "                     length, the largest cluster and the worst column\n"
         "  diff OLD.csv NEW.csv\n"
         "                     the defects added and removed, and how the statistics changed\n"
         "  render FILE.csv OUT.png\n"
         "                     the sensor as a picture: every defect marked however small the\n"
-        "                     picture, clusters and line defects outlined, a legend below\n"
+        "                     picture, clusters outlined, line defects marked at the edge, a\n"
+        "                     legend below; written in the format OUT's suffix names (png,\n"
+        "                     jpg, bmp, ...; PNG without a suffix)\n"
         "  --json             stats and diff as JSON on stdout\n"
         "  --size N           the sensor's side in the picture, 64 ~ 5120 pixels (1024)\n"
         "  --compare OLD.csv  colour the defects added since OLD.csv orange, those removed\n"
@@ -138,12 +164,17 @@ QString DpmHelpText() {
         "  --verbose          also print the messages of factory mode\n"
         "  --help             show this text\n"
         "\n"
+        "A line defect is a run of 16 or more defects along one column or row, as a\n"
+        "failing column or row line leaves it: one good pixel between two defects does\n"
+        "not end a run, two do. Defects merely scattered along a line are no line defect.\n"
+        "\n"
         "The CSV map (8-bit text, LF or CR LF line ends, lines of at most 1023 characters):\n"
         "  VZ-700 CMOS Camera Defective Pixels N            the header: N entries follow\n"
         "  (Horizental Pixel Number, Vertical Line Number)  the caption, as written\n"
         "  x,y                                              one line per defective pixel\n"
         "x is the column and y the line, decimal, each 0 ~ 5119; at most 50000 entries.\n"
-        "Other lines (the caption, empty lines, lines not of the form x,y) are skipped.\n"
+        "Other lines (the caption, empty lines, lines not of the form x,y) are skipped;\n"
+        "those not of the form x,y are counted on stderr, the first named with its line.\n"
         "\n"
         "Messages go to stderr, what stats and diff find to stdout. Exit status: 0 on\n"
         "success; import: 1 cannot open the CSV, 2 coordinate out of range or too many\n"
@@ -153,38 +184,45 @@ QString DpmHelpText() {
         "large, 3 cannot create the S-record file; export: 1 cannot read the S-records,\n"
         "4 invalid record, 5 record count error, 6 no termination record, 7 header without a\n"
         "count, 8 header counts more entries than received, 9 cannot write the CSV; 64 wrong\n"
-        "usage (as for tarnel and tarnel camera). stats and render: as import for a map\n"
-        "file refused, render 9 cannot write the picture. diff: 0 the maps hold the same\n"
-        "defects, 1 they differ, 2 a map file refused.\n");
+        "usage (as for tarnel and tarnel camera; render also for a suffix that names no\n"
+        "picture format). stats and render: as import for a map file refused, render 9\n"
+        "cannot write the picture. diff: 0 the maps hold the same defects, 1 they differ,\n"
+        "2 a map file refused.\n");
 }
 
 int RunDpmCommand(const QStringList& arguments) {
-    // Options go before the command word; everything after it is the command's arguments.
+    // Options before the command word; --verbose and --json are taken after it too.
     qsizetype i = 2;
-    bool verbose = false;
+    DpmArguments before;
     for (; i < arguments.size() && arguments[i].startsWith(QLatin1Char('-')); ++i) {
-        if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h")) {
+        const QString& option = arguments[i];
+        if (IsHelp(option)) {
             std::fputs(DpmHelpText().toLocal8Bit().constData(), stdout);
             return 0;
         }
-        if (arguments[i] != QLatin1String("--verbose") && arguments[i] != QLatin1String("-v")) {
-            Print(QStringLiteral("tarnel dpm: unknown option \"%1\"\n").arg(arguments[i]) +
+        if (option == QLatin1String("--verbose") || option == QLatin1String("-v")) {
+            before.verbose = true;
+        } else if (option == QLatin1String("--json")) {
+            before.json = true;
+        } else {
+            Print(QStringLiteral("tarnel dpm: unknown option \"%1\"\n").arg(option) +
                   DpmHelpText());
             return kUsageExit;
         }
-        verbose = true;
     }
     const QStringList args = arguments.mid(i);
-    if (args.size() == 2 && args[0] == QLatin1String("import")) return Import(args[1], verbose);
-    if (args.size() == 3 && args[0] == QLatin1String("export"))
-        return Export(args[1], args[2], verbose);
-    // The map views take options of their own after the command word.
-    if (!args.isEmpty() && args[0] == QLatin1String("stats"))
-        return RunDpmStats(args.mid(1), verbose);
-    if (!args.isEmpty() && args[0] == QLatin1String("diff"))
-        return RunDpmDiff(args.mid(1), verbose);
-    if (!args.isEmpty() && args[0] == QLatin1String("render"))
-        return RunDpmRender(args.mid(1), verbose);
+    for (const DpmCommand& command : kCommands) {
+        if (args.isEmpty() || args[0] != QLatin1String(command.form.name)) continue;
+        const QStringList rest = args.mid(1);
+        // `tarnel dpm stats --help` helps too; after "--" it is a file's name.
+        const qsizetype end = rest.indexOf(QStringLiteral("--"));
+        if (std::any_of(rest.begin(), end < 0 ? rest.end() : rest.begin() + end, IsHelp)) {
+            std::fputs(DpmHelpText().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        const auto parsed = ParseDpmArguments(command.form, rest, before);
+        return parsed ? command.run(*parsed) : kUsageExit;
+    }
     Print(QStringLiteral("tarnel dpm: wrong arguments\n") + DpmHelpText());
     return kUsageExit;
 }

@@ -1,5 +1,5 @@
-// How `tarnel dpm` speaks: messages on stderr, and a refused map file named with the line at
-// fault, the way compilers point at a line.
+// How `tarnel dpm` speaks: messages on stderr, and a refused map file or its lines skipped named
+// with the line, the way compilers point at a line.
 #pragma once
 
 #include <QString>
@@ -11,5 +11,7 @@ namespace tarnel::dpm {
 void Print(const QString& text);
 // "tarnel dpm: FILE:LINE: reason" (without ":LINE" when no line is at fault).
 void PrintRefusal(const QString& path, const defectmap::ImportRefusal& refusal);
+// "tarnel dpm: FILE:LINE: N lines skipped, ...", nothing when none was.
+void PrintSkipped(const QString& path, const defectmap::SkippedLines& skipped);
 
 }  // namespace tarnel::dpm

@@ -1,6 +1,5 @@
 #include "app/dpm_views.h"
 
-#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,10 +8,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/dpm_arguments.h"
 #include "app/dpm_command.h"
 #include "app/dpm_messages.h"
 #include "app/map_picture.h"
-#include "base/numbers.h"
 #include "defectmap/map_stats.h"
 
 namespace tarnel {
@@ -28,64 +27,14 @@ void Out(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stdout);
 }
 
-// The arguments after the command word: its files and the options it takes.
-struct ViewArguments {
-    QStringList files;
-    bool json = false;
-    int size = kDefaultPictureSize;
-    QString compare;
-};
-
-struct ViewCommand {
-    const char* name;
-    int files;
-    bool json;     // takes --json
-    bool picture;  // takes --size and --compare
-};
-
-std::optional<ViewArguments> Parse(const ViewCommand& command, const QStringList& args) {
-    const auto usage = [&](const QString& error) {
-        dpm::Print(QStringLiteral("tarnel dpm %1: %2\n").arg(QLatin1String(command.name), error) +
-                   DpmHelpText());
-        return std::nullopt;
-    };
-    QCommandLineParser parser;
-    const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("N"));
-    const QCommandLineOption compare(QStringLiteral("compare"), QString(), QStringLiteral("FILE"));
-    if (command.json) parser.addOption(json);
-    if (command.picture) parser.addOptions({size, compare});
-    if (!parser.parse(QStringList{QStringLiteral("tarnel")} + args))
-        return usage(parser.errorText());
-    ViewArguments a;
-    a.files = parser.positionalArguments();
-    if (a.files.size() != command.files)
-        return usage(QStringLiteral("wrong number of files (%1 wanted)").arg(command.files));
-    a.json = command.json && parser.isSet(json);
-    if (command.picture && parser.isSet(size)) {
-        const QString text = parser.value(size);
-        const QByteArray digits = text.toLatin1();
-        const bool allDigits =
-            !digits.isEmpty() &&
-            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const int n = allDigits ? ReadDecimal(digits.constData()).value_or(0) : 0;
-        if (n < kMinPictureSize || n > kMaxPictureSize)
-            return usage(QStringLiteral("--size \"%1\": a number of pixels from %2 to %3")
-                             .arg(text)
-                             .arg(kMinPictureSize)
-                             .arg(kMaxPictureSize));
-        a.size = n;
-    }
-    if (command.picture) a.compare = parser.value(compare);
-    return a;
-}
-
-// Reads a map file the way the import does; on a refusal says why and gives the import's exit
-// status.
+// Reads a map file the way the import does; says which lines it skipped, and on a refusal why,
+// giving the import's exit status.
 std::optional<Entries> ReadMap(const QString& path, bool verbose, int& status) {
     Entries entries;
     dm::ImportRefusal refusal;
-    const int result = dm::ReadMapFile(path, entries, refusal, &dpm::Print, verbose);
+    dm::SkippedLines skipped;
+    const int result = dm::ReadMapFile(path, entries, refusal, &dpm::Print, verbose, &skipped);
+    dpm::PrintSkipped(path, skipped);
     if (result == dm::ImportOk) return entries;
     dpm::PrintRefusal(path, refusal);
     status = -result;
@@ -132,6 +81,30 @@ QString WorstColumnText(const dm::MapStats& s) {
                  : QStringLiteral("none");
 }
 
+QString LineDefectCaption() {
+    return QStringLiteral(
+               "Line defects (runs of %1 or more defects in a column or row, %2-pixel "
+               "gaps bridged)")
+        .arg(dm::kLineDefectMinimum)
+        .arg(dm::kLineDefectGap);
+}
+
+QString LineDefectText(const dm::LineDefect& l) {
+    const bool column = l.axis == dm::LineDefect::Axis::Column;
+    return QStringLiteral("%1 = %2: from %3 = %4, %5 pixels, %6 defects")
+        .arg(QLatin1String(column ? "column x" : "row y"))
+        .arg(l.index, 4)
+        .arg(QLatin1Char(column ? 'y' : 'x'))
+        .arg(l.start)
+        .arg(l.length)
+        .arg(l.count);
+}
+
+QString LargestLineDefectText(const dm::MapStats& s) {
+    const dm::LineDefect* l = s.LargestLineDefect();
+    return l ? LineDefectText(*l).simplified() : QStringLiteral("none");
+}
+
 QString StatsText(const QString& path, const dm::MapStats& s) {
     QString text = QStringLiteral("%1: %2 entries, %3 duplicates, %4 distinct defects\n")
                        .arg(path)
@@ -148,27 +121,25 @@ QString StatsText(const QString& path, const dm::MapStats& s) {
         text +=
             QStringLiteral("  %1 defects  %2\n").arg(s.clusters[i].size, 5).arg(Box(s.clusters[i]));
     text += More(s.clusters.size());
-    text += QStringLiteral("Line defects (%1 or more defects): columns %2, rows %3\n")
-                .arg(dm::kLineDefectMinimum)
-                .arg(s.columns.size())
-                .arg(s.rows.size());
-    const auto lines = [&](const std::vector<dm::LineDefect>& list, const char* what) {
-        for (std::size_t i = 0; i < list.size() && i < kListedAtMost; ++i)
-            text += QStringLiteral("  %1 = %2: %3 defects\n")
-                        .arg(QLatin1String(what))
-                        .arg(list[i].index, 4)
-                        .arg(list[i].count);
-        text += More(list.size());
-    };
-    lines(s.columns, "column x");
-    lines(s.rows, "row y");
+    text +=
+        LineDefectCaption() +
+        QStringLiteral(": %1 in columns, %2 in rows\n").arg(s.columns.size()).arg(s.rows.size());
+    for (const auto* list : {&s.columns, &s.rows}) {
+        for (std::size_t i = 0; i < list->size() && i < kListedAtMost; ++i)
+            text += QStringLiteral("  %1\n").arg(LineDefectText((*list)[i]));
+        text += More(list->size());
+    }
     text += QStringLiteral("Largest cluster: %1\nWorst column: %2\n")
                 .arg(LargestClusterText(s), WorstColumnText(s));
     return text;
 }
 
-QJsonObject JsonLine(const dm::LineDefect& line, const char* key) {
-    return {{QLatin1String(key), line.index}, {QStringLiteral("count"), line.count}};
+QJsonObject JsonLine(const dm::LineDefect& line) {
+    const bool column = line.axis == dm::LineDefect::Axis::Column;
+    return {{QLatin1String(column ? "column" : "row"), line.index},
+            {QStringLiteral("start"), line.start},
+            {QStringLiteral("length"), line.length},
+            {QStringLiteral("count"), line.count}};
 }
 
 QJsonObject JsonCluster(const dm::Cluster& c) {
@@ -189,22 +160,26 @@ QJsonObject JsonStats(const dm::MapStats& s) {
     }
     QJsonArray clusters, columns, rows;
     for (const dm::Cluster& c : s.clusters) clusters.append(JsonCluster(c));
-    for (const dm::LineDefect& l : s.columns) columns.append(JsonLine(l, "column"));
-    for (const dm::LineDefect& l : s.rows) rows.append(JsonLine(l, "row"));
+    for (const dm::LineDefect& l : s.columns) columns.append(JsonLine(l));
+    for (const dm::LineDefect& l : s.rows) rows.append(JsonLine(l));
     const dm::Cluster* largest = s.LargestCluster();
-    return {
-        {QStringLiteral("entries"), s.entries},
-        {QStringLiteral("duplicates"), s.duplicates},
-        {QStringLiteral("defects"), s.distinct},
-        {QStringLiteral("tile_size"), dm::kTileSize},
-        {QStringLiteral("tiles"), tiles},
-        {QStringLiteral("clusters"), clusters},
-        {QStringLiteral("columns"), columns},
-        {QStringLiteral("rows"), rows},
-        {QStringLiteral("largest_cluster"),
-         largest ? QJsonValue(JsonCluster(*largest)) : QJsonValue()},
-        {QStringLiteral("worst_column"),
-         s.worstColumn.count > 0 ? QJsonValue(JsonLine(s.worstColumn, "column")) : QJsonValue()}};
+    return {{QStringLiteral("entries"), s.entries},
+            {QStringLiteral("duplicates"), s.duplicates},
+            {QStringLiteral("defects"), s.distinct},
+            {QStringLiteral("tile_size"), dm::kTileSize},
+            {QStringLiteral("tiles"), tiles},
+            {QStringLiteral("clusters"), clusters},
+            {QStringLiteral("line_defect_minimum"), dm::kLineDefectMinimum},
+            {QStringLiteral("line_defect_gap"), dm::kLineDefectGap},
+            {QStringLiteral("columns"), columns},
+            {QStringLiteral("rows"), rows},
+            {QStringLiteral("largest_cluster"),
+             largest ? QJsonValue(JsonCluster(*largest)) : QJsonValue()},
+            {QStringLiteral("worst_column"),
+             s.worstColumn.count > 0
+                 ? QJsonValue(QJsonObject{{QStringLiteral("column"), s.worstColumn.index},
+                                          {QStringLiteral("count"), s.worstColumn.count}})
+                 : QJsonValue()}};
 }
 
 QJsonArray JsonPoints(const Entries& entries) {
@@ -249,8 +224,8 @@ QString DiffText(const QString& older, const QString& newer, const dm::MapDiff& 
         {"distinct defects", a.distinct, b.distinct},
         {"clusters", int(a.clusters.size()), int(b.clusters.size())},
         {"largest cluster", largest(a), largest(b)},
-        {"line defect columns", int(a.columns.size()), int(b.columns.size())},
-        {"line defect rows", int(a.rows.size()), int(b.rows.size())},
+        {"line defects in columns", int(a.columns.size()), int(b.columns.size())},
+        {"line defects in rows", int(a.rows.size()), int(b.rows.size())},
         {"worst column's defects", a.worstColumn.count, b.worstColumn.count},
     };
     text += QStringLiteral("%1%2%3%4\n")
@@ -267,9 +242,11 @@ QString DiffText(const QString& older, const QString& newer, const dm::MapDiff& 
                 .arg(r.after, 8)
                 .arg(change > 0 ? QStringLiteral("+%1").arg(change) : QString::number(change), 8);
     }
-    text += QStringLiteral("Largest cluster: %1 -> %2\nWorst column: %3 -> %4\n")
-                .arg(LargestClusterText(a), LargestClusterText(b), WorstColumnText(a),
-                     WorstColumnText(b));
+    text += QStringLiteral(
+                "Largest cluster: %1 -> %2\nLargest line defect: %3 -> %4\n"
+                "Worst column: %5 -> %6\n")
+                .arg(LargestClusterText(a), LargestClusterText(b), LargestLineDefectText(a),
+                     LargestLineDefectText(b), WorstColumnText(a), WorstColumnText(b));
     return text;
 }
 
@@ -291,35 +268,31 @@ auto WithGuiApplication(Work work) {
 
 }  // namespace
 
-int RunDpmStats(const QStringList& args, bool verbose) {
-    const auto a = Parse({"stats", 1, true, false}, args);
-    if (!a) return kUsageExit;
+int RunDpmStats(const DpmArguments& a) {
     int status = 0;
-    const auto entries = ReadMap(a->files[0], verbose, status);
+    const auto entries = ReadMap(a.files[0], a.verbose, status);
     if (!entries) return status;
     const dm::MapStats stats = dm::ComputeMapStats(*entries);
-    if (a->json) {
+    if (a.json) {
         QJsonObject o = JsonStats(stats);
-        o.insert(QStringLiteral("file"), a->files[0]);
+        o.insert(QStringLiteral("file"), a.files[0]);
         PrintJson(o);
     } else {
-        Out(StatsText(a->files[0], stats));
+        Out(StatsText(a.files[0], stats));
     }
     return 0;
 }
 
-int RunDpmDiff(const QStringList& args, bool verbose) {
-    const auto a = Parse({"diff", 2, true, false}, args);
-    if (!a) return kUsageExit;
+int RunDpmDiff(const DpmArguments& a) {
     int status = 0;
-    const auto older = ReadMap(a->files[0], verbose, status);
+    const auto older = ReadMap(a.files[0], a.verbose, status);
     if (!older) return DpmDiffError;
-    const auto newer = ReadMap(a->files[1], verbose, status);
+    const auto newer = ReadMap(a.files[1], a.verbose, status);
     if (!newer) return DpmDiffError;
     const dm::MapDiff d = dm::CompareMaps(*older, *newer);
-    if (a->json) {
-        PrintJson({{QStringLiteral("old"), a->files[0]},
-                   {QStringLiteral("new"), a->files[1]},
+    if (a.json) {
+        PrintJson({{QStringLiteral("old"), a.files[0]},
+                   {QStringLiteral("new"), a.files[1]},
                    {QStringLiteral("equal"), d.Equal()},
                    {QStringLiteral("added"), JsonPoints(d.added)},
                    {QStringLiteral("removed"), JsonPoints(d.removed)},
@@ -327,35 +300,40 @@ int RunDpmDiff(const QStringList& args, bool verbose) {
                    {QStringLiteral("old_stats"), JsonStats(d.before)},
                    {QStringLiteral("new_stats"), JsonStats(d.after)}});
     } else {
-        Out(DiffText(a->files[0], a->files[1], d));
+        Out(DiffText(a.files[0], a.files[1], d));
     }
     return d.Equal() ? DpmDiffEqual : DpmDiffDiffer;
 }
 
-int RunDpmRender(const QStringList& args, bool verbose) {
-    const auto a = Parse({"render", 2, false, true}, args);
-    if (!a) return kUsageExit;
-    int status = 0;
-    const auto entries = ReadMap(a->files[0], verbose, status);
-    if (!entries) return status;
-    std::optional<dm::MapDiff> compare;
-    if (!a->compare.isEmpty()) {
-        const auto older = ReadMap(a->compare, verbose, status);
-        if (!older) return status;
-        compare = dm::CompareMaps(*older, *entries);
-    }
-    const dm::MapStats stats = compare ? compare->after : dm::ComputeMapStats(*entries);
-    const QString& out = a->files[1];
-    const QString error = WithGuiApplication([&] {
-        const QImage image = RenderMap(stats, *entries, a->size, compare ? &*compare : nullptr);
-        return SaveMapPicture(image, out);
+int RunDpmRender(const DpmArguments& a) {
+    const QString& out = a.files[1];
+    // All of it in the application the picture's text needs; the name's format is checked
+    // first, so a wrong name costs no reading and writes nothing.
+    return WithGuiApplication([&] {
+        if (PictureFormat(out).isEmpty()) {
+            dpm::Print(
+                QStringLiteral("tarnel dpm render: \"%1\": %2\n").arg(out, NoPictureFormat(out)) +
+                DpmHelpText());
+            return kUsageExit;
+        }
+        int status = 0;
+        const auto entries = ReadMap(a.files[0], a.verbose, status);
+        if (!entries) return status;
+        std::optional<dm::MapDiff> compare;
+        if (!a.compare.isEmpty()) {
+            const auto older = ReadMap(a.compare, a.verbose, status);
+            if (!older) return status;
+            compare = dm::CompareMaps(*older, *entries);
+        }
+        const dm::MapStats stats = compare ? compare->after : dm::ComputeMapStats(*entries);
+        const QImage image = RenderMap(stats, *entries, a.size, compare ? &*compare : nullptr);
+        if (const QString error = SaveMapPicture(image, out); !error.isEmpty()) {
+            dpm::Print(QStringLiteral("tarnel dpm: cannot write \"%1\": %2\n").arg(out, error));
+            return kDpmCannotWritePicture;
+        }
+        dpm::Print(QStringLiteral("%1: the sensor at %2 x %2 pixels\n").arg(out).arg(a.size));
+        return 0;
     });
-    if (!error.isEmpty()) {
-        dpm::Print(QStringLiteral("tarnel dpm: cannot write \"%1\": %2\n").arg(out, error));
-        return kDpmCannotWritePicture;
-    }
-    dpm::Print(QStringLiteral("%1: the sensor at %2 x %2 pixels\n").arg(out).arg(a->size));
-    return 0;
 }
 
 }  // namespace tarnel

@@ -1,9 +1,9 @@
 // `tarnel dpm stats`, `diff` and `render`: what a map file says, how two differ, and its
-// picture, read with the import's rules and messages. Each takes the arguments after its command
-// word and returns the process's exit status.
+// picture, read with the import's rules and messages. Each takes its parsed arguments and
+// returns the process's exit status.
 #pragma once
 
-#include <QStringList>
+#include "app/dpm_arguments.h"
 
 namespace tarnel {
 
@@ -15,11 +15,11 @@ enum DpmDiffStatus : int {
 };
 
 // Exit status of `dpm render` when the picture cannot be written (a map file refused has the
-// import's status).
+// import's status, a file name asking for no format Qt writes is wrong usage).
 constexpr int kDpmCannotWritePicture = 9;
 
-int RunDpmStats(const QStringList& args, bool verbose);
-int RunDpmDiff(const QStringList& args, bool verbose);
-int RunDpmRender(const QStringList& args, bool verbose);
+int RunDpmStats(const DpmArguments& args);
+int RunDpmDiff(const DpmArguments& args);
+int RunDpmRender(const DpmArguments& args);
 
 }  // namespace tarnel

@@ -3,9 +3,12 @@
 #include "app/map_picture.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImageWriter>
 #include <QPainter>
+#include <QStringList>
 #include <algorithm>
 #include <cstring>
 
@@ -18,8 +21,9 @@ namespace dm = defectmap;
 namespace {
 
 constexpr int kOutlineGap = 2;  // picture pixels between a defect and its outline
-// Changes get dots where a picture pixel holds this many sensor pixels a side or more.
-constexpr int kChangeDotFrom = 3;
+// Lone defects and changes get dots where a picture pixel holds this many sensor pixels a side or
+// more.
+constexpr int kDotFrom = 3;
 
 // One legend entry: a swatch (filled, outlined, a tick or none) and its text.
 struct LegendItem {
@@ -49,10 +53,13 @@ std::vector<LegendItem> LegendItems(const dm::MapStats& stats, const dm::MapDiff
     }
     items.push_back({LegendItem::Outlined, kCluster,
                      Counted(qsizetype(stats.clusters.size()), "cluster", "clusters")});
-    // Marked in the strips beside the sensor.
-    items.push_back({LegendItem::Tick, kLineDefect,
-                     Counted(qsizetype(stats.columns.size() + stats.rows.size()),
-                             "line defect (edge mark)", "line defects (edge marks)")});
+    // Marked in the strips beside the sensor; where they run, told for the largest.
+    const qsizetype lines = qsizetype(stats.columns.size() + stats.rows.size());
+    QString lineText = Counted(lines, "line defect (edge mark)", "line defects (edge marks)");
+    if (const dm::LineDefect* largest = stats.LargestLineDefect())
+        lineText += (lines == 1 ? QStringLiteral(": %1") : QStringLiteral(", the largest %1"))
+                        .arg(LineDefectPlace(*largest));
+    items.push_back({LegendItem::Tick, kLineDefect, lineText});
     // In the C locale, as every number the tool writes.
     const QString scale = QString::number(double(dm::kSensorSize) / size, 'g', 3);
     items.push_back({LegendItem::None, kText,
@@ -184,13 +191,15 @@ void DrawSensor(QImage& image, const dm::MapStats& stats, const std::vector<std:
     for (const dm::Cluster& c : stats.clusters)
         Outline(image, size, PictureCoordinate(c.left, size), PictureCoordinate(c.top, size),
                 PictureCoordinate(c.right, size), PictureCoordinate(c.bottom, size), kCluster);
+    const int halo = PictureCoordinate(kDotFrom, size) == 0 ? 1 : 0;
     if (!compare) {
         Mark(image, size, entries, kDefect);
+        // A cluster's defects have their outline; a lone one has only its dot.
+        if (halo > 0) Mark(image, size, dm::LoneDefects(entries), kDefect, halo);
         return;
     }
     // What changed is drawn last, so it shows where a picture pixel holds more than one kind.
-    // Scaled down, a change is a 3 x 3 dot: one pixel of colour is hard to see among grey ones.
-    const int halo = PictureCoordinate(kChangeDotFrom, size) == 0 ? 1 : 0;
+    // Scaled down, a change is a dot: one pixel of colour is hard to see among grey ones.
     Mark(image, size, entries, kUnchanged);
     Mark(image, size, compare->removed, kRemoved, halo);
     Mark(image, size, compare->added, kAdded, halo);
@@ -249,13 +258,42 @@ QImage RenderMap(const dm::MapStats& stats, const std::vector<std::uint32_t>& en
     return image;
 }
 
+QString LineDefectPlace(const dm::LineDefect& line) {
+    const bool column = line.axis == dm::LineDefect::Axis::Column;
+    return QStringLiteral("%1 %2, %3 %4\u2013%5")
+        .arg(QLatin1Char(column ? 'x' : 'y'))
+        .arg(line.index)
+        .arg(QLatin1Char(column ? 'y' : 'x'))
+        .arg(line.start)
+        .arg(line.End());
+}
+
+QByteArray PictureFormat(const QString& path) {
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8();
+    if (suffix.isEmpty()) return QByteArrayLiteral("png");
+    return QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+QString NoPictureFormat(const QString& path) {
+    QStringList formats;
+    for (const QByteArray& f : QImageWriter::supportedImageFormats())
+        formats << QString::fromLatin1(f).toLower();
+    formats.sort();
+    formats.removeDuplicates();
+    return QStringLiteral("no picture format for the suffix \".%1\"; one of %2, or none for PNG")
+        .arg(QFileInfo(path).suffix(), formats.join(QStringLiteral(", ")));
+}
+
 QString SaveMapPicture(const QImage& image, const QString& path) {
-    QByteArray png;
-    QBuffer buffer(&png);
+    const QByteArray format = PictureFormat(path);
+    if (format.isEmpty()) return NoPictureFormat(path);
+    QByteArray data;
+    QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
-        return QStringLiteral("cannot make a PNG image");
-    if (const int error = dm::WriteOperatorFile(path, png); error != 0)
+    QImageWriter writer(&buffer, format);
+    if (image.isNull() || !writer.write(image))
+        return QStringLiteral("cannot make a %1 image").arg(QString::fromLatin1(format.toUpper()));
+    if (const int error = dm::WriteOperatorFile(path, data); error != 0)
         return QString::fromLocal8Bit(std::strerror(error));
     return {};
 }

@@ -45,14 +45,29 @@ constexpr int LineMarkStrip(int size) {
 // The map `entries` with its `stats` at size x size pixels (size within kMinPictureSize ..
 // kMaxPictureSize): the sensor at the top left, the line-defect strips right of and below it,
 // and with `withLegend` a legend below them.
-// With `compare` (whose `after` is `stats` and whose newer map is `entries`) the defects are
-// coloured as added, removed or unchanged; scaled down by 3 or more, a change is a 3 x 3 dot
-// centred on its pixel, drawn over the unchanged, and an added one over a removed one.
+// Scaled down by 3 or more, a lone defect (no defective neighbour, so no cluster outline around
+// it) is a 3 x 3 dot centred on its pixel: one pixel alone is easily missed, and on the tile grid
+// it is lost. With `compare` (whose `after` is `stats` and whose newer map is `entries`) the
+// defects are coloured as added, removed or unchanged; scaled down so, every change is such a
+// dot, drawn over the unchanged, and an added one over a removed one.
 QImage RenderMap(const defectmap::MapStats& stats, const std::vector<std::uint32_t>& entries,
                  int size, const defectmap::MapDiff* compare = nullptr, bool withLegend = true);
 
-// Writes `image` as PNG to `path` the way the CSV export writes its file (a failure leaves any
-// previous file as it was). Empty on success, else why not.
+// Where a line defect lies, as the legend and the viewer name it: "x 3700, y 800–839" for a
+// column's, "y 7, x 0–30" for a row's.
+QString LineDefectPlace(const defectmap::LineDefect& line);
+
+// The image format a picture file's name asks for: its suffix in lower case where Qt writes that
+// format ("jpg", "bmp"), "png" for a name without one (/dev/stdout); empty for a suffix that
+// names no format Qt writes.
+QByteArray PictureFormat(const QString& path);
+// Why no picture is written to `path` when PictureFormat has none: the suffix and the formats
+// there are.
+QString NoPictureFormat(const QString& path);
+
+// Writes `image` to `path` in the format its name asks for (PictureFormat) the way the CSV
+// export writes its file (a failure leaves any previous file as it was). Empty on success, else
+// why not.
 QString SaveMapPicture(const QImage& image, const QString& path);
 
 }  // namespace tarnel

@@ -105,6 +105,7 @@ public:
             if (m_verbose)
                 m_log(QStringLiteral("skip \"%1\"\n")
                           .arg(Latin1(line).replace(QChar(0), QLatin1String("\\0"))));
+            if (m_lines != 2 || line != kCaption) Skip(line);
             return ImportOk;
         }
         const int x = FieldValue(field1);
@@ -131,6 +132,8 @@ public:
         return RefuseLongLine();
     }
 
+    const SkippedLines& Skipped() const { return m_skipped; }
+
     // At the end of the input.
     int Finish() {
         if (m_lines == 0) {
@@ -152,6 +155,12 @@ public:
     }
 
 private:
+    void Skip(const QByteArray& line) {
+        if (m_skipped.count++ > 0) return;
+        m_skipped.firstLine = m_lines;
+        m_skipped.firstText = QByteArray(line.data(), line.size());  // the line is borrowed
+    }
+
     int RefuseLongLine() {
         m_log(QStringLiteral("line too long : line %1, more than %2 characters\n")
                   .arg(QString::number(m_lines), QString::number(kMaxLineLength)));
@@ -175,11 +184,13 @@ private:
     ImportRefusal* m_refusal;
     int m_lines = 0;
     int m_headerCount = 0;
+    SkippedLines m_skipped;
 };
 
 // Feeds the file's lines (LF or CR LF ends; a last line without an end counts too) to the
 // parser, holding no more than one line: a line that grows past the limit ends it at once,
-// whatever follows. The parser's result, or ImportCannotOpen with `error` on a read error.
+// whatever follows. ImportOk at the end of the file (the parser not yet finished), the parser's
+// result that ended it early, or ImportCannotOpen with `error` on a read error.
 int FeedLines(std::FILE* file, CsvMapParser& parser, int& error) {
     char chunk[16384];
     char line[kMaxLineLength + 1];  // the longest line with its CR
@@ -207,9 +218,8 @@ int FeedLines(std::FILE* file, CsvMapParser& parser, int& error) {
         error = errno ? errno : EIO;
         return ImportCannotOpen;
     }
-    if (open)
-        if (const int result = parser.Line(line, length); result != ImportOk) return result;
-    return parser.Finish();
+    if (open) return parser.Line(line, length);
+    return ImportOk;
 }
 
 // The entries as the binary map file holds them: 4 bytes each, little-endian.
@@ -228,6 +238,25 @@ bool WriteBinaryMap(int fd, const std::vector<std::uint32_t>& map) {
 }
 
 }  // namespace
+
+QString SkippedLinesText(const QString& path, const SkippedLines& skipped) {
+    constexpr qsizetype kShownAtMost = 60;  // characters of the line shown
+    QString shown;
+    for (const char c : skipped.firstText.left(kShownAtMost)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
+        else
+            shown += QChar(char16_t(byte));  // Latin-1, as the import reads the file
+    }
+    if (skipped.firstText.size() > kShownAtMost) shown += QStringLiteral("...");
+    const QString where = QStringLiteral("%1:%2: ").arg(path, QString::number(skipped.firstLine));
+    if (skipped.count == 1)
+        return where + QStringLiteral("a line skipped, not of the form x,y: \"%1\"").arg(shown);
+    return where + QStringLiteral("%1 lines skipped, not of the form x,y; the first: \"%2\"")
+                       .arg(skipped.count)
+                       .arg(shown);
+}
 
 int ParseCsvMap(const QByteArray& contents, std::vector<std::uint32_t>& map, bool verbose,
                 const Log& log, ImportRefusal* refusal) {
@@ -261,9 +290,10 @@ QString RefusalText(const QString& path, const ImportRefusal& refusal) {
 namespace {
 
 // The import's reading of the CSV file into `map`, without the path and "Failed to load": the
-// parser's result, ImportCannotOpen or ImportNoMemory.
+// parser's result, ImportCannotOpen or ImportNoMemory. Once the whole file is read, the lines
+// skipped go to `skipped` when given, else to the log.
 int ReadCsvFile(const QString& csvPath, std::vector<std::uint32_t>& map, bool verbose,
-                const Log& log, ImportRefusal& refusal) {
+                const Log& log, ImportRefusal& refusal, SkippedLines* skipped) {
     map.clear();
     // fopen rather than QFile because the failure message shows the system's reason code.
     errno = 0;
@@ -285,20 +315,29 @@ int ReadCsvFile(const QString& csvPath, std::vector<std::uint32_t>& map, bool ve
     CsvMapParser parser(map, verbose, log, &refusal);
     int error = 0;
     const int result = FeedLines(file.get(), parser, error);
-    return result == ImportCannotOpen ? cannotOpen(error) : result;
+    if (result != ImportOk) return result == ImportCannotOpen ? cannotOpen(error) : result;
+    // Before the count's check, which they may explain.
+    if (parser.Skipped().count > 0) {
+        if (skipped)
+            *skipped = parser.Skipped();
+        else
+            log(SkippedLinesText(csvPath, parser.Skipped()) + QLatin1Char('\n'));
+    }
+    return parser.Finish();
 }
 
 }  // namespace
 
 int ReadMapFile(const QString& path, std::vector<std::uint32_t>& entries, ImportRefusal& refusal,
-                const Log& log, bool verbose) {
-    const int result = ReadCsvFile(path, entries, verbose, log, refusal);
+                const Log& log, bool verbose, SkippedLines* skipped) {
+    const int result = ReadCsvFile(path, entries, verbose, log, refusal, skipped);
     if (result != ImportOk && verbose) log(QStringLiteral("Failed to load *.csv\n"));
     return result;
 }
 
 int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& entries,
-                        bool verbose, const Log& log, ImportRefusal& refusal) {
+                        bool verbose, const Log& log, ImportRefusal& refusal,
+                        SkippedLines* skipped) {
     entries = 0;
     log(csvPath + QLatin1Char('\n'));
     const auto finish = [&](int result) {
@@ -306,7 +345,7 @@ int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& 
         return result;
     };
     std::vector<std::uint32_t> map;
-    const int result = ReadCsvFile(csvPath, map, verbose, log, refusal);
+    const int result = ReadCsvFile(csvPath, map, verbose, log, refusal, skipped);
     if (result != ImportOk && result != ImportCountMismatch) return finish(result);
     if (verbose) log(QStringLiteral("BIN File Name : [%1]\n").arg(BinaryMapFile()));
 

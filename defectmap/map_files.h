@@ -64,18 +64,34 @@ struct ImportRefusal {
 // the way compilers point at a line: the command line and the map viewer both say it so.
 QString RefusalText(const QString& path, const ImportRefusal& refusal);
 
+// Lines the import passed over that nobody writes on purpose: not of the form x,y ("2;2",
+// " 12,34"), and neither empty nor the caption on line 2, which every exported map holds.
+struct SkippedLines {
+    int count = 0;
+    int firstLine = 0;     // the first one's number (the header is line 1)
+    QByteArray firstText;  // and its text, without its line end
+};
+
+// "PATH:LINE: 3 lines skipped, not of the form x,y; the first: "2;2"", LINE the first one's, on
+// one line: control characters are escaped and a long text is cut short.
+QString SkippedLinesText(const QString& path, const SkippedLines& skipped);
+
 // CSV import of `csvPath` (chosen by the caller) into the binary map file `binaryPath`. Logs the
 // path and the messages; the factory-mode ones ("skip", "out of range", "BIN File Name", "Failed
 // to load") only when `verbose`. `entries` receives N on success. 0 or an ImportResult code.
 // The file is read a line at a time and the import stops at the first decisive error, so an
 // endless or huge input costs no more than a map. More than kMaxEntries data lines or a line
 // longer than kMaxLineLength characters end the import with ImportOutOfRange and write no binary
-// file. The binary map file is opened with OpenIntermediateFile.
+// file. The binary map file is opened with OpenIntermediateFile. Lines skipped (SkippedLines)
+// are logged in every mode once the whole file is read; an import that stops early says why
+// instead.
 int ImportCsv(const QString& csvPath, const QString& binaryPath, int& entries, bool verbose,
               const Log& log);
-// The same import; on a refusal `refusal` says why and where.
+// The same import; on a refusal `refusal` says why and where, and with `skipped` the lines
+// skipped are handed there instead of logged, for a caller that says so its own way.
 int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& entries,
-                        bool verbose, const Log& log, ImportRefusal& refusal);
+                        bool verbose, const Log& log, ImportRefusal& refusal,
+                        SkippedLines* skipped = nullptr);
 
 constexpr int kMaxLineLength = 1023;  // CSV line, without its line end
 

@@ -91,18 +91,38 @@ std::vector<Cluster> FindClusters(const std::vector<std::uint32_t>& sorted) {
     return all;
 }
 
-// The lines holding kLineDefectMinimum or more, most first; and the worst line whatever its count.
-std::vector<LineDefect> LineDefects(const std::vector<int>& counts, LineDefect& worst) {
-    std::vector<LineDefect> lines;
-    worst = {};
-    for (int i = 0; i < static_cast<int>(counts.size()); ++i) {
-        const int count = counts[static_cast<std::size_t>(i)];
-        if (count > worst.count) worst = {i, count};
-        if (count >= kLineDefectMinimum) lines.push_back({i, count});
+// The line with most defects (the lowest index among equals), whatever its count.
+LineCount WorstLine(const std::vector<int>& counts) {
+    LineCount worst;
+    for (int i = 0; i < static_cast<int>(counts.size()); ++i)
+        if (counts[static_cast<std::size_t>(i)] > worst.count)
+            worst = {i, counts[static_cast<std::size_t>(i)]};
+    return worst;
+}
+
+// The runs along the lines of `keys` (sorted; a key holds its line's index in bits 31..16 and
+// the position along it in bits 15..0) that make line defects, most defects first.
+std::vector<LineDefect> LineDefects(const std::vector<std::uint32_t>& keys, LineDefect::Axis axis) {
+    std::vector<LineDefect> found;
+    LineDefect run{axis, -1, 0, 0, 0};
+    const auto close = [&] {
+        if (run.count >= kLineDefectMinimum) found.push_back(run);
+    };
+    for (const std::uint32_t key : keys) {
+        const int index = X(key);
+        const int position = Y(key);
+        if (index == run.index && position - run.End() <= kLineDefectGap + 1) {
+            run.length = position - run.start + 1;
+            ++run.count;
+            continue;
+        }
+        close();
+        run = {axis, index, position, 1, 1};
     }
-    std::stable_sort(lines.begin(), lines.end(),
+    close();
+    std::stable_sort(found.begin(), found.end(),
                      [](const LineDefect& a, const LineDefect& b) { return a.count > b.count; });
-    return lines;
+    return found;
 }
 
 MapStats StatsOfDistinct(const std::vector<std::uint32_t>& sorted, int entries) {
@@ -111,23 +131,54 @@ MapStats StatsOfDistinct(const std::vector<std::uint32_t>& sorted, int entries) 
     stats.distinct = static_cast<int>(sorted.size());
     stats.duplicates = entries - stats.distinct;
     std::vector<int> columns(kSensorSize, 0), rows(kSensorSize, 0);
+    std::vector<std::uint32_t> byRow;  // the defects as Entry(y, x): sorted, they run along rows
+    byRow.reserve(sorted.size());
     for (const std::uint32_t e : sorted) {
         const int x = X(e);
         const int y = Y(e);
         ++stats.tiles[static_cast<std::size_t>((y / kTileSize) * kTilesPerSide + x / kTileSize)];
         ++columns[static_cast<std::size_t>(x)];
         ++rows[static_cast<std::size_t>(y)];
+        byRow.push_back(Entry(y, x));
     }
-    stats.columns = LineDefects(columns, stats.worstColumn);
-    stats.rows = LineDefects(rows, stats.worstRow);
+    std::sort(byRow.begin(), byRow.end());
+    stats.columns = LineDefects(sorted, LineDefect::Axis::Column);
+    stats.rows = LineDefects(byRow, LineDefect::Axis::Row);
+    stats.worstColumn = WorstLine(columns);
+    stats.worstRow = WorstLine(rows);
     stats.clusters = FindClusters(sorted);
     return stats;
 }
 
 }  // namespace
 
+const LineDefect* MapStats::LargestLineDefect() const {
+    if (columns.empty()) return rows.empty() ? nullptr : &rows[0];
+    if (rows.empty()) return &columns[0];
+    return rows[0].count > columns[0].count ? &rows[0] : &columns[0];
+}
+
 MapStats ComputeMapStats(const std::vector<std::uint32_t>& entries) {
     return StatsOfDistinct(SortedDistinct(entries), static_cast<int>(entries.size()));
+}
+
+std::vector<std::uint32_t> LoneDefects(const std::vector<std::uint32_t>& entries) {
+    const std::vector<std::uint32_t> sorted = SortedDistinct(entries);
+    const auto holds = [&](int x, int y) {
+        return x >= 0 && x <= kMaxCoordinate && y >= 0 && y <= kMaxCoordinate &&
+               std::binary_search(sorted.begin(), sorted.end(), Entry(x, y));
+    };
+    std::vector<std::uint32_t> lone;
+    for (const std::uint32_t e : sorted) {
+        const int x = X(e);
+        const int y = Y(e);
+        bool alone = true;
+        for (int dx = -1; dx <= 1 && alone; ++dx)
+            for (int dy = -1; dy <= 1 && alone; ++dy)
+                alone = (dx == 0 && dy == 0) || !holds(x + dx, y + dy);
+        if (alone) lone.push_back(e);
+    }
+    return lone;
 }
 
 MapDiff CompareMaps(const std::vector<std::uint32_t>& older,

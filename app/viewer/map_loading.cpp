@@ -5,8 +5,10 @@ namespace tarnel {
 LoadedMap LoadMap(const QString& path) {
     LoadedMap map;
     map.path = path;
-    // The import's log lines go to the console of the main window; the viewer shows the refusal.
-    map.result = defectmap::ReadMapFile(path, map.entries, map.refusal, [](const QString&) {});
+    // The import's log lines go to the console of the main window; the viewer shows the refusal
+    // and the lines skipped.
+    map.result = defectmap::ReadMapFile(
+        path, map.entries, map.refusal, [](const QString&) {}, false, &map.skipped);
     if (map.Ok()) map.stats = defectmap::ComputeMapStats(map.entries);
     return map;
 }

@@ -13,6 +13,7 @@ struct LoadedMap {
     QString path;
     int result = defectmap::ImportCannotOpen;  // an ImportResult code
     defectmap::ImportRefusal refusal;
+    defectmap::SkippedLines skipped;
     std::vector<std::uint32_t> entries;
     defectmap::MapStats stats;
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "app/map_picture.h"
+
 namespace tarnel::map_summary {
 
 namespace dm = defectmap;
@@ -15,15 +17,14 @@ QString Count(int n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
-QString LineList(const std::vector<dm::LineDefect>& lines, const char* axis, const char* one,
-                 const char* many) {
-    QStringList names;
+QString LineList(const std::vector<dm::LineDefect>& lines, const char* one, const char* many) {
+    QStringList places;
     for (std::size_t i = 0; i < lines.size() && i < kListedLines; ++i)
-        names << QStringLiteral("%1 %2").arg(QLatin1String(axis)).arg(lines[i].index);
+        places << LineDefectPlace(lines[i]);
     if (lines.size() > kListedLines)
-        names << QStringLiteral("and %1 more").arg(lines.size() - kListedLines);
+        places << QStringLiteral("and %1 more").arg(lines.size() - kListedLines);
     return QStringLiteral("%1 (%2)").arg(Count(int(lines.size()), one, many),
-                                         names.join(QStringLiteral(", ")));
+                                         places.join(QStringLiteral("; ")));
 }
 
 QString Span(int from, int to) {
@@ -48,8 +49,8 @@ QString WorstColumn(const dm::MapStats& stats) {
 
 QString LineDefects(const dm::MapStats& stats) {
     QStringList parts;
-    if (!stats.columns.empty()) parts << LineList(stats.columns, "x", "column", "columns");
-    if (!stats.rows.empty()) parts << LineList(stats.rows, "y", "row", "rows");
+    if (!stats.columns.empty()) parts << LineList(stats.columns, "in a column", "in columns");
+    if (!stats.rows.empty()) parts << LineList(stats.rows, "in a row", "in rows");
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
 }
 

@@ -12,7 +12,8 @@ namespace tarnel::map_summary {
 QString LargestCluster(const defectmap::MapStats& stats);
 // "x 123: 17 defects", or "none" for an empty map.
 QString WorstColumn(const defectmap::MapStats& stats);
-// "2 columns (x 12, x 400), 1 row (y 5)", or "none"; long lists end with "and N more".
+// "2 in columns (x 12, y 0–15; x 400, y 7–40), 1 in a row (y 5, x 90–120)", or "none"; long
+// lists end with "and N more".
 QString LineDefects(const defectmap::MapStats& stats);
 // "3 clusters, 9 defects in them", or "none".
 QString Clusters(const defectmap::MapStats& stats);

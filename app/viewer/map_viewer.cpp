@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +26,34 @@ namespace dm = defectmap;
 namespace {
 
 const char* const kCsvFilter = "csv file (*.csv);;All Files (*)";
+
+// The kinds of picture "Save Image…" offers, where Qt writes them; the picture's format follows
+// the name's suffix whatever the filter.
+QStringList PictureFilters() {
+    struct Kind {
+        const char* name;
+        const char* suffixes;
+    };
+    static const Kind kKinds[] = {{"PNG image", "png"},
+                                  {"JPEG image", "jpg jpeg"},
+                                  {"BMP image", "bmp"},
+                                  {"TIFF image", "tif tiff"}};
+    QStringList filters;
+    for (const Kind& kind : kKinds) {
+        const QStringList suffixes = QString::fromLatin1(kind.suffixes).split(QLatin1Char(' '));
+        if (PictureFormat(QStringLiteral("a.") + suffixes.first()).isEmpty()) continue;
+        filters << QStringLiteral("%1 (*.%2)")
+                       .arg(QLatin1String(kind.name), suffixes.join(QStringLiteral(" *.")));
+    }
+    return filters << QStringLiteral("All Files (*)");
+}
+
+// The first suffix a filter names ("jpg" of "JPEG image (*.jpg *.jpeg)"); "png" for none.
+QString FilterSuffix(const QString& filter) {
+    static const QRegularExpression kSuffix(QStringLiteral("\\(\\*\\.(\\w+)"));
+    const QRegularExpressionMatch m = kSuffix.match(filter);
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("png");
+}
 
 QString ChooseCsv(QWidget* parent, const QString& caption) {
     return QFileDialog::getOpenFileName(parent, caption, QString(),
@@ -82,9 +111,12 @@ CMapViewer::CMapViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
         QFileDialog dialog(this, tr("Save Image"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilters(
-            {QStringLiteral("PNG image (*.png)"), QStringLiteral("All Files (*)")});
+        dialog.setNameFilters(PictureFilters());
         dialog.setDefaultSuffix(QStringLiteral("png"));
+        // A name typed without a suffix takes the chosen kind's.
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(FilterSuffix(filter));
+        });
         dialog.selectFile(proposed);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
@@ -182,6 +214,10 @@ QGroupBox* CMapViewer::BuildStatistics() {
     m_largestCluster = ValueRow(form, box, tr("Largest cluster:"), "LargestCluster");
     m_worstColumn = ValueRow(form, box, tr("Worst column:"), "WorstColumn");
     m_lineDefects = ValueRow(form, box, tr("Line defects:"), "LineDefects");
+    m_lineDefects->setToolTip(
+        tr("Runs of %1 or more defects in a column or row; a single good pixel between two "
+           "defects does not end a run")
+            .arg(dm::kLineDefectMinimum));
     layout->addLayout(form);
 
     auto* caption = new QLabel(tr("Defects per 512 \u00d7 512 tile (first pixel x, y):"), box);
@@ -229,7 +265,8 @@ QGroupBox* CMapViewer::BuildLegend() {
         {map_colours::kRemoved, Sample::Filled, "Removed (only in the older map)", Compared},
         {map_colours::kUnchanged, Sample::Filled, "Unchanged (in both maps)", Compared},
         {map_colours::kCluster, Sample::Outlined, "Cluster outline", Always},
-        {map_colours::kLineDefect, Sample::Tick, "Line defect (mark beside the sensor)", Always},
+        {map_colours::kLineDefect, Sample::Tick,
+         "Line defect: a run of 16 or more (mark beside the sensor)", Always},
     };
     for (const Row& row : kRows) {
         auto* swatch = new QLabel(box);
@@ -295,7 +332,11 @@ void CMapViewer::ShowMap(LoadedMap& map) {
     m_map = std::move(map);
     m_compared.reset();
     setWindowTitle(tr("Defect Map Viewer \u2013 %1").arg(QFileInfo(m_map.path).fileName()));
-    SetMessage(tr("Opened %1").arg(m_map.path));
+    SetMessage(m_map.skipped.count > 0
+                   ? tr("Opened %1; %2")
+                         .arg(m_map.path,
+                              dm::SkippedLinesText(QFileInfo(m_map.path).fileName(), m_map.skipped))
+                   : tr("Opened %1").arg(m_map.path));
     m_compare->setEnabled(true);
     m_save->setEnabled(true);
     ShowPicture(true);

@@ -3,6 +3,7 @@
 // legend, and writing the PNG.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,15 +27,21 @@ Entries Points(std::initializer_list<std::pair<int, int>> points) {
     return entries;
 }
 
+// `count` defects in a run down column x from line 1000, or along row y from column 1000.
+Entries operator+(Entries a, const Entries& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 Entries Column(int x, int count) {
     Entries entries;
-    for (int i = 0; i < count; ++i) entries.push_back(Entry(x, i * 300));
+    for (int i = 0; i < count; ++i) entries.push_back(Entry(x, 1000 + i));
     return entries;
 }
 
 Entries Row(int y, int count) {
     Entries entries;
-    for (int i = 0; i < count; ++i) entries.push_back(Entry(i * 300, y));
+    for (int i = 0; i < count; ++i) entries.push_back(Entry(1000 + i, y));
     return entries;
 }
 
@@ -66,15 +73,36 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<Samples>("samples");
         // At 256 pixels a picture pixel holds 20 x 20 sensor pixels; the strips are 6 wide.
+        // Scaled down so, a lone defect is a 3 x 3 dot around its pixel, cut at the edges.
         QTest::newRow("lone defect at (0,0)")
             << Points({{0, 0}}) << false << Entries{} << 256
-            << Samples{{{0, 0}, kDefect}, {{1, 0}, kSensor}, {{0, 1}, kSensor}, {{1, 1}, kSensor}};
+            << Samples{{{0, 0}, kDefect}, {{1, 1}, kDefect}, {{2, 0}, kSensor}, {{0, 2}, kSensor}};
         QTest::newRow("lone defect at (5119,5119)")
             << Points({{5119, 5119}}) << false << Entries{} << 256
-            << Samples{{{255, 255}, kDefect}, {{254, 255}, kSensor}, {{255, 254}, kSensor}};
+            << Samples{{{255, 255}, kDefect},
+                       {{254, 254}, kDefect},
+                       {{253, 255}, kSensor},
+                       {{255, 253}, kSensor},
+                       {{256, 255}, kLegend}};
         QTest::newRow("the last sensor pixel of a picture pixel")
             << Points({{39, 19}}) << false << Entries{} << 256
-            << Samples{{{1, 0}, kDefect}, {{2, 0}, kSensor}, {{1, 1}, kSensor}};
+            << Samples{{{1, 0}, kDefect}, {{2, 1}, kDefect}, {{3, 0}, kSensor}, {{1, 2}, kSensor}};
+        // On the tile grid at the smallest sizes the dot stands out from the grid line.
+        QTest::newRow("lone defect on the grid's crossing, smallest size")
+            << Points({{512, 512}}) << false << Entries{} << kMinPictureSize
+            << Samples{{{6, 6}, kDefect},   {{5, 5}, kDefect}, {{7, 7}, kDefect},
+                       {{5, 7}, kDefect},   {{7, 5}, kDefect}, {{4, 6}, kTileGrid},
+                       {{6, 8}, kTileGrid}, {{8, 8}, kSensor}};
+        QTest::newRow("lone defect on a grid line, 100 pixels")
+            << Points({{2560, 1000}}) << false << Entries{} << 100
+            << Samples{{{50, 19}, kDefect},
+                       {{49, 18}, kDefect},
+                       {{51, 20}, kDefect},
+                       {{52, 19}, kSensor},
+                       {{50, 22}, kTileGrid}};
+        QTest::newRow("nearly full size: a lone defect is its pixel")
+            << Points({{1000, 1000}}) << false << Entries{} << 2048
+            << Samples{{{400, 400}, kDefect}, {{399, 400}, kSensor}, {{401, 401}, kSensor}};
         QTest::newRow("one picture pixel per sensor pixel")
             << Points({{5119, 0}, {0, 5119}}) << false << Entries{} << 5120
             << Samples{{{5119, 0}, kDefect}, {{0, 5119}, kDefect}, {{5118, 0}, kSensor}};
@@ -83,7 +111,8 @@ private slots:
                                               {{50, 25}, kTileGrid},
                                               {{26, 50}, kSensor},
                                               {{0, 0}, kSensor}};
-        // 2x2 at picture pixel (40,40): the outline two pixels clear of it.
+        // 2x2 at picture pixel (40,40): the outline two pixels clear of it; a cluster's defects
+        // have no dots.
         QTest::newRow("cluster outline")
             << Points({{800, 800}, {801, 800}, {800, 801}, {801, 801}}) << false << Entries{} << 256
             << Samples{{{40, 40}, kDefect},  {{38, 38}, kCluster}, {{42, 42}, kCluster},
@@ -96,21 +125,23 @@ private slots:
         QTest::newRow("no outline around a lone defect")
             << Points({{800, 800}}) << false << Entries{} << 256
             << Samples{{{40, 40}, kDefect}, {{38, 38}, kSensor}, {{42, 42}, kSensor}};
-        // Column 2500 (picture x 125) and row 2500: a tick across the strip level with it.
-        QTest::newRow("column of 16 marked below")
+        // A run in column 2500 (picture x 125) or row 2500: a tick across the strip level with
+        // it.
+        QTest::newRow("column run of 16 marked below")
             << Column(2500, 16) << false << Entries{} << 256
-            << Samples{{{125, 0}, kDefect},       {{125, 256}, kLegend}, {{125, 258}, kLineDefect},
+            << Samples{{{125, 50}, kDefect},      {{125, 256}, kLegend}, {{125, 258}, kLineDefect},
                        {{125, 261}, kLineDefect}, {{124, 258}, kLegend}, {{126, 258}, kLegend}};
-        QTest::newRow("column of 15 unmarked")
+        QTest::newRow("column run of 15 unmarked")
             << Column(2500, 15) << false << Entries{} << 256
-            << Samples{{{125, 0}, kDefect}, {{125, 258}, kLegend}};
-        QTest::newRow("row of 16 marked beside") << Row(2500, 16) << false << Entries{} << 256
-                                                 << Samples{{{0, 125}, kDefect},
-                                                            {{258, 125}, kLineDefect},
-                                                            {{261, 125}, kLineDefect},
-                                                            {{258, 124}, kLegend}};
-        QTest::newRow("row of 15 unmarked") << Row(2500, 15) << false << Entries{} << 256
-                                            << Samples{{{0, 125}, kDefect}, {{258, 125}, kLegend}};
+            << Samples{{{125, 50}, kDefect}, {{125, 258}, kLegend}};
+        QTest::newRow("row run of 16 marked beside") << Row(2500, 16) << false << Entries{} << 256
+                                                     << Samples{{{50, 125}, kDefect},
+                                                                {{258, 125}, kLineDefect},
+                                                                {{261, 125}, kLineDefect},
+                                                                {{258, 124}, kLegend}};
+        QTest::newRow("row run of 15 unmarked")
+            << Row(2500, 15) << false << Entries{} << 256
+            << Samples{{{50, 125}, kDefect}, {{258, 125}, kLegend}};
         // Scaled down, a change is a 3 x 3 dot around its pixel.
         QTest::newRow("compared: added, removed, unchanged")
             << Points({{0, 0}, {200, 200}, {5119, 5119}}) << true
@@ -178,6 +209,22 @@ private slots:
         }
     }
 
+    // The legend says where the line defect runs: two maps alike but for that place differ in
+    // their legends, at every size.
+    void legendNamesTheLineDefect() {
+        const Entries here = Column(100, 16);
+        const Entries there = Column(4000, 16);
+        for (const int size : {kMinPictureSize, 256, kDefaultPictureSize}) {
+            const QImage a = RenderMap(ComputeMapStats(here), here, size);
+            const QImage b = RenderMap(ComputeMapStats(there), there, size);
+            const int top = size + LineMarkStrip(size);
+            QCOMPARE(a.height(), b.height());
+            QVERIFY2(a.copy(0, top, a.width(), a.height() - top) !=
+                         b.copy(0, top, b.width(), b.height() - top),
+                     qPrintable(QStringLiteral("size %1").arg(size)));
+        }
+    }
+
     void coordinates_data() {
         QTest::addColumn<int>("size");
         QTest::newRow("smallest") << kMinPictureSize;
@@ -205,6 +252,57 @@ private slots:
                  kMinPictureSize + LineMarkStrip(kMinPictureSize));
         QCOMPARE(RenderMap(stats, entries, 100000, nullptr, false).width(),
                  kMaxPictureSize + LineMarkStrip(kMaxPictureSize));
+    }
+
+    // The place a legend and the viewer give a line defect.
+    void lineDefectPlace() {
+        const MapStats s = ComputeMapStats(Column(2500, 16) + Row(7, 20));
+        QCOMPARE(s.columns.size(), std::size_t(1));
+        QCOMPARE(LineDefectPlace(s.columns[0]), QStringLiteral("x 2500, y 1000\u20131015"));
+        QCOMPARE(LineDefectPlace(s.rows[0]), QStringLiteral("y 7, x 1000\u20131019"));
+    }
+
+    // The format the name's suffix asks for, where Qt writes it; refused, writing nothing, where
+    // it does not.
+    void saveFormats_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("magic");  // empty: refused
+        QTest::newRow("png") << "map.png" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("jpg") << "map.jpg" << QByteArray("\xFF\xD8");
+        QTest::newRow("JPEG, upper case") << "map.JPEG" << QByteArray("\xFF\xD8");
+        QTest::newRow("bmp") << "map.bmp" << QByteArray("BM");
+        QTest::newRow("no suffix") << "map" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("a folder's dot, no suffix") << "maps.d/map" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("an unknown suffix") << "map.xyz" << QByteArray();
+        QTest::newRow("a CSV's suffix") << "map.csv" << QByteArray();
+    }
+    void saveFormats() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, magic);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("maps.d"));
+        const Entries entries = Points({{7, 7}});
+        const QImage image = RenderMap(ComputeMapStats(entries), entries, kMinPictureSize);
+        const QString path = dir.filePath(name);
+        const QString error = SaveMapPicture(image, path);
+        if (magic.isEmpty()) {
+            QVERIFY2(
+                error.startsWith(QStringLiteral("no picture format for the suffix \".%1\"; one of ")
+                                     .arg(QFileInfo(name).suffix())),
+                qPrintable(error));
+            QVERIFY(error.contains(QStringLiteral("jpg, ")) &&
+                    error.endsWith(QStringLiteral(", or none for PNG")));
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        QCOMPARE(error, QString());
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.read(magic.size()), magic);
+        // Lossy or not, the lone defect stays dark and the sensor around it white.
+        const QImage back(path);
+        QVERIFY(qGray(back.pixel(0, 0)) < 100);
+        QVERIFY(qGray(back.pixel(10, 10)) > 200);
     }
 
     // Written as a PNG that reads back the same; a failure leaves the previous file as it was.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -194,6 +195,7 @@ private slots:
     void comparesWithASecondMap();
     void savesThePicture_data();
     void savesThePicture();
+    void saveDialogOffersPictureKinds();
     void zooms_data();
     void zooms();
     void showsTheTileTableWhole();
@@ -203,6 +205,7 @@ private slots:
     void showsThePixelUnderThePointer();
     void refusesBadFilesKeepingTheMap_data();
     void refusesBadFilesKeepingTheMap();
+    void tellsOfSkippedLines();
     void aFifoWithoutWriterHoldsOnlyItsRead();
     void contextMenuOpensTheLastMap_data();
     void contextMenuOpensTheLastMap();
@@ -268,20 +271,34 @@ void TestMapViewer::showsTheStatistics_data() {
         << "1 cluster, 16 defects in them"
         << "16 defects, x 5119, y 5104\u20135119"
         << "x 5119: 16 defects"
-        << "1 column (x 5119)" << QPoint(9, 9) << "16";
+        << "1 in a column (x 5119, y 5104\u20135119)" << QPoint(9, 9) << "16";
     QTest::newRow("a column of 15 apart") << Column(700, 0, 15, 2) << "15"
                                           << "0"
                                           << "none"
                                           << "none"
                                           << "x 700: 15 defects"
                                           << "none" << QPoint(1, 0) << "15";
-    QTest::newRow("a row of 16 apart and a column of 16")
-        << Row(7, 0, 16, 2) + Column(3000, 100, 16, 3) << "32"
+    QTest::newRow("a row and a column of 16, a good pixel between each")
+        << Row(7, 0, 16, 2) + Column(3000, 100, 16, 2) << "32"
         << "0"
         << "none"
         << "none"
         << "x 3000: 16 defects"
-        << "1 column (x 3000), 1 row (y 7)" << QPoint(5, 0) << "16";
+        << "1 in a column (x 3000, y 100\u2013130), 1 in a row (y 7, x 0\u201330)" << QPoint(5, 0)
+        << "16";
+    QTest::newRow("16 scattered down a column") << Column(3000, 0, 16, 300) << "16"
+                                                << "0"
+                                                << "none"
+                                                << "none"
+                                                << "x 3000: 16 defects"
+                                                << "none" << QPoint(5, 0) << "2";
+    QTest::newRow("two runs in a column")
+        << Column(3000, 100, 17) + Column(3000, 200, 16) << "33"
+        << "0"
+        << "2 clusters, 33 defects in them"
+        << "17 defects, x 3000, y 100\u2013116"
+        << "x 3000: 33 defects"
+        << "2 in columns (x 3000, y 100\u2013116; x 3000, y 200\u2013215)" << QPoint(5, 0) << "33";
 }
 
 void TestMapViewer::showsTheStatistics() {
@@ -390,17 +407,22 @@ void TestMapViewer::comparesWithASecondMap() {
 void TestMapViewer::savesThePicture_data() {
     QTest::addColumn<QString>("target");     // %1: the test's folder
     QTest::addColumn<QByteArray>("before");  // the file there before, or null for none
-    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QByteArray>("magic");   // how the file begins; empty: not saved
 
-    QTest::newRow("a new file") << "%1/picture.png" << QByteArray() << true;
-    QTest::newRow("over an earlier file") << "%1/earlier.png" << QByteArray(100000, 'x') << true;
-    QTest::newRow("into a missing folder") << "%1/missing/picture.png" << QByteArray() << false;
+    const QByteArray png("\x89PNG");
+    QTest::newRow("a new file") << "%1/picture.png" << QByteArray() << png;
+    QTest::newRow("over an earlier file") << "%1/earlier.png" << QByteArray(100000, 'x') << png;
+    QTest::newRow("a JPEG, as its name asks")
+        << "%1/picture.jpg" << QByteArray() << QByteArray("\xFF\xD8");
+    QTest::newRow("into a missing folder")
+        << "%1/missing/picture.png" << QByteArray() << QByteArray();
+    QTest::newRow("a suffix naming no format") << "%1/picture.xyz" << QByteArray() << QByteArray();
 }
 
 void TestMapViewer::savesThePicture() {
     QFETCH(QString, target);
     QFETCH(QByteArray, before);
-    QFETCH(bool, saved);
+    QFETCH(QByteArray, magic);
     const QString path = target.arg(m_dir.path());
     if (!before.isNull()) QVERIFY(WriteFile(path, before));
 
@@ -415,12 +437,19 @@ void TestMapViewer::savesThePicture() {
     };
     QTest::mouseClick(v.Button("Save Image\u2026"), Qt::LeftButton);
     QCOMPARE(proposed, QString("sensor 7.png"));
-    if (!saved) {
+    if (magic.isEmpty()) {
         QVERIFY2(v.w.Message().startsWith("Not saved: " + path + ": "), qPrintable(v.w.Message()));
+        if (path.endsWith(".xyz"))
+            QVERIFY2(v.w.Message().contains(": no picture format for the suffix \".xyz\""),
+                     qPrintable(v.w.Message()));
         QVERIFY(!QFile::exists(path));
         return;
     }
     QCOMPARE(v.w.Message(), "Saved " + path);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.read(magic.size()), magic);
+    if (magic != "\x89PNG") return;  // a lossy picture's pixels are near, not equal
     QImage back;
     QVERIFY(back.load(path, "PNG"));
     // The sensor, the line-defect strips beside it, and the legend below.
@@ -431,6 +460,33 @@ void TestMapViewer::savesThePicture() {
                             PictureCoordinate(int(e & 0xFFFF), kDefaultPictureSize)) |
                      0xFF000000,
                  map_colours::kDefect);
+}
+
+// The dialog offers the kinds Qt writes; a name typed bare takes the chosen kind's suffix.
+void TestMapViewer::saveDialogOffersPictureKinds() {
+    Viewer v;
+    QVERIFY(v.Open(WriteMap("kinds.csv", Column(10, 10, 2))));
+    QStringList filters;
+    test::OnNextModal([&](QDialog* d) {
+        auto* files = qobject_cast<QFileDialog*>(d);
+        QVERIFY(files);
+        filters = files->nameFilters();
+        // As the operator picks it: the kinds' list, one down from PNG.
+        for (auto* kinds : files->findChildren<QComboBox*>())
+            if (kinds->findText(QStringLiteral("JPEG image (*.jpg *.jpeg)")) == 1)
+                QTest::keyClick(kinds, Qt::Key_Down);
+        files->selectFile(Path("chosen"));
+        d->accept();  // QFileDialog::accept, through the public base
+    });
+    QTest::mouseClick(v.Button("Save Image\u2026"), Qt::LeftButton);
+    QCOMPARE(filters.first(), QString("PNG image (*.png)"));
+    QVERIFY2(filters.contains("JPEG image (*.jpg *.jpeg)") && filters.contains("BMP image (*.bmp)"),
+             qPrintable(filters.join('|')));
+    QCOMPARE(filters.last(), QString("All Files (*)"));
+    QCOMPARE(v.w.Message(), "Saved " + Path("chosen.jpg"));
+    QFile written(Path("chosen.jpg"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.read(2), QByteArray("\xFF\xD8"));
 }
 
 // ---- zoom --------------------------------------------------------------------------------------
@@ -576,7 +632,8 @@ void TestMapViewer::refusesBadFilesKeepingTheMap_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("message");  // %1: the path; empty: it opens
 
-    const QByteArray header = dm::HeaderText(1).toLatin1() + "\n(caption)\n";
+    const QByteArray header =
+        dm::HeaderText(1).toLatin1() + "\n(Horizental Pixel Number, Vertical Line Number)\n";
     QTest::newRow("not a map") << "file" << QByteArray("hello\n1,2\n")
                                << "Not opened: %1:1: not a map header; the first line must read "
                                   "\"VZ-700 CMOS Camera Defective Pixels N\"";
@@ -639,6 +696,18 @@ void TestMapViewer::refusesBadFilesKeepingTheMap() {
     QCOMPARE(v.Label("Entries"), QString("5"));
     QCOMPARE(v.w.Map().path, shown);
     QVERIFY(v.Button("Save Image\u2026")->isEnabled());
+}
+
+// Lines not of the form x,y are told about beside "Opened"; the map opens as the import reads it.
+void TestMapViewer::tellsOfSkippedLines() {
+    Viewer v;
+    const QString path = Path("skips.csv");
+    QVERIFY(WriteFile(path, MapText(Column(10, 10, 2)) + "2;2\n\n10 12\n"));
+    QVERIFY(v.Open(path));
+    QCOMPARE(v.w.Message(), "Opened " + path +
+                                "; skips.csv:5: 2 lines skipped, not of the form x,y; the first: "
+                                "\"2;2\"");
+    QCOMPARE(v.Label("Entries"), QString("2"));
 }
 
 void TestMapViewer::aFifoWithoutWriterHoldsOnlyItsRead() {

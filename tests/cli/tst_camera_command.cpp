@@ -1090,8 +1090,8 @@ private slots:
         QTest::newRow("camera: unknown option") << QStringList{"camera", "--colour", "show"};
         QTest::newRow("dpm: no file") << QStringList{"dpm", "import"};
         QTest::newRow("dpm: unknown option") << QStringList{"dpm", "--colour", "import", "x.csv"};
-        QTest::newRow("dpm: an option after the command")
-            << QStringList{"dpm", "import", "x.csv", "--verbose"};
+        QTest::newRow("dpm: an unknown option after the command")
+            << QStringList{"dpm", "import", "x.csv", "--colour"};
     }
     void oneUsageStatus() {
         QFETCH(QStringList, args);

@@ -252,6 +252,94 @@ private slots:
                  QStringList({Path("in.csv") + "\n", "Defective Pixel count error - 2, 1\n"}));
     }
 
+    // Lines not of the form x,y are told about in every mode, once the file is read through:
+    // how many and the first, where the count's error would follow. The caption on line 2 and
+    // empty lines are expected and never told about.
+    void importTellsOfSkippedLines_data() {
+        QTest::addColumn<QByteArray>("csv");  // after the header "... Pixels 2"
+        QTest::addColumn<bool>("verbose");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("told");  // the log line after the path, %1 the path; none
+        QTest::addColumn<QString>("next");  // the log line after it
+        QTest::newRow("caption and empty lines") << kCaption + "\r\n1,2\n\n3,4\n"
+                                                 << false << 0 << QString() << QString();
+        QTest::newRow("one line") << kCaption + "1,2\n2;2\n3,4\n"
+                                  << false << 0
+                                  << "%1:4: a line skipped, not of the form x,y: \"2;2\"\n"
+                                  << QString();
+        QTest::newRow("three, the first named")
+            << kCaption + "1,2\n 3,4\n3,4\nx\n1,2,3\r\n"
+            << false << 0 << "%1:4: 3 lines skipped, not of the form x,y; the first: \" 3,4\"\n"
+            << QString();
+        QTest::newRow("without a caption, line 2 itself")
+            << QByteArray("2;2\n1,2\n3,4\n") << false << 0
+            << "%1:2: a line skipped, not of the form x,y: \"2;2\"\n"
+            << QString();
+        QTest::newRow("the caption elsewhere than line 2")
+            << "\n" + kCaption + "1,2\n3,4\n"
+            << false << 0
+            << "%1:3: a line skipped, not of the form x,y: \"(Horizental Pixel Number, Vertical "
+               "Line Number)\"\n"
+            << QString();
+        QTest::newRow("control characters shown, a long line cut")
+            << kCaption + "\t1;2\x7f" + QByteArray(100, 'x') + "\n1,2\n3,4\n"
+            << false << 0
+            << "%1:3: a line skipped, not of the form x,y: \"\\x091;2\\x7f" + QString(55, 'x') +
+                   "...\"\n"
+            << QString();
+        QTest::newRow("before the count's error it may explain")
+            << kCaption + "1,2\n3.4\n"
+            << false << -3 << "%1:4: a line skipped, not of the form x,y: \"3.4\"\n"
+            << "Defective Pixel count error - 2, 1\n";
+        QTest::newRow("factory mode: each line, and then how many")
+            << kCaption + "1,2\n2;2\n3,4\n"
+            << true << 0 << "%1:4: a line skipped, not of the form x,y: \"2;2\"\n"
+            << "BIN File Name : [Defective Pixels Map.bin]\n";
+        QTest::newRow("not when a refusal ends the reading")
+            << kCaption + "2;2\n5120,1\n1,2\n"
+            << false << -2 << QString() << QString();
+    }
+    void importTellsOfSkippedLines() {
+        QFETCH(QByteArray, csv);
+        QFETCH(bool, verbose);
+        QFETCH(int, result);
+        QFETCH(QString, told);
+        QFETCH(QString, next);
+        const Run run = Import("VZ-700 CMOS Camera Defective Pixels 2\n" + csv, verbose);
+        QCOMPARE(run.result, result);
+        QStringList expected{Path("in.csv") + "\n"};
+        QStringList got = run.log;
+        // The factory mode's own "skip" lines stay as they were, each line's before the count.
+        if (verbose) got.removeIf([](const QString& t) { return t.startsWith("skip \""); });
+        if (!told.isEmpty()) expected << told.arg(Path("in.csv"));
+        if (!next.isEmpty()) expected << next;
+        QCOMPARE(got.mid(0, expected.size()), expected);
+        if (told.isEmpty())
+            QVERIFY2(!run.log.join("").contains("skipped"), qPrintable(run.log.join("|")));
+        if (verbose) QVERIFY(run.log.contains("skip \"2;2\"\n"));
+    }
+
+    // A caller that says so itself gets the lines skipped instead of their log line.
+    void importHandsSkippedLinesBack() {
+        WriteAll(Path("in.csv"),
+                 "VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption + "1,2\n" + "1;2\n\n1 2\n");
+        int entries = -1;
+        ImportRefusal refusal;
+        SkippedLines skipped;
+        QStringList log;
+        QCOMPARE(ImportCsvWithReason(
+                     Path("in.csv"), Path("map.bin"), entries, false,
+                     [&](const QString& t) { log << t; }, refusal, &skipped),
+                 int(ImportOk));
+        QCOMPARE(log, QStringList{Path("in.csv") + "\n"});
+        QCOMPARE(skipped.count, 2);
+        QCOMPARE(skipped.firstLine, 4);
+        QCOMPARE(skipped.firstText, QByteArray("1;2"));
+        QCOMPARE(
+            SkippedLinesText("a.csv", skipped),
+            QStringLiteral("a.csv:4: 2 lines skipped, not of the form x,y; the first: \"1;2\""));
+    }
+
     void importCannotOpen() {
         int entries = -1;
         QStringList log;

@@ -16,6 +16,7 @@ using namespace tarnel::defectmap;
 namespace {
 
 const QByteArray kCaption = "(Horizental Pixel Number, Vertical Line Number)\n";
+const QByteArray kSkipped = " skipped, not of the form x,y";  // the word on lines skipped
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -55,6 +56,19 @@ private slots:
         QTest::addColumn<QByteArray>("stderrHolds");
         const QByteArray h1 = "VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption;
         QTest::newRow("ok") << h1 + "1,2\n" << QStringList() << 0 << QByteArray("1 entries");
+        // Lines not of the form x,y are told about, the first named; the import goes on.
+        QTest::newRow("lines skipped")
+            << h1 + "2;2\n\n1,2\n1 2\n"
+            << QStringList() << 0
+            << QByteArray(
+                   "tarnel dpm: in.csv:3: 2 lines skipped, not of the form x,y; the first: "
+                   "\"2;2\"\n1 entries");
+        QTest::newRow("lines skipped, before the count's error")
+            << h1 + "1;2\n"
+            << QStringList() << 3
+            << QByteArray(
+                   "tarnel dpm: in.csv:3: a line skipped, not of the form x,y: \"1;2\"\n"
+                   "tarnel dpm: in.csv:1: the header says 1, the file holds 0 entries\n");
         // A refusal names the line at fault and the reason, with or without --verbose.
         QTest::newRow("out of range")
             << h1 + "5120,2\n"
@@ -108,6 +122,8 @@ private slots:
             Run(dir.path(), QStringList{"dpm"} + options + QStringList{"import", "in.csv"});
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(stderrHolds), r.err.constData());
+        // The caption and empty lines are expected: no word of them.
+        if (!stderrHolds.contains(kSkipped)) QVERIFY2(!r.err.contains(kSkipped), r.err.constData());
         QVERIFY(r.out.isEmpty());
         QCOMPARE(ReadAll(dir.filePath(SRecordFile())),
                  status == 0
@@ -115,6 +131,26 @@ private slots:
                      : QByteArray("<missing>"));
         if (status == 0)
             QCOMPARE(ReadAll(dir.filePath(BinaryMapFile())), QByteArray::fromHex("02000100"));
+    }
+
+    // --verbose after the command word as before it; --json is refused, writing nothing.
+    void importTakesOptionsAfterItsWord() {
+        QTemporaryDir dir;
+        Write(dir.filePath("in.csv"),
+              "VZ-700 CMOS Camera Defective Pixels 1\n" + kCaption + "5120,2\n");
+        const Result verbose = Run(dir.path(), {"dpm", "import", "in.csv", "--verbose"});
+        QCOMPARE(verbose.status, 2);
+        QVERIFY2(verbose.err.contains("out of range : \"5120,2\"\nFailed to load *.csv\n"),
+                 verbose.err.constData());
+        for (const QStringList& args : {QStringList{"dpm", "import", "in.csv", "--json"},
+                                        QStringList{"dpm", "--json", "import", "in.csv"}}) {
+            const Result json = Run(dir.path(), args);
+            QCOMPARE(json.status, 64);
+            QVERIFY2(json.err.startsWith(
+                         "tarnel dpm import: --json: only stats and diff write JSON\nUsage:"),
+                     json.err.constData());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.csv"});
     }
 
     void importMissingFile() {
@@ -254,7 +290,8 @@ private slots:
                               "\n       0      2      0      0",
                               "Clusters (8-connected, 2 or more defects): 1, holding 2 defects\n"
                               "      2 defects  (10,10)-(11,11)\n",
-                              "Line defects (16 or more defects): columns 0, rows 0\n",
+                              "Line defects (runs of 16 or more defects in a column or row, "
+                              "1-pixel gaps bridged): 0 in columns, 0 in rows\n",
                               "Largest cluster: 2 defects, (10,10)-(11,11)\n"
                               "Worst column: x = 10, 1 defect\n"}
             << QByteArray();
@@ -284,6 +321,89 @@ private slots:
             << QByteArrayList{"      2 defects  (190,0)-(191,1)\n"
                               "  ... 1 more (--json lists them all)\nLine defects"}
             << QByteArray();
+        // Line defects: runs along a column or row, with where they start and their length.
+        const auto map = [](const std::vector<std::uint32_t>& e) {
+            return CsvText(HeaderText(int(e.size())).toLatin1(), e, int(e.size()));
+        };
+        const auto run = [](int x, int y, int n, bool column, int from = 0) {
+            std::vector<std::uint32_t> e;
+            for (int i = from; i < n; ++i) e.push_back(column ? Entry(x, y + i) : Entry(x + i, y));
+            return e;
+        };
+        const auto joined = [](std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        QTest::newRow("stats, a column run of 16")
+            << QByteArrayList{map(run(300, 1000, 16, true))} << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"1-pixel gaps bridged): 1 in columns, 0 in rows\n"
+                              "  column x =  300: from y = 1000, 16 pixels, 16 defects\n"
+                              "Largest cluster"}
+            << QByteArray();
+        QTest::newRow("stats, a column run of 15")
+            << QByteArrayList{map(run(300, 1000, 15, true))} << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"1-pixel gaps bridged): 0 in columns, 0 in rows\nLargest cluster"}
+            << QByteArray();
+        QTest::newRow("stats, a row run bridging a good pixel")
+            << QByteArrayList{map(joined(run(0, 7, 8, false), run(9, 7, 8, false)))}
+            << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{": 0 in columns, 1 in rows\n"
+                              "  row y =    7: from x = 0, 17 pixels, 16 defects\n"}
+            << QByteArray();
+        QTest::newRow("stats, a run split by two good pixels")
+            << QByteArrayList{map(joined(run(0, 7, 8, false), run(10, 7, 8, false)))}
+            << QStringList{"stats", "a.csv"} << 0 << QByteArrayList{": 0 in columns, 0 in rows\n"}
+            << QByteArray();
+        QTest::newRow("stats --json, a run")
+            << QByteArrayList{map(run(300, 1000, 16, true))} << QStringList{"stats", "a.csv", "--json"}
+            << 0
+            << QByteArrayList{"\"columns\": [\n        {\n            \"column\": 300,\n"
+                              "            \"count\": 16,\n            \"length\": 16,\n"
+                              "            \"start\": 1000\n        }\n    ],",
+                              "\"line_defect_gap\": 1,", "\"line_defect_minimum\": 16,",
+                              "\"rows\": [\n    ],",
+                              "\"worst_column\": {\n        \"column\": 300,\n        \"count\": 16\n"}
+            << QByteArray();
+        QTest::newRow("diff, a line defect comes")
+            << QByteArrayList{map(run(300, 1000, 16, true, 1)), map(run(300, 1000, 16, true))}
+            << QStringList{"diff", "a.csv", "b.csv"} << 1
+            << QByteArrayList{"\nline defects in columns        0       1      +1\n"
+                              "line defects in rows           0       0       0\n",
+                              "\nLargest line defect: none -> column x = 300: from y = 1000, 16 "
+                              "pixels, 16 defects\nWorst column: "}
+            << QByteArray();
+        // --verbose and --json before the command word or after it; --help after it too.
+        QTest::newRow("--json before stats")
+            << QByteArrayList{cluster} << QStringList{"--json", "stats", "a.csv"} << 0
+            << QByteArrayList{"\"entries\": 3,"} << QByteArray();
+        QTest::newRow("--json before diff")
+            << QByteArrayList{two, two} << QStringList{"--json", "diff", "a.csv", "b.csv"} << 0
+            << QByteArrayList{"\"equal\": true,"} << QByteArray();
+        QTest::newRow("--verbose after stats")
+            << QByteArrayList{bad} << QStringList{"stats", "a.csv", "-v"} << 2 << QByteArrayList{}
+            << "out of range : \"5120,2\"\nFailed to load *.csv\n" + refused;
+        QTest::newRow("--json before render")
+            << QByteArrayList{two} << QStringList{"--json", "render", "a.csv", "out.png"} << 64
+            << QByteArrayList{}
+            << QByteArray("tarnel dpm render: --json: only stats and diff write JSON\nUsage:");
+        QTest::newRow("stats --help")
+            << QByteArrayList{} << QStringList{"stats", "--help"} << 0
+            << QByteArrayList{"Usage: tarnel dpm", "one good pixel between two defects does\n"}
+            << QByteArray();
+        // Lines not of the form x,y are told about, once for each map; the caption is not.
+        QTest::newRow("stats, a line skipped")
+            << QByteArrayList{two + "2;2\n"} << QStringList{"stats", "a.csv"} << 0
+            << QByteArrayList{"a.csv: 2 entries"}
+            << QByteArray("tarnel dpm: a.csv:5: a line skipped, not of the form x,y: \"2;2\"\n");
+        QTest::newRow("diff, lines skipped in the newer")
+            << QByteArrayList{two, two + "x\n\ny\n"} << QStringList{"diff", "a.csv", "b.csv"} << 0
+            << QByteArrayList{"0 added"}
+            << QByteArray(
+                   "tarnel dpm: b.csv:5: 2 lines skipped, not of the form x,y; the first: \"x\"\n");
+        QTest::newRow("render, a line skipped")
+            << QByteArrayList{two + "2;2\n"} << QStringList{"render", "a.csv", "out.png"} << 0
+            << QByteArrayList{}
+            << QByteArray("tarnel dpm: a.csv:5: a line skipped, not of the form x,y: \"2;2\"\n");
         QTest::newRow("stats --json")
             << QByteArrayList{cluster} << QStringList{"stats", "a.csv", "--json"} << 0
             << QByteArrayList{"\"entries\": 3,", "\"duplicates\": 1,", "\"file\": \"a.csv\"",
@@ -351,7 +471,14 @@ private slots:
             << QByteArrayList{} << QByteArray("tarnel dpm: b.csv:1: not a map header");
         QTest::newRow("render --json")
             << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--json"} << 64
-            << QByteArrayList{} << QByteArray("tarnel dpm render: Unknown option 'json'.\n");
+            << QByteArrayList{}
+            << QByteArray("tarnel dpm render: --json: only stats and diff write JSON\n");
+        QTest::newRow("render, a suffix naming no format")
+            << QByteArrayList{two} << QStringList{"render", "a.csv", "out.xyz"} << 64
+            << QByteArrayList{}
+            << QByteArray(
+                   "tarnel dpm render: \"out.xyz\": no picture format for the suffix \".xyz\"; "
+                   "one of ");
         QTest::newRow("render --size too small")
             << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size", "63"}
             << 64 << QByteArrayList{}
@@ -378,8 +505,10 @@ private slots:
             QVERIFY2(r.out.contains(text), r.out.constData());
         if (stdoutHolds.isEmpty()) QVERIFY2(r.out.isEmpty(), r.out.constData());
         QVERIFY2(r.err.contains(stderrHolds), r.err.constData());
+        if (!stderrHolds.contains(kSkipped)) QVERIFY2(!r.err.contains(kSkipped), r.err.constData());
         // Nothing written beside the maps (no binary map, no picture of a refused map).
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), maps.size());
+        const bool rendered = args.first() == "render" && status == 0;
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), maps.size() + (rendered ? 1 : 0));
     }
 
     // The picture, made where there is no display: a defect in each corner at the smallest
@@ -433,6 +562,26 @@ private slots:
         const QImage image(dir.filePath("out.png"), "PNG");
         QVERIFY(image.width() == size + tarnel::LineMarkStrip(size));
         QCOMPARE(QColor(image.pixel(defect)).name(), QColor(colour).name());
+    }
+
+    // The picture in the format its name's suffix asks for; without one, PNG.
+    void renderFormats_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::newRow("jpg") << "out.jpg" << QByteArray("\xFF\xD8");
+        QTest::newRow("JPEG") << "out.JPEG" << QByteArray("\xFF\xD8");
+        QTest::newRow("bmp") << "out.bmp" << QByteArray("BM");
+        QTest::newRow("png") << "out.png" << QByteArray("\x89PNG");
+        QTest::newRow("no suffix") << "out" << QByteArray("\x89PNG");
+    }
+    void renderFormats() {
+        QFETCH(QString, out);
+        QFETCH(QByteArray, magic);
+        QTemporaryDir dir;
+        Write(dir.filePath("map.csv"), "VZ-700 CMOS Camera Defective Pixels 1\n7,7\n");
+        const Result r = Run(dir.path(), {"dpm", "render", "map.csv", out, "--size", "64"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(ReadAll(dir.filePath(out)).startsWith(magic), r.err.constData());
     }
 
     void renderCannotWrite() {

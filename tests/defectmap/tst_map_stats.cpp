@@ -26,8 +26,9 @@ QString Describe(const MapStats& s) {
         if (items.size() > 3) shown << QStringLiteral("+%1").arg(items.size() - 3);
         return name + QLatin1Char(' ') + (shown.isEmpty() ? QStringLiteral("-") : shown.join(' '));
     };
-    const auto line = [](const LineDefect& l) {
-        return QStringLiteral("%1:%2").arg(l.index).arg(l.count);
+    // A line defect as "index:start+length=count".
+    const auto run = [](const LineDefect& l) {
+        return QStringLiteral("%1:%2+%3=%4").arg(l.index).arg(l.start).arg(l.length).arg(l.count);
     };
     parts << list(QStringLiteral("clusters"), s.clusters, [](const Cluster& c) {
         return QStringLiteral("%1@(%2,%3)-(%4,%5)")
@@ -37,9 +38,9 @@ QString Describe(const MapStats& s) {
             .arg(c.right)
             .arg(c.bottom);
     });
-    parts << list(QStringLiteral("columns"), s.columns, line);
-    parts << list(QStringLiteral("rows"), s.rows, line);
-    parts << QStringLiteral("worst column ") + line(s.worstColumn);
+    parts << list(QStringLiteral("columns"), s.columns, run);
+    parts << list(QStringLiteral("rows"), s.rows, run);
+    parts << QStringLiteral("worst column %1:%2").arg(s.worstColumn.index).arg(s.worstColumn.count);
     return parts.join(QStringLiteral(" | "));
 }
 
@@ -55,6 +56,11 @@ Entries Line(int x, int y, int count, int step, bool vertical) {
     for (int i = 0; i < count; ++i)
         entries.push_back(vertical ? Entry(x, y + i * step) : Entry(x + i * step, y));
     return entries;
+}
+
+Entries operator+(Entries a, const Entries& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 Entries Block(int left, int top, int width, int height) {
@@ -114,33 +120,60 @@ private slots:
             << Points({{50, 60}, {51, 60}, {10, 100}, {10, 101}, {10, 102}, {5, 60}, {5, 61}})
             << "entries 7 duplicates 0 | tiles 0:7 | clusters 3@(10,100)-(10,102) "
                "2@(5,60)-(5,61) 2@(50,60)-(51,60) | columns - | rows - | worst column 10:3";
-        QTest::newRow("column of 16")
+        // Line defects: runs along a column or row, one good pixel bridged.
+        QTest::newRow("column run of 16, a cluster too")
+            << Line(300, 1000, 16, 1, true)
+            << "entries 16 duplicates 0 | tiles 10:16 | clusters 16@(300,1000)-(300,1015) | "
+               "columns 300:1000+16=16 | rows - | worst column 300:16";
+        QTest::newRow("column run of 15")
+            << Line(300, 1000, 15, 1, true)
+            << "entries 15 duplicates 0 | tiles 10:15 | clusters 15@(300,1000)-(300,1014) | "
+               "columns - | rows - | worst column 300:15";
+        QTest::newRow("column of 16, a good pixel between each")
             << Line(300, 1000, 16, 2, true)
-            << "entries 16 duplicates 0 | tiles 10:12 20:4 | clusters - | columns 300:16 | "
+            << "entries 16 duplicates 0 | tiles 10:12 20:4 | clusters - | columns 300:1000+31=16 | "
                "rows - | worst column 300:16";
-        QTest::newRow("column of 15")
+        QTest::newRow("column of 15, a good pixel between each")
             << Line(300, 1000, 15, 2, true)
             << "entries 15 duplicates 0 | tiles 10:12 20:3 | clusters - | columns - | rows - | "
                "worst column 300:15";
-        QTest::newRow("solid column of 16 is a cluster too")
-            << Line(300, 1000, 16, 1, true)
-            << "entries 16 duplicates 0 | tiles 10:16 | clusters 16@(300,1000)-(300,1015) | "
-               "columns 300:16 | rows - | worst column 300:16";
-        QTest::newRow("row of 16")
+        QTest::newRow("one good pixel bridged")
+            << Line(300, 1000, 8, 1, true) + Line(300, 1009, 8, 1, true)
+            << "entries 16 duplicates 0 | tiles 10:16 | clusters 8@(300,1000)-(300,1007) "
+               "8@(300,1009)-(300,1016) | columns 300:1000+17=16 | rows - | worst column 300:16";
+        QTest::newRow("two good pixels split a run")
+            << Line(300, 1000, 8, 1, true) + Line(300, 1010, 8, 1, true)
+            << "entries 16 duplicates 0 | tiles 10:16 | clusters 8@(300,1000)-(300,1007) "
+               "8@(300,1010)-(300,1017) | columns - | rows - | worst column 300:16";
+        QTest::newRow("16 scattered along a column")
+            << Line(300, 0, 16, 300, true)
+            << "entries 16 duplicates 0 | tiles 0:2 10:2 20:2 30:1 40:2 50:2 60:1 70:2 80:2 | "
+               "clusters - | columns - | rows - | worst column 300:16";
+        QTest::newRow("two runs in one column, most first")
+            << Line(300, 0, 16, 1, true) + Line(300, 100, 20, 1, true)
+            << "entries 36 duplicates 0 | tiles 0:36 | clusters 20@(300,100)-(300,119) "
+               "16@(300,0)-(300,15) | columns 300:100+20=20 300:0+16=16 | rows - | "
+               "worst column 300:36";
+        QTest::newRow("row of 16, a good pixel between each")
             << Line(1000, 300, 16, 2, false)
-            << "entries 16 duplicates 0 | tiles 1:12 2:4 | clusters - | columns - | rows 300:16 | "
-               "worst column 1000:1";
-        QTest::newRow("row of 15")
+            << "entries 16 duplicates 0 | tiles 1:12 2:4 | clusters - | columns - | "
+               "rows 300:1000+31=16 | worst column 1000:1";
+        QTest::newRow("row of 15, a good pixel between each")
             << Line(1000, 300, 15, 2, false)
             << "entries 15 duplicates 0 | tiles 1:12 2:3 | clusters - | columns - | rows - | "
                "worst column 1000:1";
-        Entries lines = Line(40, 0, 17, 3, true);
-        for (const auto e : Line(30, 1, 16, 3, true)) lines.push_back(e);
-        for (const auto e : Line(50, 2, 17, 3, true)) lines.push_back(e);
+        QTest::newRow("row run bridged, to the sensor's last pixel")
+            << Line(5103, 5119, 8, 1, false) + Line(5112, 5119, 8, 1, false)
+            << "entries 16 duplicates 0 | tiles 99:16 | clusters 8@(5103,5119)-(5110,5119) "
+               "8@(5112,5119)-(5119,5119) | columns - | rows 5119:5103+17=16 | "
+               "worst column 5103:1";
+        Entries lines = Line(40, 0, 17, 2, true);
+        for (const auto e : Line(30, 1, 16, 2, true)) lines.push_back(e);
+        for (const auto e : Line(50, 2, 17, 2, true)) lines.push_back(e);
         QTest::newRow("line defects most first, equal counts by index")
             << lines
-            << "entries 50 duplicates 0 | tiles 0:50 | clusters - | columns 40:17 50:17 30:16 | "
-               "rows - | worst column 40:17";
+            << "entries 50 duplicates 0 | tiles 0:50 | clusters - | columns 40:0+33=17 50:2+33=17 "
+               "30:1+31=16 | rows - | worst column 40:17";
         QTest::newRow("tile boundaries at 511/512")
             << Points({{511, 0}, {512, 2}, {0, 511}, {2, 512}, {5119, 5119}, {4607, 4608}})
             << "entries 6 duplicates 0 | tiles 0:2 1:1 10:1 98:1 99:1 | clusters - | columns - | "
@@ -153,17 +186,19 @@ private slots:
         QTest::newRow("full map, one block")
             << Block(1000, 2000, 200, 250)
             << "entries 50000 duplicates 0 | tiles 31:1152 32:8448 41:4848 42:35552 | clusters "
-               "50000@(1000,2000)-(1199,2249) | columns 1000:250 1001:250 1002:250 +197 | rows "
-               "2000:200 2001:200 2002:200 +247 | worst column 1000:250";
-        // Every second column and line: no neighbours at all.
+               "50000@(1000,2000)-(1199,2249) | columns 1000:2000+250=250 1001:2000+250=250 "
+               "1002:2000+250=250 +197 | rows 2000:1000+200=200 2001:1000+200=200 "
+               "2002:1000+200=200 +247 | worst column 1000:250";
+        // Every second column and line: no neighbours at all, but every line a run with a good
+        // pixel between each of its defects.
         Entries spread;
         for (int i = 0; i < kMaxEntries; ++i)
             spread.push_back(Entry(2 * (i % 2500), 2 * (i / 2500)));
         QTest::newRow("full map, spread")
             << spread
             << "entries 50000 duplicates 0 | tiles 0:5120 1:5120 2:5120 3:5120 4:5120 5:5120 "
-               "6:5120 7:5120 8:5120 9:3920 | clusters - | columns 0:20 2:20 4:20 +2497 | rows "
-               "0:2500 2:2500 4:2500 +17 | worst column 0:20";
+               "6:5120 7:5120 8:5120 9:3920 | clusters - | columns 0:0+39=20 2:0+39=20 4:0+39=20 "
+               "+2497 | rows 0:0+4999=2500 2:0+4999=2500 4:0+4999=2500 +17 | worst column 0:20";
     }
     void stats() {
         QFETCH(Entries, entries);
@@ -173,6 +208,49 @@ private slots:
         QCOMPARE(s.distinct, s.entries - s.duplicates);
         QCOMPARE(s.LargestCluster() != nullptr, !s.clusters.empty());
         if (s.LargestCluster()) QCOMPARE(*s.LargestCluster(), s.clusters.front());
+    }
+
+    // A full map of defects scattered at random: lines holding 16 or more of them by chance are
+    // many, runs none.
+    void randomMapHasNoLineDefects() {
+        std::uint32_t seed = 20240611;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;  // the same on every platform
+            return int(seed >> 8) % kSensorSize;
+        };
+        Entries entries;
+        while (entries.size() < std::size_t(kMaxEntries)) {
+            const int x = next();
+            entries.push_back(Entry(x, next()));
+        }
+        const MapStats s = ComputeMapStats(entries);
+        QVERIFY2(
+            s.worstColumn.count >= kLineDefectMinimum && s.worstRow.count >= kLineDefectMinimum,
+            qPrintable(Describe(s)));
+        QVERIFY2(s.columns.empty() && s.rows.empty(), qPrintable(Describe(s)));
+        QCOMPARE(s.LargestLineDefect(), nullptr);
+    }
+
+    // The largest line defect of a map: the run holding most defects, a column's first.
+    void largestLineDefect_data() {
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<int>("axis");  // LineDefect::Axis
+        QTest::addColumn<int>("index");
+        QTest::newRow("a column's longer") << Line(7, 0, 17, 1, true) + Line(0, 100, 16, 1, false)
+                                           << int(LineDefect::Axis::Column) << 7;
+        QTest::newRow("a row's longer") << Line(7, 0, 16, 1, true) + Line(0, 100, 17, 1, false)
+                                        << int(LineDefect::Axis::Row) << 100;
+        QTest::newRow("as long") << Line(7, 0, 16, 1, true) + Line(0, 100, 16, 1, false)
+                                 << int(LineDefect::Axis::Column) << 7;
+        QTest::newRow("a row alone")
+            << Line(0, 100, 16, 1, false) << int(LineDefect::Axis::Row) << 100;
+    }
+    void largestLineDefect() {
+        QFETCH(Entries, entries);
+        const MapStats s = ComputeMapStats(entries);
+        QVERIFY(s.LargestLineDefect());
+        QTEST(int(s.LargestLineDefect()->axis), "axis");
+        QTEST(s.LargestLineDefect()->index, "index");
     }
 
     void compare_data() {

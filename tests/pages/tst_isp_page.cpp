@@ -7,12 +7,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -528,6 +532,29 @@ private slots:
         QCOMPARE(rig.session.mapLoaded.load(), done);
         QCOMPARE(rig.W(i::Download)->isEnabled(), done);
         QCOMPARE(rig.Pending(), 0);
+    }
+
+    // The real import tells the log console of the lines it skipped, the first named; the map
+    // loads as before.
+    void loadCsvTellsOfSkippedLines() {
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));  // the import's fixed files go here
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        const QString path = dir.filePath("map.csv");
+        QFile csv(path);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(defectmap::HeaderText(1).toLatin1() +
+                  "\n(Horizental Pixel Number, Vertical Line Number)\n2;2\n\n1,2\n");
+        csv.close();
+        PageRig rig;
+        rig.Show();
+        rig.page->askCsvPath = [&] { return path; };
+        QTest::mouseClick(rig.W(i::LoadCsv), Qt::LeftButton);
+        QCOMPARE(
+            rig.ui.LogText(),
+            path + "\n" + path + ":3: a line skipped, not of the form x,y: \"2;2\"\nLoad Done\n");
+        QVERIFY(rig.session.mapLoaded.load());
     }
 
     // A failed load after a good one: the download only gives the hint again.
