@@ -6,6 +6,7 @@
 
 #include "app/dpm_messages.h"
 #include "app/dpm_views.h"
+#include "app/usage_error.h"
 #include "defectmap/map_assembly.h"
 
 namespace tarnel {
@@ -103,6 +104,24 @@ int Export(const QString& srecPath, const QString& csvPath, bool verbose) {
     return result == dm::CsvExportOk ? 0 : 6 - result;  // 7, 8, 9
 }
 
+// What is wrong with the words after the options, in one line.
+QString DpmUsageLine(const QStringList& args) {
+    const QStringList commands{QStringLiteral("import"), QStringLiteral("export"),
+                               QStringLiteral("stats"), QStringLiteral("diff"),
+                               QStringLiteral("render")};
+    QString error = QStringLiteral("wrong arguments");
+    QString nearest;
+    if (args.isEmpty()) {
+        error = QStringLiteral("no command given");
+    } else if (!commands.contains(args[0])) {
+        error = QStringLiteral("unknown command \"%1\"").arg(args[0]);
+        nearest = NearestWord(args[0], commands);
+    } else {
+        error = QStringLiteral("wrong number of arguments for \"%1\"").arg(args[0]);
+    }
+    return UsageLine(QStringLiteral("tarnel dpm"), error, nearest);
+}
+
 }  // namespace
 
 QString DpmHelpText() {
@@ -168,8 +187,10 @@ int RunDpmCommand(const QStringList& arguments) {
             return 0;
         }
         if (arguments[i] != QLatin1String("--verbose") && arguments[i] != QLatin1String("-v")) {
-            Print(QStringLiteral("tarnel dpm: unknown option \"%1\"\n").arg(arguments[i]) +
-                  DpmHelpText());
+            Print(UsageLine(QStringLiteral("tarnel dpm"),
+                            QStringLiteral("unknown option \"%1\"").arg(arguments[i]),
+                            NearestWord(arguments[i],
+                                        {QStringLiteral("--verbose"), QStringLiteral("--help")})));
             return kUsageExit;
         }
         verbose = true;
@@ -185,7 +206,7 @@ int RunDpmCommand(const QStringList& arguments) {
         return RunDpmDiff(args.mid(1), verbose);
     if (!args.isEmpty() && args[0] == QLatin1String("render"))
         return RunDpmRender(args.mid(1), verbose);
-    Print(QStringLiteral("tarnel dpm: wrong arguments\n") + DpmHelpText());
+    Print(DpmUsageLine(args));
     return kUsageExit;
 }
 

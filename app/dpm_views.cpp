@@ -12,6 +12,7 @@
 #include "app/dpm_command.h"
 #include "app/dpm_messages.h"
 #include "app/map_picture.h"
+#include "app/usage_error.h"
 #include "base/numbers.h"
 #include "defectmap/map_stats.h"
 
@@ -44,19 +45,29 @@ struct ViewCommand {
 };
 
 std::optional<ViewArguments> Parse(const ViewCommand& command, const QStringList& args) {
+    const QString program = QStringLiteral("tarnel dpm %1").arg(QLatin1String(command.name));
+    const QString helpOf = QStringLiteral("tarnel dpm");
     const auto usage = [&](const QString& error) {
-        dpm::Print(QStringLiteral("tarnel dpm %1: %2\n").arg(QLatin1String(command.name), error) +
-                   DpmHelpText());
+        dpm::Print(UsageLine(program, error, {}, helpOf));
         return std::nullopt;
     };
     QCommandLineParser parser;
     const QCommandLineOption json(QStringLiteral("json"));
     const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("N"));
     const QCommandLineOption compare(QStringLiteral("compare"), QString(), QStringLiteral("FILE"));
-    if (command.json) parser.addOption(json);
-    if (command.picture) parser.addOptions({size, compare});
-    if (!parser.parse(QStringList{QStringLiteral("tarnel")} + args))
-        return usage(parser.errorText());
+    QStringList names;
+    if (command.json) {
+        parser.addOption(json);
+        names << QStringLiteral("--json");
+    }
+    if (command.picture) {
+        parser.addOptions({size, compare});
+        names << QStringLiteral("--size") << QStringLiteral("--compare");
+    }
+    if (!parser.parse(QStringList{QStringLiteral("tarnel")} + args)) {
+        dpm::Print(ParserUsageLine(program, parser, names, helpOf));
+        return std::nullopt;
+    }
     ViewArguments a;
     a.files = parser.positionalArguments();
     if (a.files.size() != command.files)

@@ -10,6 +10,7 @@
 #include "app/log_console.h"
 #include "app/log_file.h"
 #include "app/tarnel_dlg.h"
+#include "app/usage_error.h"
 #include "app/wake_notifier.h"
 #include "base/version.h"
 #include "engine/settings.h"
@@ -36,6 +37,12 @@ struct Parser {
         parser.addOptions({simulate, port, logStdout, logDir, clserialPath, help, version});
     }
 };
+
+// The options as --help names them.
+const QStringList kOptionNames{QStringLiteral("--simulate"),      QStringLiteral("--port"),
+                               QStringLiteral("--log-stdout"),    QStringLiteral("--log-dir"),
+                               QStringLiteral("--clserial-path"), QStringLiteral("--help"),
+                               QStringLiteral("--version")};
 
 // A request from outside to end the program closes the window the ordinary way. The pipe is
 // created once and never destroyed: a request may arrive at any time until the process ends.
@@ -101,12 +108,15 @@ AppOptions ParseCommandLine(const QStringList& arguments) {
     AppOptions options;
     Parser p;
     if (!p.parser.parse(arguments)) {
-        options.error = p.parser.errorText();
+        options.error = ParserUsageLine(QStringLiteral("tarnel"), p.parser, kOptionNames);
         return options;
     }
     if (!p.parser.positionalArguments().isEmpty()) {
+        // A slip in a command word: "tarnel camra list".
+        const QString word = p.parser.positionalArguments().first();
         options.error =
-            QStringLiteral("Unexpected argument: ") + p.parser.positionalArguments().first();
+            UsageLine(QStringLiteral("tarnel"), QStringLiteral("Unexpected argument: ") + word,
+                      NearestWord(word, {QStringLiteral("camera"), QStringLiteral("dpm")}));
         return options;
     }
     options.simulate = p.parser.isSet(p.simulate);

@@ -7,6 +7,7 @@
 #include "app/cli/camera_context.h"
 #include "app/cli/file_template.h"
 #include "app/cli/fleet.h"
+#include "app/usage_error.h"
 #include "engine/camera_settings_file.h"
 #include "engine/settings.h"
 #include "serial/ports.h"
@@ -66,9 +67,40 @@ bool IsFleet(const cli::CameraOptions& o) {
     return c && c->connects && (o.all || o.ports.size() > 1);
 }
 
+// The options before the command word, as --help names them.
+const QStringList kOptionNames{QStringLiteral("--port"),          QStringLiteral("--all"),
+                               QStringLiteral("--clserial-path"), QStringLiteral("--json"),
+                               QStringLiteral("--factory"),       QStringLiteral("--verbose"),
+                               QStringLiteral("--help")};
+
+QStringList CommandNames() {
+    QStringList names;
+    for (const Command& c : kCommands) names << QLatin1String(c.name);
+    return names;
+}
+
+QString Usage(const QString& error, const QString& nearest = {}) {
+    return UsageLine(QStringLiteral("tarnel camera"), error, nearest);
+}
+
+// Why an argument that looks like an option is one too many for the command: not one of its
+// own options (perhaps a slip for one), or one of those that go before the command.
+QString MisplacedOption(const Command& c, const QString& arg, QString& nearest) {
+    QStringList own{QStringLiteral("--json")};
+    if (c.flag) own << QLatin1String(c.flag);
+    nearest = NearestWord(arg, own);
+    if (!nearest.isEmpty()) return QStringLiteral(" (\"%1\" is not one of its options)").arg(arg);
+    nearest = NearestWord(arg, kOptionNames);
+    if (nearest == arg) nearest.clear();
+    return QStringLiteral(" (\"%1\" is not one of its options; options go before the command)")
+        .arg(arg);
+}
+
 // Options go before the command word. Everything after it is the command's arguments, so a value
-// such as -5 reaches the command's own checks; among them only the command's own flag is taken.
-// Parses and checks everything that needs no camera. -1 when the command may run.
+// such as -5 reaches the command's own checks; among them only the command's own flag is taken,
+// and --json wherever it cannot be a value (anywhere but after a key of set).
+// Parses and checks everything that needs no camera. -1 when the command may run; else the exit
+// status, with `error` the whole message for stderr.
 int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& help) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -83,7 +115,7 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({port, clserialPath, all, json, factory, verbose, helpOption});
     if (!parser.parse(arguments)) {
-        error = parser.errorText();
+        error = ParserUsageLine(QStringLiteral("tarnel camera"), parser, kOptionNames);
         return CameraExitUsage;
     }
     help = parser.isSet(helpOption);
@@ -96,58 +128,64 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     o.verbose = parser.isSet(verbose);
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        error = QStringLiteral("no command given");
+        error = Usage(QStringLiteral("no command given"));
         return CameraExitUsage;
     }
     o.command = positional.first();
     const Command* c = FindCommand(o.command);
     if (!c) {
-        error = QStringLiteral("unknown command \"%1\"").arg(o.command);
+        error = Usage(QStringLiteral("unknown command \"%1\"").arg(o.command),
+                      NearestWord(o.command, CommandNames()));
         return CameraExitUsage;
     }
+    const bool set = o.command == QLatin1String("set");
     for (const QString& arg : positional.mid(1)) {
+        const bool setValue = set && o.args.size() % 2 == 1;
         if (c->flag && arg == QLatin1String(c->flag))
             o.*(c->flagField) = true;
+        else if (arg == QLatin1String("--json") && !setValue)
+            o.json = true;
         else
             o.args << arg;
     }
     const int n = static_cast<int>(o.args.size());
     if (n < c->minArgs || (c->maxArgs >= 0 && n > c->maxArgs)) {
-        error = QStringLiteral("wrong number of arguments for \"%1\"").arg(o.command);
+        QString text = QStringLiteral("wrong number of arguments for \"%1\"").arg(o.command);
+        QString nearest;
         // An option given after the command is one of its arguments; say where options go.
         for (const QString& arg : o.args)
             if (arg.startsWith(QLatin1Char('-'))) {
-                error += QStringLiteral(
-                             " (\"%1\" is not one of its options; options go before "
-                             "the command)")
-                             .arg(arg);
+                text += MisplacedOption(*c, arg, nearest);
                 break;
             }
+        error = Usage(text, nearest);
         return CameraExitUsage;
     }
     if (o.all && !o.ports.isEmpty()) {
-        error = QStringLiteral("--all and --port exclude each other");
+        error = Usage(QStringLiteral("--all and --port exclude each other"));
         return CameraExitUsage;
     }
     if (o.all && !c->connects) {
-        error = QStringLiteral("--all applies to the commands that use a camera");
+        error = Usage(QStringLiteral("--all applies to the commands that use a camera"));
         return CameraExitUsage;
     }
     const bool fleet = IsFleet(o);
     if (o.json && !c->json && !(fleet && c->connects)) {
-        error = QStringLiteral(
-            "--json applies to list, info and show only (with several cameras, to every "
-            "command)");
+        error = Usage(
+            QStringLiteral("--json applies to list, info and show only (with several cameras, to "
+                           "every command)"));
         return CameraExitUsage;
     }
     if (fleet && c->writesFile && !cli::HasPlaceholder(o.args[0])) {
         error = QStringLiteral(
-                    "\"%1\" would be written by every camera: name the file with {serial}, "
-                    "{port} or {model}")
+                    "tarnel camera: \"%1\" would be written by every camera: name the file with "
+                    "{serial}, {port} or {model}\n")
                     .arg(o.args[0]);
         return CameraExitUsage;
     }
-    return c->check ? c->check(o, error) : -1;
+    const int status = c->check ? c->check(o, error) : -1;
+    if (status >= 0) error = QStringLiteral("tarnel camera: %1\n").arg(error);
+    return status;
 }
 
 int Connect(const CameraContext& c) {
@@ -196,7 +234,8 @@ QString CameraHelpText() {
         "Usage: tarnel camera [--port NAME]... | [--all] [--clserial-path DIR]... [--json]\n"
         "                     [--factory] [--verbose] COMMAND [ARGS]\n"
         "The camera without a window. Options go before COMMAND; everything after it is\n"
-        "its arguments (so a value may be negative: set Vita25kBlackOffset -5).\n"
+        "its arguments (so a value may be negative: set Vita25kBlackOffset -5), except\n"
+        "--json, which may also come anywhere after COMMAND but as a VALUE of set.\n"
         "\n"
         "  list                 ask every port for the camera's model and print one line\n"
         "                       each: the port, its kind (tty; Camera Link with the library\n"
@@ -273,9 +312,7 @@ int RunCameraCommand(const QStringList& arguments) {
         return CameraExitOk;
     }
     if (parsed >= 0) {
-        PrintErr(QStringLiteral("tarnel camera: %1\n").arg(error));
-        if (parsed == CameraExitUsage && error.startsWith(QLatin1String("unknown command")))
-            PrintErr(CameraHelpText());
+        PrintErr(error);
         return parsed;
     }
 

@@ -284,6 +284,13 @@ private slots:
         QTest::newRow("a value that looks like an option")
             << QStringList{"TriggerMode", "--1"} << false << usage << QByteArray() << QStringList()
             << QByteArray("TriggerMode: \"--1\" is not a whole number (0 ~ 2)");
+        // --json is an option wherever it cannot be a value: after a key it is the key's value.
+        QTest::newRow("--json as a value")
+            << QStringList{"TriggerMode", "--json"} << false << usage << QByteArray()
+            << QStringList() << QByteArray("TriggerMode: \"--json\" is not a whole number (0 ~ 2)");
+        QTest::newRow("--json in a key's place")
+            << QStringList{"TriggerMode", "1", "--json"} << false << usage << QByteArray()
+            << QStringList() << QByteArray("--json applies to list, info and show only");
         QTest::newRow("a region the Main page keeps")
             << QStringList{"roi_start_x", "4000"} << false << 0
             << QByteArray("roi_start_x 0 -> 4000\n") << QStringList{"sha 4000 5119"}
@@ -1038,70 +1045,178 @@ private slots:
         QCOMPARE(r.out, ShowText(CameraModel()));
     }
 
+    // One line: what is wrong, the word that was most likely meant, and where the usage is.
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("errHolds");
-        QTest::newRow("no command") << QStringList() << QByteArray("no command given");
-        QTest::newRow("unknown command") << QStringList{"shw"} << QByteArray("unknown command");
-        QTest::newRow("missing file") << QStringList{"save"} << QByteArray("wrong number");
-        QTest::newRow("extra argument") << QStringList{"show", "x"} << QByteArray("wrong number");
+        QTest::addColumn<QByteArray>("nearest");  // the word suggested; empty for none
+        QTest::newRow("no command")
+            << QStringList() << QByteArray("no command given") << QByteArray();
+        QTest::newRow("unknown command")
+            << QStringList{"shw"} << QByteArray("unknown command") << QByteArray("show");
+        QTest::newRow("two letters swapped")
+            << QStringList{"--port", "x", "bakcup", "a.csv"} << QByteArray("unknown command")
+            << QByteArray("backup");
+        QTest::newRow("a word far from every command")
+            << QStringList{"photograph"} << QByteArray("unknown command \"photograph\"")
+            << QByteArray();
+        QTest::newRow("missing file")
+            << QStringList{"save"} << QByteArray("wrong number") << QByteArray();
+        QTest::newRow("extra argument")
+            << QStringList{"show", "x"} << QByteArray("wrong number") << QByteArray();
         QTest::newRow("list with an argument")
-            << QStringList{"list", "tarnelsim#port0"} << QByteArray("wrong number");
-        QTest::newRow("a folder missing") << QStringList{"--clserial-path"}
-                                          << QByteArray("Missing value after '--clserial-path'");
-        QTest::newRow("json with set")
-            << QStringList{"--json", "set", "TriggerMode", "1"} << QByteArray("--json applies");
+            << QStringList{"list", "tarnelsim#port0"} << QByteArray("wrong number") << QByteArray();
+        QTest::newRow("a folder missing")
+            << QStringList{"--clserial-path"} << QByteArray("Missing value after '--clserial-path'")
+            << QByteArray();
+        QTest::newRow("json with set") << QStringList{"--json", "set", "TriggerMode", "1"}
+                                       << QByteArray("--json applies") << QByteArray();
+        QTest::newRow("json after send")
+            << QStringList{"send", "gct", "--json"} << QByteArray("--json applies") << QByteArray();
         QTest::newRow("force with save")
             << QStringList{"save", "x.ini", "--force"}
             << QByteArray(
                    "wrong number of arguments for \"save\" (\"--force\" is not one of its "
-                   "options; options go before the command)");
+                   "options; options go before the command)")
+            << QByteArray();
+        QTest::newRow("a slip in the command's own flag")
+            << QStringList{"load", "x.ini", "--froce"}
+            << QByteArray("(\"--froce\" is not one of its options)") << QByteArray("--force");
         QTest::newRow("a command's flag before the command")
-            << QStringList{"--force", "load", "x.ini"} << QByteArray("Unknown option 'force'");
+            << QStringList{"--force", "load", "x.ini"} << QByteArray("Unknown option 'force'")
+            << QByteArray();
         QTest::newRow("an option after the command")
-            << QStringList{"show", "--json"} << QByteArray("options go before the command");
-        QTest::newRow("unknown option") << QStringList{"--colour", "show"} << QByteArray("colour");
+            << QStringList{"show", "--verbose"} << QByteArray("options go before the command")
+            << QByteArray();
+        QTest::newRow("a slip in an option after the command")
+            << QStringList{"show", "--verbos"} << QByteArray("options go before the command")
+            << QByteArray("--verbose");
+        QTest::newRow("unknown option")
+            << QStringList{"--colour", "show"} << QByteArray("colour") << QByteArray();
+        QTest::newRow("a slip in an option")
+            << QStringList{"--jsn", "show"} << QByteArray("Unknown option 'jsn'")
+            << QByteArray("--json");
+        QTest::newRow("an option in capitals")
+            << QStringList{"--PORT", "x", "show"} << QByteArray("Unknown option 'PORT'")
+            << QByteArray("--port");
         QTest::newRow("unknown set")
             << QStringList{"config", "User3"}
-            << QByteArray("unknown set \"User3\"; the sets are Factory, User1 and User2");
-        QTest::newRow("a set and --save") << QStringList{"config", "User1", "--save"}
-                                          << QByteArray("config takes a set or --save, not both");
-        QTest::newRow("config with two sets")
-            << QStringList{"config", "User1", "User2"} << QByteArray("wrong number");
+            << QByteArray("unknown set \"User3\"; the sets are Factory, User1 and User2")
+            << QByteArray();
+        QTest::newRow("a set and --save")
+            << QStringList{"config", "User1", "--save"}
+            << QByteArray("config takes a set or --save, not both") << QByteArray();
+        QTest::newRow("config with two sets") << QStringList{"config", "User1", "User2"}
+                                              << QByteArray("wrong number") << QByteArray();
     }
     void usage() {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, errHolds);
+        QFETCH(QByteArray, nearest);
         const Result r = Run(args);
         QCOMPARE(r.status, 64);
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains(errHolds), r.err.constData());
+        QVERIFY2(r.err.startsWith("tarnel camera: "), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);  // never the whole help
+        if (!nearest.isEmpty())
+            QVERIFY2(r.err.endsWith("; did you mean " + nearest + "? (see tarnel camera --help)\n"),
+                     r.err.constData());
+        else
+            QVERIFY2(!r.err.contains("did you mean"), r.err.constData());
+    }
+
+    // --json may also follow the command word, as the map views take it.
+    void jsonAfterTheCommand_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("before the command") << QStringList{"--json", "info"};
+        QTest::newRow("after the command") << QStringList{"info", "--json"};
+    }
+    void jsonAfterTheCommand() {
+        QFETCH(QStringList, args);
+        PtyCamera cam(Quick());
+        const Result r = Run(QStringList{"--port", Dev(cam)} + args);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("port").toString(), Dev(cam));
+        QCOMPARE(Received(cam), kConnect + QStringList{"gct"});
     }
 
     // ---- the program as a whole ----------------------------------------------------------------
 
-    // Wrong usage ends with the same status whichever command was meant.
+    // Wrong usage ends with the same status whichever command was meant, in one line that names
+    // the word most likely meant and where the whole usage is.
     void oneUsageStatus_data() {
         QTest::addColumn<QStringList>("args");  // after the program
-        QTest::newRow("tarnel: unknown option") << QStringList{"--colour"};
-        QTest::newRow("tarnel: missing value") << QStringList{"--port"};
-        QTest::newRow("tarnel: an argument") << QStringList{"show"};
-        QTest::newRow("camera: no command") << QStringList{"camera"};
-        QTest::newRow("camera: unknown option") << QStringList{"camera", "--colour", "show"};
-        QTest::newRow("dpm: no file") << QStringList{"dpm", "import"};
-        QTest::newRow("dpm: unknown option") << QStringList{"dpm", "--colour", "import", "x.csv"};
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("tarnel: unknown option")
+            << QStringList{"--colour"}
+            << QByteArray("tarnel: Unknown option 'colour' (see tarnel --help)\n");
+        QTest::newRow("tarnel: a slip in an option")
+            << QStringList{"--simulat"}
+            << QByteArray(
+                   "tarnel: Unknown option 'simulat'; did you mean --simulate? (see tarnel "
+                   "--help)\n");
+        QTest::newRow("tarnel: missing value")
+            << QStringList{"--port"}
+            << QByteArray("tarnel: Missing value after '--port' (see tarnel --help)\n");
+        QTest::newRow("tarnel: an argument")
+            << QStringList{"show"}
+            << QByteArray("tarnel: Unexpected argument: show (see tarnel --help)\n");
+        QTest::newRow("tarnel: a slip in a command word")
+            << QStringList{"camra", "list"}
+            << QByteArray(
+                   "tarnel: Unexpected argument: camra; did you mean camera? (see tarnel "
+                   "--help)\n");
+        QTest::newRow("camera: no command")
+            << QStringList{"camera"}
+            << QByteArray("tarnel camera: no command given (see tarnel camera --help)\n");
+        QTest::newRow("camera: unknown option")
+            << QStringList{"camera", "--colour", "show"}
+            << QByteArray("tarnel camera: Unknown option 'colour' (see tarnel camera --help)\n");
+        QTest::newRow("camera: a slip in a command word")
+            << QStringList{"camera", "lsit"}
+            << QByteArray(
+                   "tarnel camera: unknown command \"lsit\"; did you mean list? (see tarnel "
+                   "camera --help)\n");
+        QTest::newRow("dpm: no file")
+            << QStringList{"dpm", "import"}
+            << QByteArray(
+                   "tarnel dpm: wrong number of arguments for \"import\" (see tarnel dpm "
+                   "--help)\n");
+        QTest::newRow("dpm: unknown option")
+            << QStringList{"dpm", "--colour", "import", "x.csv"}
+            << QByteArray("tarnel dpm: unknown option \"--colour\" (see tarnel dpm --help)\n");
+        QTest::newRow("dpm: a slip in an option")
+            << QStringList{"dpm", "--verbos", "import", "x.csv"}
+            << QByteArray(
+                   "tarnel dpm: unknown option \"--verbos\"; did you mean --verbose? (see tarnel "
+                   "dpm --help)\n");
         QTest::newRow("dpm: an option after the command")
-            << QStringList{"dpm", "import", "x.csv", "--verbose"};
+            << QStringList{"dpm", "import", "x.csv", "--verbose"}
+            << QByteArray(
+                   "tarnel dpm: wrong number of arguments for \"import\" (see tarnel dpm "
+                   "--help)\n");
+        QTest::newRow("dpm: a slip in a command word")
+            << QStringList{"dpm", "stat", "x.csv"}
+            << QByteArray(
+                   "tarnel dpm: unknown command \"stat\"; did you mean stats? (see tarnel dpm "
+                   "--help)\n");
+        QTest::newRow("dpm: a slip in a map view's option")
+            << QStringList{"dpm", "stats", "x.csv", "--jsno"}
+            << QByteArray(
+                   "tarnel dpm stats: Unknown option 'jsno'; did you mean --json? (see tarnel dpm "
+                   "--help)\n");
     }
     void oneUsageStatus() {
         QFETCH(QStringList, args);
+        QFETCH(QByteArray, err);
         QProcess p;
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(TARNEL_BINARY), args);
         const Result r = Finish(p);
         QCOMPARE(r.status, 64);
         QCOMPARE(r.out, QByteArray());
-        QVERIFY2(r.err.startsWith("tarnel"), r.err.constData());
+        QCOMPARE(r.err, err);
     }
 
     // ---- several cameras at once -------------------------------------------------------------
