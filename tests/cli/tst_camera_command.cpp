@@ -866,8 +866,9 @@ private slots:
             << QStringList();
         QTest::newRow("a grabber's port no library offers")
             << QStringList() << "" << false << QStringList{"nosuch#0"} << 2
-            << "nosuch#0 (Camera Link): cannot open: nosuch#0 is gone: no Camera Link serial "
-               "library offers it\n"
+            << "nosuch#0 (Camera Link): cannot open: nosuch#0: no such device: no folder is "
+               "searched for Camera Link serial libraries (name one with CLSERIALPATH, the "
+               "setting clserial_path or --clserial-path DIR)\n"
             << QStringList();
         QTest::newRow("ttys first; a camera on any port is enough")
             << QStringList{"silent"} << "ports=1" << false
