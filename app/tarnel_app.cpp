@@ -140,7 +140,7 @@ int CtarnelApp::Run(const AppOptions& options) {
     std::unique_ptr<sim::SimCamera> camera;
     DlgOptions dlgOptions;
     dlgOptions.extraPorts = options.ports;
-    UseClSerialFolders(options.clserialPaths);
+    const QStringList folderWarnings = UseClSerialFolders(options.clserialPaths);
     dlgOptions.logMirror = options.logStdout ? stdout : nullptr;
     if (options.simulate) {
         try {
@@ -156,6 +156,8 @@ int CtarnelApp::Run(const AppOptions& options) {
     {
         CtarnelDlg window(dlgOptions);
         StartLogFile(window.Console(), logFile, options.logDir);
+        for (const QString& warning : folderWarnings)
+            window.Console().Append(0, QStringLiteral("Warning: %1\n").arg(warning));
         const auto endWatch = CloseOnEndRequests(window);
         window.show();
         result = exec();

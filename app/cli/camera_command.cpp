@@ -190,6 +190,7 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
 
 int Connect(const CameraContext& c) {
     const QStringList ports = cli::PortsToProbe(c.options);
+    cli::WarnOfPortListNotes(c);
     c.session.SetPorts(ports);
     if (c.session.FindCamera()) return -1;
     if (c.ui.Candidates().size() > 1) {
@@ -199,7 +200,7 @@ int Connect(const CameraContext& c) {
     } else if (ports.isEmpty()) {
         c.Err(QStringLiteral("no serial port to probe; name one with --port DEVICE"));
     } else {
-        c.Err(QStringLiteral("no camera answers on %1").arg(ports.join(QStringLiteral(", "))));
+        for (const QString& line : cli::WhyNoCamera(c.session.LastScan(), true)) c.Err(line);
     }
     return CameraExitNoCamera;
 }
@@ -217,6 +218,11 @@ void SetUpSession(CSession& session, const CameraOptions& o) {
 
 QStringList PortsToProbe(const CameraOptions& o) {
     return o.ports.isEmpty() ? EnumerateComPorts() : ArrangePorts({}, o.ports);
+}
+
+void WarnOfPortListNotes(const CameraContext& c) {
+    if (c.options.verbose) return;  // the log says it
+    for (const QString& note : PortListNotes()) c.Err(note.trimmed());
 }
 
 void CameraContext::Out(const QString& text) const {
@@ -257,8 +263,10 @@ QString CameraHelpText() {
         "  save FILE            write a camera settings file (FILE may hold {serial},\n"
         "                       {port} and {model}: see several cameras below)\n"
         "  load FILE [--force]  apply a settings file, read back, list every difference and\n"
-        "                       end with \"N settings applied, M differ\"; --force loads a\n"
-        "                       file saved from another model\n"
+        "                       end with \"N settings applied, M differ\" (and \", K skipped\"\n"
+        "                       for keys not applied: unknown, or needing --factory; the\n"
+        "                       load then fails); --force loads a file saved from another\n"
+        "                       model\n"
         "  backup OUT.csv       back the defect map up from the camera's flash into OUT.csv\n"
         "                       (OUT.csv may hold {serial}, {port} and {model})\n"
         "  download IN.csv [--verify]\n"
@@ -279,7 +287,7 @@ QString CameraHelpText() {
         "                 with its unit in temperature_unit)\n"
         "  --factory      factory mode; the access code is read from the terminal without\n"
         "                 echo, or from TARNEL_ACCESS_CODE\n"
-        "  --verbose      all of the log on stderr (commands and replies too)\n"
+        "  --verbose      all of the log on stderr, as the window's log console shows it\n"
         "  --help         show this text\n"
         "\n"
         "Several cameras (--all, or --port more than once): every camera has its own port\n"
@@ -294,11 +302,14 @@ QString CameraHelpText() {
         "or FPN tables. A named port where no camera answers fails with status 2; the others\n"
         "go on. The exit status is then the largest of the cameras' statuses below.\n"
         "\n"
-        "Results go to stdout, the log to stderr. Exit status: 0 success (list: at least\n"
-        "one camera answered), 2 no camera or a port failure, 3 the camera answered but\n"
-        "not as expected (a mismatch or a time-out), 4 a file error, 64 wrong usage (also\n"
-        "an unknown key, a value out of range, a region against the rules, a wrong access\n"
-        "code), 130 a transfer stopped by Ctrl-C.\n");
+        "Results go to stdout; stderr says each fault in a line, nothing on success but a\n"
+        "transfer's progress (--verbose: the whole log). Exit status: 0 success (list: at\n"
+        "least one camera answered), 2 no camera or a port failure, 3 the camera answered\n"
+        "but not as expected (a mismatch or a time-out), 4 a file error (an output file\n"
+        "that cannot be written is found before the camera is asked; a settings file from\n"
+        "another model, or one with keys load skipped), 64 wrong usage (also an unknown\n"
+        "key, a value out of range, a region against the rules, a wrong access code), 130\n"
+        "a transfer stopped by Ctrl-C.\n");
 }
 
 int RunCameraCommand(const QStringList& arguments) {
@@ -328,7 +339,8 @@ int RunCameraCommand(const QStringList& arguments) {
         }
     }
 
-    UseClSerialFolders(options.clserialPaths);
+    for (const QString& warning : UseClSerialFolders(options.clserialPaths))
+        PrintErr(QStringLiteral("tarnel camera: warning: %1\n").arg(warning));
     cli::StreamSink sink;
     cli::ConsoleControls ui(options.verbose, sink);
     CSession session(ui);
@@ -348,6 +360,9 @@ int RunCameraCommand(const QStringList& arguments) {
             const CameraIdentity id = IdentityOf(session);
             options.args[0] =
                 cli::ExpandTemplate(options.args[0], {id.deviceSerial, ui.Port(), id.model});
+            // Before the camera works on a map for minutes, not after.
+            if (const int status = cli::CheckOutputFile(context, options.args[0]); status >= 0)
+                return status;
         }
         const int status = command->run(context);
         ui.EndLine();

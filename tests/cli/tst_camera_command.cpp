@@ -1,9 +1,11 @@
 // `tarnel camera`, run as a program against simulated cameras on ptys: exact stdout, exit
 // status, the lines on the wire, and the files it leaves.
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "clsim.h"
@@ -182,7 +186,20 @@ private slots:
         const Result r = Run({"--port", Dev(cam), "show"});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, ShowText(CameraModel()));
+        QCOMPARE(r.err, QByteArray());  // the log is not shown on success
         QCOMPARE(Received(cam), kConnect);
+    }
+
+    // --verbose shows the whole log: the port probed, the read-back.
+    void verboseShowsTheLog() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "--verbose", "show"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, ShowText(CameraModel()));
+        QVERIFY2(r.err.startsWith("\"" + Dev(cam).toUtf8() + "\" - VZ-701R-HB\n"),
+                 r.err.constData());
+        for (const char* line : {"\nCamera Configurations Update\n", "\nDone\n"})
+            QVERIFY2(r.err.contains(line), r.err.constData());
     }
 
     void showAsJson() {
@@ -314,6 +331,7 @@ private slots:
         if (status == 64 && !errHolds.contains("needs --factory"))
             QCOMPARE(Received(cam), QStringList());
         if (status == 0) QCOMPARE(Received(cam), kConnect + sent + kConnect.mid(2));
+        if (status == 0) QCOMPARE(r.err, QByteArray());
     }
 
     // The region keeps the Main page's rules, with the camera's own values for what is not given;
@@ -407,6 +425,7 @@ private slots:
         const Result r = Run(options + QStringList{"config"} + args, factory);
         QCOMPARE(r.status, status);
         QCOMPARE(r.out, out);
+        if (status == 0) QCOMPARE(r.err, QByteArray());  // a restart's log included
         QCOMPARE(Received(cam), kConnect + sent);
         QCOMPARE(cam.WithModel([](CameraModel& m) { return m.configSet; }), activeAfter);
     }
@@ -500,11 +519,15 @@ private slots:
         if (factory) options << "--factory";
         b.ClearReceived();
         r = Run(options + QStringList{"load", file}, factory);
-        QCOMPARE(r.status, 0);
         // Without --factory the two PRNU values (set "Factory" active) and the FPN correction are
-        // not applied; they hold the same values on both cameras.
+        // not applied: though they hold the same values on both cameras, the file was not loaded
+        // whole.
+        QCOMPARE(r.status, factory ? 0 : 4);
         QCOMPARE(r.out, factory ? QByteArray("24 settings applied, 0 differ\n")
-                                : QByteArray("21 settings applied, 0 differ\n"));
+                                : QByteArray("21 settings applied, 0 differ, 3 skipped\n"));
+        QCOMPARE(r.err, factory ? QByteArray()
+                                : QByteArray("tarnel camera: ffc_offset, ffc_gain, fpnc_enable not "
+                                             "applied: they need --factory\n"));
         // Readout mode before the region, the region before the rest.
         const QStringList sent = Received(b).mid(kConnect.size());
         QVERIFY(sent.indexOf("srm 1") >= 0);
@@ -526,10 +549,10 @@ private slots:
         QCOMPARE(Run({"--port", Dev(a), "save", file}).status, 0);
         b.ClearReceived();
         const Result r = Run({"--port", Dev(b), "load", file});
-        QCOMPARE(r.status, 3);
-        QCOMPARE(r.out,
-                 QByteArray("fpnc_enable: file 1, camera 0\n21 settings applied, 1 differs\n"));
-        QVERIFY2(r.err.contains("fpnc_enable not applied: it needs --factory"), r.err.constData());
+        QCOMPARE(r.status, 4);  // a key skipped outweighs a difference
+        QCOMPARE(r.out, QByteArray("fpnc_enable: file 1, camera 0\n21 settings applied, 1 differs, "
+                                   "3 skipped\n"));
+        QVERIFY2(r.err.contains("fpnc_enable not applied: they need --factory"), r.err.constData());
         QVERIFY(!Received(b).contains("sfe 1"));
     }
 
@@ -550,11 +573,26 @@ private slots:
             << other + "[settings]\nTriggerMode=1\n"
             << QStringList{"--force"} << 0 << QByteArray() << QStringList{"stm 1"} + kConnect.mid(2)
             << QByteArray("1 setting applied, 0 differ\n");
+        // What the file holds and the camera did not take fails the load, with the count.
         QTest::newRow("unknown key: reported, never sent")
             << camera + "[settings]\nBogus=7\nTriggerMode=1\n"
-            << QStringList() << 0 << QByteArray("unknown key \"Bogus\" skipped")
+            << QStringList() << 4 << QByteArray("tarnel camera: unknown key \"Bogus\" skipped\n")
             << QStringList{"stm 1"} + kConnect.mid(2)
-            << QByteArray("1 setting applied, 0 differ\n");
+            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
+        QTest::newRow("a key in the wrong case")
+            << camera + "[settings]\ntriggermode=1\nExposureTime_usec=12500\n"
+            << QStringList() << 4
+            << QByteArray(
+                   "tarnel camera: unknown key \"triggermode\" skipped; did you mean "
+                   "TriggerMode?\n")
+            << QStringList{"set 12500"} + kConnect.mid(2)
+            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
+        QTest::newRow("a key that needs --factory, the camera's value already")
+            << camera + "[settings]\nffc_gain=1.250\nTriggerMode=1\n"
+            << QStringList() << 4
+            << QByteArray("tarnel camera: ffc_gain not applied: it needs --factory\n")
+            << QStringList{"stm 1"} + kConnect.mid(2)
+            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
         QTest::newRow("a value out of range: nothing sent")
             << camera + "[settings]\nTriggerMode=1\nVita25kAnalogGain=9\n"
             << QStringList() << 4 << QByteArray("Vita25kAnalogGain: 9 is out of range (0 ~ 3)")
@@ -584,6 +622,7 @@ private slots:
         const Result r = Run(QStringList{"--port", Dev(cam), "load", path} + options);
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(errHolds), r.err.constData());
+        if (status == 0) QCOMPARE(r.err, QByteArray());  // quiet on success
         QCOMPARE(Received(cam).mid(kConnect.size()), sent);
         QCOMPARE(r.out, out);
     }
@@ -595,11 +634,55 @@ private slots:
         QCOMPARE(Received(cam), QStringList());  // found out before the camera is asked
     }
 
-    void saveIntoAFolderThatIsNotThere() {
+    // An output file that cannot be written is found before the command sends a thing (a
+    // backup's minutes of map generation and transfer included), by the same check for both.
+    void outputFileRefusedFirst_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");     // {dir}: the test's folder
+        QTest::addColumn<QString>("written");  // the file the command names, its template filled
+        QTest::addColumn<int>("error");
+        QTest::newRow("save into a folder that is not there")
+            << "save"
+            << "{dir}/no/such/folder/x.ini"
+            << "{dir}/no/such/folder/x.ini" << ENOENT;
+        QTest::newRow("backup into a folder that is not there")
+            << "backup"
+            << "{dir}/no/such/folder/x.csv"
+            << "{dir}/no/such/folder/x.csv" << ENOENT;
+        QTest::newRow("backup named by its serial number")
+            << "backup"
+            << "{dir}/no/DPM_{serial}.csv"
+            << "{dir}/no/DPM_VZ16050123.csv" << ENOENT;
+        QTest::newRow("backup onto a folder") << "backup"
+                                              << "{dir}"
+                                              << "{dir}" << EISDIR;
+        QTest::newRow("backup below a file") << "backup"
+                                             << "{dir}/plain/x.csv"
+                                             << "{dir}/plain/x.csv" << ENOTDIR;
+        QTest::newRow("backup into a folder that takes no file") << "backup"
+                                                                 << "{dir}/locked/x.csv"
+                                                                 << "{dir}/locked/x.csv" << EACCES;
+    }
+    void outputFileRefusedFirst() {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(QString, written);
+        QFETCH(int, error);
+        QTemporaryDir dir(m_dir.filePath("out-XXXXXX"));
+        Write(dir.filePath("plain"), "a file\n");
+        QVERIFY(QDir(dir.path()).mkdir("locked"));
+        QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        if (error == EACCES && ::geteuid() == 0) QSKIP("root writes into any folder");
+        file.replace("{dir}", dir.path());
+        written.replace("{dir}", dir.path());
         PtyCamera cam(Quick());
-        const Result r = Run({"--port", Dev(cam), "save", Path("no/such/folder/x.ini")});
+        const Result r = Run({"--port", Dev(cam), command, file});
         QCOMPARE(r.status, 4);
-        QVERIFY(!QFile::exists(Path("no/such/folder/x.ini")));
+        QCOMPARE(QString::fromUtf8(r.err),
+                 QString("tarnel camera: cannot write \"%1\": %2\n")
+                     .arg(written, QString::fromLocal8Bit(std::strerror(error))));
+        QCOMPARE(Received(cam), kConnect);  // discovery's lines, nothing of the command
+        QVERIFY(!QFileInfo(written).isFile());
     }
 
     // ---- defect maps --------------------------------------------------------------------------
@@ -627,8 +710,9 @@ private slots:
             r.out.startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"
                              "(Horizental Pixel Number, Vertical Line Number)\n"));
         QCOMPARE(int(r.out.count(QByteArrayView("\n"))), 302);
-        QVERIFY2(r.err.contains("Save Done\n/dev/stdout\n"), r.err.constData());
-        QVERIFY(!r.err.contains("VZ-700"));
+        // On success stderr holds the progress alone, none of the log.
+        for (const QByteArray& line : r.err.split('\n'))
+            QVERIFY2(line.isEmpty() || line.startsWith("Transfer "), r.err.constData());
     }
 
     // The camera is at fault when its map holds fewer entries than its header counts: nothing
@@ -643,17 +727,11 @@ private slots:
         QFile::remove(out);
         const Result r = Run({"--port", Dev(cam), "backup", out});
         QCOMPARE(r.status, 3);
-        QVERIFY2(r.err.contains("Defective Pixel count error - 9, 8"), r.err.constData());
+        QVERIFY2(r.err.endsWith("tarnel camera: the camera's defect map does not hold what its "
+                                "counts say; nothing written\n"),
+                 r.err.constData());
         QVERIFY2(!r.err.contains("cannot write"), r.err.constData());
         QVERIFY(!QFile::exists(out));
-    }
-
-    void backupIntoAFolder() {
-        PtyCamera cam(Quick());
-        const Result r = Run({"--port", Dev(cam), "backup", m_dir.path()});
-        QCOMPARE(r.status, 4);
-        QVERIFY2(r.err.contains("cannot write \"" + m_dir.path().toUtf8() + "\": Is a directory"),
-                 r.err.constData());
     }
 
     // Ctrl-C cancels a backup as the window's Cancel does: "gct", no file, 130.
@@ -673,7 +751,8 @@ private slots:
         QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
         const Result r = Finish(p);
         QCOMPARE(r.status, 130);
-        QVERIFY2(r.err.contains("Backup cancelled\n"), r.err.constData());
+        QVERIFY2(r.err.endsWith("tarnel camera: backup cancelled; no file written\n"),
+                 r.err.constData());
         QCOMPARE(Received(cam).last(), QString("gct"));
         QVERIFY(Received(cam).size() < kConnect.size() + 200);
         QVERIFY(!QFile::exists(out));
@@ -734,6 +813,30 @@ private slots:
         QVERIFY2(r.err.contains("verified: the camera holds the 50000 entries"), r.err.constData());
         const auto stored = cam.WithModel([](CameraModel& m) { return m.storedMap; });
         QCOMPARE(int(stored.size()), 50000 * 4 / 32 + 3);
+    }
+
+    // A map the import refuses is named with the line at fault and the reason, as `tarnel dpm`
+    // names it, in one message and before the camera is asked.
+    void downloadOfARefusedMap_data() {
+        QTest::addColumn<QByteArray>("csv");  // empty: no file
+        QTest::addColumn<QString>("why");     // after "PATH"
+        QTest::newRow("no file") << QByteArray()
+                                 << ": " + QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("a coordinate out of range")
+            << defectmap::HeaderText(2).toLatin1() + "\n1,2\n5120,2\n"
+            << ":3: \"5120,2\": a coordinate outside 0 ~ 5119";
+    }
+    void downloadOfARefusedMap() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, why);
+        PtyCamera cam(Quick());
+        const QString path = Path("refused.csv");
+        QFile::remove(path);
+        if (!csv.isEmpty()) Write(path, csv);
+        const Result r = Run({"--port", Dev(cam), "--factory", "download", path}, true);
+        QCOMPARE(r.status, 4);
+        QCOMPARE(QString::fromUtf8(r.err), "tarnel camera: " + path + why + "\n");
+        QCOMPARE(Received(cam), QStringList());
     }
 
     void downloadNeedsAUserSetOrFactoryMode() {
@@ -969,24 +1072,47 @@ private slots:
     }
 
     // The grabbers' libraries are searched in CLSERIALPATH, the setting and --clserial-path, for
-    // every command.
+    // every command; a folder of the setting or the option that is not there is warned of.
     void grabberFolders_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("status");
-        QTest::newRow("none") << "" << 2;
-        QTest::newRow("--clserial-path") << "option" << 0;
-        QTest::newRow("the setting clserial_path") << "setting" << 0;
-        QTest::newRow("CLSERIALPATH") << "environment" << 0;
+        QTest::addColumn<QString>("err");  // {lib}: the test library's folder
+        QTest::newRow("none")
+            << "" << 2
+            << "tarnel camera: tarnelsim#port0: no such device: no folder is "
+               "searched for Camera Link serial libraries (name one with "
+               "CLSERIALPATH, the setting clserial_path or --clserial-path DIR)\n";
+        QTest::newRow("--clserial-path") << "option" << 0 << "";
+        QTest::newRow("the setting clserial_path")
+            << "setting" << 0
+            << "tarnel camera: warning: the setting clserial_path names \"/nonexistent\": no such "
+               "folder\n";
+        QTest::newRow("CLSERIALPATH") << "environment" << 0 << "";
+        QTest::newRow("--clserial-path that is not there")
+            << "missing" << 2
+            << "tarnel camera: warning: --clserial-path \"/nonexistent\": no such folder\n"
+               "tarnel camera: tarnelsim#port0: no such device: no Camera Link serial library in "
+               "/nonexistent offers it (tarnel camera list shows the ports there are)\n";
+        QTest::newRow("--clserial-path that is a file")
+            << "file" << 2
+            << "tarnel camera: warning: --clserial-path \"{lib}/libclsertarnelsim.so\": "
+               "not a folder\n";
     }
     void grabberFolders() {
         QFETCH(QString, source);
         QFETCH(int, status);
+        QFETCH(QString, err);
         QSettings profile("Brenlow Corporation", "tarnel");
         profile.setValue("Setting/clserial_path",
                          source == "setting" ? "/nonexistent:" + test::ClSimFolder() : QString());
         profile.sync();
         QStringList args;
         if (source == "option") args << "--clserial-path" << test::ClSimFolder();
+        if (source == "missing")
+            args << "--clserial-path"
+                 << "/nonexistent";
+        if (source == "file")
+            args << "--clserial-path" << test::ClSimFolder() + "/libclsertarnelsim.so";
         QStringList env;
         if (source == "environment") env << "CLSERIALPATH=" + test::ClSimFolder();
         const Result r = Run(args << "--port"
@@ -996,34 +1122,52 @@ private slots:
         profile.remove("Setting/clserial_path");
         QCOMPARE(r.status, status);
         if (status == 0) QVERIFY2(r.out.endsWith("port tarnelsim#port0\n"), r.out.constData());
+        err.replace("{lib}", test::ClSimFolder());
+        if (source == "file")
+            QVERIFY2(r.err.startsWith(err.toUtf8()), r.err.constData());
+        else
+            QCOMPARE(QString::fromUtf8(r.err), err);
     }
 
     // ---- which camera ---------------------------------------------------------------------------
 
+    // The last line says why: silence, no such device, no serial device, another model.
     void noCamera_data() {
-        QTest::addColumn<QString>("port");
-        QTest::newRow("a silent device") << QString();
-        QTest::newRow("no such device") << QStringLiteral("/dev/tarnel-no-such-device");
+        QTest::addColumn<QString>("port");   // "" for the simulated camera, "{file}" a plain file
+        QTest::addColumn<QString>("model");  // the simulated camera's; "" for a silent one
+        QTest::addColumn<QString>("why");    // {port}: the port named
+        QTest::newRow("a silent device") << ""
+                                         << ""
+                                         << "no camera answers on {port}";
+        QTest::newRow("no such device")
+            << "/dev/tarnel-no-such-device"
+            << ""
+            << "{port}: no such device (tarnel camera list shows the ports there are)";
+        QTest::newRow("not a tty") << "{file}"
+                                   << ""
+                                   << "{port} is not a serial device";
+        QTest::newRow("another model") << ""
+                                       << "VZ-500M"
+                                       << "{port}: another model answers: VZ-500M (not a "
+                                          "VZ-701R-HB)";
     }
     void noCamera() {
         QFETCH(QString, port);
+        QFETCH(QString, model);
+        QFETCH(QString, why);
         Knobs k = Quick();
-        k.silent = true;
+        k.silent = model.isEmpty();
+        if (!model.isEmpty()) k.model = model.toStdString();
         PtyCamera cam(k);
         if (port.isEmpty()) port = Dev(cam);
+        if (port == "{file}") {
+            port = Path("notes.txt");
+            Write(port, "not a port\n");
+        }
         const Result r = Run({"--port", port, "show"});
         QCOMPARE(r.status, 2);
         QCOMPARE(r.out, QByteArray());
-        QVERIFY2(r.err.contains("no camera answers on " + port.toUtf8()), r.err.constData());
-    }
-
-    void anotherModelIsNoCamera() {
-        Knobs k = Quick();
-        k.model = "VZ-500M";
-        PtyCamera cam(k);
-        const Result r = Run({"--port", Dev(cam), "info"});
-        QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.contains("not Found(VZ-500M)"), r.err.constData());
+        QCOMPARE(QString::fromUtf8(r.err), "tarnel camera: " + why.replace("{port}", port) + "\n");
     }
 
     // Without --port every port is probed; of several cameras none is guessed.
@@ -1300,13 +1444,14 @@ private slots:
         const QString file = Path("line.ini");
         QCOMPARE(Run({"--port", Dev(source), "save", file}).status, 0);
         Line line;
-        const Result r = Run(line.Options() + QStringList{"load", file});
+        // In factory mode, so that every setting of the file is applied.
+        const Result r = Run(line.Options() + QStringList{"--factory", "load", file}, true);
         QCOMPARE(r.status, 3);  // the worst: the camera that kept its trigger mode
         const QString out = QString::fromUtf8(r.out);
-        QVERIFY2(out.startsWith(line.ports[1] + ": 21 settings applied, 0 differ\n" +
-                                line.ports[2] + ": 21 settings applied, 0 differ\n" +
+        QVERIFY2(out.startsWith(line.ports[1] + ": 24 settings applied, 0 differ\n" +
+                                line.ports[2] + ": 24 settings applied, 0 differ\n" +
                                 line.ports[3] + ": TriggerMode: file 1, camera 0\n" +
-                                line.ports[3] + ": 21 settings applied, 1 differs\n"),
+                                line.ports[3] + ": 24 settings applied, 1 differs\n"),
                  r.out.constData());
         const QByteArray wanted = source.WithModel([](CameraModel& m) { return ShowText(m); });
         for (int i = 1; i < 4; ++i) {
@@ -1329,22 +1474,29 @@ private slots:
         QTest::addColumn<QStringList>("serials");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("files");  // {0}, {1}: the ports' names without /dev/
+        // Why each camera was refused: {file} its file's name.
+        QTest::addColumn<QString>("refusal");
         QTest::newRow("by serial number")
             << "DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050912"} << 0
-            << QStringList{"DPM_VZ16050911.csv", "DPM_VZ16050912.csv"};
+            << QStringList{"DPM_VZ16050911.csv", "DPM_VZ16050912.csv"} << "";
         QTest::newRow("by port") << "{model}-{port}.csv" << QStringList{"A1", "A1"} << 0
-                                 << QStringList{"VZ-701R-HB-{0}.csv", "VZ-701R-HB-{1}.csv"};
+                                 << QStringList{"VZ-701R-HB-{0}.csv", "VZ-701R-HB-{1}.csv"} << "";
         QTest::newRow("one serial number twice: both refused")
-            << "DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050911"} << 64 << QStringList();
+            << "DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050911"} << 64 << QStringList()
+            << "\"{file}\" would be written by ";
         QTest::newRow("a serial number that names a folder")
             << "DPM_{serial}.csv" << QStringList{"../../x", "/etc/y"} << 0
-            << QStringList{"DPM____.._x.csv", "DPM__etc_y.csv"};
+            << QStringList{"DPM____.._x.csv", "DPM__etc_y.csv"} << "";
+        QTest::newRow("a folder that is not there: both refused")
+            << "no/DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050912"} << 4
+            << QStringList() << "cannot write \"{file}\": No such file or directory\n";
     }
     void fleetBackupNames() {
         QFETCH(QString, name);
         QFETCH(QStringList, serials);
         QFETCH(int, status);
         QFETCH(QStringList, files);
+        QFETCH(QString, refusal);
         QTemporaryDir dir(m_dir.filePath("names-XXXXXX"));
         std::vector<std::unique_ptr<PtyCamera>> cams;
         QStringList options;
@@ -1364,15 +1516,15 @@ private slots:
         for (const QString& f : expected)
             QVERIFY(
                 ReadAll(dir.filePath(f)).startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
-        for (const auto& cam : cams) {
-            const QStringList sent = Received(*cam).mid(kConnect.size());
+        for (std::size_t i = 0; i < cams.size(); ++i) {
+            const PtyCamera& cam = *cams[i];
+            const QStringList sent = Received(cam).mid(kConnect.size());
             QCOMPARE(sent.isEmpty(), status != 0);
+            const QString file = dir.filePath(name).replace("{serial}", serials[qsizetype(i)]);
             if (status != 0)
-                QVERIFY2(
-                    r.err.contains(Dev(*cam).toUtf8() + ": \"" +
-                                   dir.filePath(name).toUtf8().replace("{serial}", "VZ16050911") +
-                                   "\" would be written by "),
-                    r.err.constData());
+                QVERIFY2(r.err.contains(Dev(cam).toUtf8() + ": " +
+                                        QString(refusal).replace("{file}", file).toUtf8()),
+                         r.err.constData());
         }
         QCOMPARE(QDir(m_dir.path()).entryList({"*x.csv", "*y.csv"}, QDir::Files), QStringList());
     }
@@ -1450,7 +1602,7 @@ private slots:
         const Result r = Finish(p);
         QCOMPARE(r.status, 130);
         for (PtyCamera* cam : {&a, &b}) {
-            QVERIFY2(r.err.contains(Dev(*cam).toUtf8() + ": Backup cancelled\n"),
+            QVERIFY2(r.err.contains(Dev(*cam).toUtf8() + ": backup cancelled; no file written\n"),
                      r.err.constData());
             QCOMPARE(Received(*cam).last(), QString("gct"));
         }
