@@ -1202,6 +1202,8 @@ private slots:
         QTest::newRow("two letters swapped")
             << QStringList{"--port", "x", "bakcup", "a.csv"} << QByteArray("unknown command")
             << QByteArray("backup");
+        QTest::newRow("a short word two letters off")
+            << QStringList{"loft"} << QByteArray("unknown command \"loft\"") << QByteArray();
         QTest::newRow("a word far from every command")
             << QStringList{"photograph"} << QByteArray("unknown command \"photograph\"")
             << QByteArray();
