@@ -5,15 +5,17 @@
 
 #include "app/dpm_command.h"
 #include "app/dpm_messages.h"
+#include "app/usage_error.h"
 #include "base/numbers.h"
 
 namespace tarnel {
 
 std::optional<DpmArguments> ParseDpmArguments(const DpmCommandForm& form, const QStringList& args,
                                               const DpmArguments& before) {
+    const QString program = QStringLiteral("tarnel dpm %1").arg(QLatin1String(form.name));
+    const QString helpOf = QStringLiteral("tarnel dpm");
     const auto usage = [&](const QString& error) {
-        dpm::Print(QStringLiteral("tarnel dpm %1: %2\n").arg(QLatin1String(form.name), error) +
-                   DpmHelpText());
+        dpm::Print(UsageLine(program, error, {}, helpOf));
         return std::nullopt;
     };
     QCommandLineParser parser;
@@ -22,9 +24,15 @@ std::optional<DpmArguments> ParseDpmArguments(const DpmCommandForm& form, const 
     const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("N"));
     const QCommandLineOption compare(QStringLiteral("compare"), QString(), QStringLiteral("FILE"));
     parser.addOptions({verbose, json});
-    if (form.picture) parser.addOptions({size, compare});
-    if (!parser.parse(QStringList{QStringLiteral("tarnel")} + args))
-        return usage(parser.errorText());
+    QStringList names{QStringLiteral("--verbose"), QStringLiteral("--json")};
+    if (form.picture) {
+        parser.addOptions({size, compare});
+        names << QStringLiteral("--size") << QStringLiteral("--compare");
+    }
+    if (!parser.parse(QStringList{QStringLiteral("tarnel")} + args)) {
+        dpm::Print(ParserUsageLine(program, parser, names, helpOf));
+        return std::nullopt;
+    }
     DpmArguments a = before;
     a.files = parser.positionalArguments();
     a.verbose = a.verbose || parser.isSet(verbose);

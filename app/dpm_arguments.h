@@ -28,7 +28,7 @@ struct DpmCommandForm {
 };
 
 // `args` are those after the command word; `before` holds the options given before it. On
-// wrong usage says why, with the help text, and gives nothing.
+// wrong usage says why in one line, and gives nothing.
 std::optional<DpmArguments> ParseDpmArguments(const DpmCommandForm& form, const QStringList& args,
                                               const DpmArguments& before);
 

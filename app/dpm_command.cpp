@@ -8,6 +8,7 @@
 #include "app/dpm_arguments.h"
 #include "app/dpm_messages.h"
 #include "app/dpm_views.h"
+#include "app/usage_error.h"
 #include "defectmap/map_assembly.h"
 
 namespace tarnel {
@@ -127,6 +128,17 @@ bool IsHelp(const QString& argument) {
     return argument == QLatin1String("--help") || argument == QLatin1String("-h");
 }
 
+// What is wrong with the words after the options when no command takes them, in one line.
+QString DpmUsageLine(const QStringList& args) {
+    QStringList commands;
+    for (const DpmCommand& command : kCommands) commands << QLatin1String(command.form.name);
+    if (args.isEmpty())
+        return UsageLine(QStringLiteral("tarnel dpm"), QStringLiteral("no command given"));
+    return UsageLine(QStringLiteral("tarnel dpm"),
+                     QStringLiteral("unknown command \"%1\"").arg(args[0]),
+                     NearestWord(args[0], commands));
+}
+
 }  // namespace
 
 QString DpmHelpText() {
@@ -205,8 +217,10 @@ int RunDpmCommand(const QStringList& arguments) {
         } else if (option == QLatin1String("--json")) {
             before.json = true;
         } else {
-            Print(QStringLiteral("tarnel dpm: unknown option \"%1\"\n").arg(option) +
-                  DpmHelpText());
+            Print(UsageLine(
+                QStringLiteral("tarnel dpm"), QStringLiteral("unknown option \"%1\"").arg(option),
+                NearestWord(option, {QStringLiteral("--verbose"), QStringLiteral("--json"),
+                                     QStringLiteral("--help")})));
             return kUsageExit;
         }
     }
@@ -223,7 +237,7 @@ int RunDpmCommand(const QStringList& arguments) {
         const auto parsed = ParseDpmArguments(command.form, rest, before);
         return parsed ? command.run(*parsed) : kUsageExit;
     }
-    Print(QStringLiteral("tarnel dpm: wrong arguments\n") + DpmHelpText());
+    Print(DpmUsageLine(args));
     return kUsageExit;
 }
 

@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "tarnel: %s\n%s", options.error.toLocal8Bit().constData(),
-                     tarnel::HelpText().toLocal8Bit().constData());
+        std::fputs(options.error.toLocal8Bit().constData(), stderr);
         return tarnel::kUsageExit;
     }
     // A stable name (/dev/serial/by-id/...) stands for the device it names today.

@@ -10,6 +10,7 @@
 #include "app/log_console.h"
 #include "app/log_file.h"
 #include "app/tarnel_dlg.h"
+#include "app/usage_error.h"
 #include "app/wake_notifier.h"
 #include "base/version.h"
 #include "engine/settings.h"
@@ -36,6 +37,12 @@ struct Parser {
         parser.addOptions({simulate, port, logStdout, logDir, clserialPath, help, version});
     }
 };
+
+// The options as --help names them.
+const QStringList kOptionNames{QStringLiteral("--simulate"),      QStringLiteral("--port"),
+                               QStringLiteral("--log-stdout"),    QStringLiteral("--log-dir"),
+                               QStringLiteral("--clserial-path"), QStringLiteral("--help"),
+                               QStringLiteral("--version")};
 
 // A request from outside to end the program closes the window the ordinary way. The pipe is
 // created once and never destroyed: a request may arrive at any time until the process ends.
@@ -102,12 +109,15 @@ AppOptions ParseCommandLine(const QStringList& arguments) {
     AppOptions options;
     Parser p;
     if (!p.parser.parse(arguments)) {
-        options.error = p.parser.errorText();
+        options.error = ParserUsageLine(QStringLiteral("tarnel"), p.parser, kOptionNames);
         return options;
     }
     if (!p.parser.positionalArguments().isEmpty()) {
+        // A slip in a command word: "tarnel camra list".
+        const QString word = p.parser.positionalArguments().first();
         options.error =
-            QStringLiteral("Unexpected argument: ") + p.parser.positionalArguments().first();
+            UsageLine(QStringLiteral("tarnel"), QStringLiteral("Unexpected argument: ") + word,
+                      NearestWord(word, {QStringLiteral("camera"), QStringLiteral("dpm")}));
         return options;
     }
     options.simulate = p.parser.isSet(p.simulate);
@@ -131,7 +141,7 @@ int CtarnelApp::Run(const AppOptions& options) {
     std::unique_ptr<sim::SimCamera> camera;
     DlgOptions dlgOptions;
     dlgOptions.extraPorts = options.ports;
-    UseClSerialFolders(options.clserialPaths);
+    const QStringList folderWarnings = UseClSerialFolders(options.clserialPaths);
     dlgOptions.logMirror = options.logStdout ? stdout : nullptr;
     if (options.simulate) {
         try {
@@ -147,6 +157,8 @@ int CtarnelApp::Run(const AppOptions& options) {
     {
         CtarnelDlg window(dlgOptions);
         StartLogFile(window.Console(), logFile, options.logDir);
+        for (const QString& warning : folderWarnings)
+            window.Console().Append(0, QStringLiteral("Warning: %1\n").arg(warning));
         const auto endWatch = CloseOnEndRequests(window);
         window.show();
         result = exec();

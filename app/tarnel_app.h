@@ -15,7 +15,7 @@ struct AppOptions {
     QString logDir;             // --log-dir DIR: write this run's log to a file there
     bool help = false;          // --help
     bool version = false;       // --version
-    QString error;              // an unknown option or a missing value
+    QString error;              // wrong usage: the line for stderr, or empty
 };
 
 // Parses the command line (argv[0] first). Needs no application object.

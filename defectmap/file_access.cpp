@@ -2,10 +2,24 @@
 
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 
 namespace tarnel::defectmap {
+
+int CheckOperatorFile(const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists()) {
+        if (file.isDir()) return EISDIR;
+        return file.isWritable() ? 0 : EACCES;
+    }
+    // A new file: its folder must be there and take it.
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists()) return ENOENT;
+    if (!folder.isDir()) return ENOTDIR;
+    return folder.isWritable() ? 0 : EACCES;
+}
 
 bool WriteFully(int fd, const char* data, std::size_t size) {
     // In pieces a 32-bit count holds: Windows' write() takes no more at once.

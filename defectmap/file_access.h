@@ -15,4 +15,9 @@ bool WriteFully(int fd, const char* data, std::size_t size);
 // `text` is written, else the errno.
 int WriteOperatorFile(const QString& path, const QByteArray& text);
 
+// Whether WriteOperatorFile could write `path`, as far as can be told without writing: 0, or the
+// errno its write would fail with (a folder there, no such folder, no permission). Nothing is
+// created, opened or changed, so it may be asked before a long transfer.
+int CheckOperatorFile(const QString& path);
+
 }  // namespace tarnel::defectmap

@@ -72,10 +72,12 @@ bool CSession::FindCamera() {
     for (const QString& note : PortListNotes()) LogPrint(LogTool, "%s", qUtf8Printable(note));
 
     QStringList candidates;
+    m_lastScan.clear();
     for (const QString& name : ports) {
         m_ui.SelectText(dlg::Main, main::PortSelector, name);
-        if (ProbePort(*this, name).result == PortProbe::Camera &&
-            candidates.size() < kMaxCandidates)
+        const PortProbe probe = ProbePort(*this, name);
+        m_lastScan.append({name, probe});
+        if (probe.result == PortProbe::Camera && candidates.size() < kMaxCandidates)
             candidates.append(name);
         m_port.Close();
     }

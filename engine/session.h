@@ -19,6 +19,7 @@
 #include "engine/frame_rate.h"
 #include "engine/outcome.h"
 #include "engine/params.h"
+#include "engine/port_probe.h"
 #include "engine/requests.h"
 #include "serial/line_link.h"
 #include "serial/named_port.h"
@@ -129,6 +130,12 @@ public:
     static constexpr const char* kExpectedModel = "VZ-701R-HB";
     // Discovery: probes every port with "gmn", connects to the camera. Worker thread.
     bool FindCamera();
+    // What discovery's last scan found on each port, in the order probed. Worker thread.
+    struct ProbedPort {
+        QString name;
+        PortProbe probe;
+    };
+    QList<ProbedPort> LastScan() const { return m_lastScan; }
     // One pass of the request loop. Worker thread.
     void LoopPass();
     // Runs the operation of one request code. Worker thread.
@@ -205,6 +212,7 @@ private:
     mutable std::mutex m_textMutex;
     QString m_commandText;
     QStringList m_ports;
+    QList<ProbedPort> m_lastScan;  // worker thread
     QString m_lastMapFile;
 
     TokenTable m_tokens;

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <string>
 #include <vector>
@@ -48,11 +49,23 @@ QStringList ClSerialPathSetting() {
     return folders.split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
-void UseClSerialFolders(const QStringList& optionDirs) {
+QStringList UseClSerialFolders(const QStringList& optionDirs) {
     std::vector<std::string> folders;
-    for (const QString& dir : ClSerialPathSetting() + optionDirs)
+    QStringList warnings;
+    const auto use = [&](const QString& dir, const QString& source) {
         folders.push_back(QFile::encodeName(dir).toStdString());
+        const QFileInfo info(dir);
+        if (!info.isDir())
+            warnings << QStringLiteral("%1 \"%2\": %3")
+                            .arg(source, dir,
+                                 info.exists() ? QStringLiteral("not a folder")
+                                               : QStringLiteral("no such folder"));
+    };
+    for (const QString& dir : ClSerialPathSetting())
+        use(dir, QStringLiteral("the setting clserial_path names"));
+    for (const QString& dir : optionDirs) use(dir, QStringLiteral("--clserial-path"));
     SetClSerialFolders(folders);
+    return warnings;
 }
 
 QStringList ExtraPortsSetting() {

@@ -16,8 +16,10 @@ QString LogDirSetting();
 // those of CLSERIALPATH.
 QStringList ClSerialPathSetting();
 // Makes the Camera Link search folders those of CLSERIALPATH, then "clserial_path", then
-// `optionDirs` (--clserial-path), as the window and `tarnel camera` both take them.
-void UseClSerialFolders(const QStringList& optionDirs);
+// `optionDirs` (--clserial-path), as the window and `tarnel camera` both take them. Returns a
+// warning for each folder of the setting or the option that is not there (a mistyped name finds
+// no library, and says nothing else).
+QStringList UseClSerialFolders(const QStringList& optionDirs);
 // "extra_ports": port names the window's port list includes (network ports, which nothing
 // scans for, as rfc2217://HOST:PORT), separated by commas.
 QStringList ExtraPortsSetting();

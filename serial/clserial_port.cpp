@@ -69,7 +69,13 @@ void CClSerialPort::Open(const std::string& name) {
 
     ClSerialPortEntry entry;
     if (!FindClSerialPort(name, entry)) {
-        OpenFailed(ENOENT, "  " + name + " is gone: no Camera Link serial library offers it\n");
+        PortFacts facts;
+        facts.error = ENOENT;
+        facts.device = name;
+        facts.kind = PortKind::ClSerial;
+        facts.wasOpen = DeviceWasOpened(name);
+        facts.libraryFolders = ClSerialFolders();
+        OpenFailed(ENOENT, PortHintText(facts));
         return;
     }
     const ClSerialLibrary& lib = *entry.library;
@@ -126,6 +132,7 @@ void CClSerialPort::Open(const std::string& name) {
     m_rxPos = 0;
     m_backoffMs = 0;
     m_open.store(true);
+    NoteDeviceOpened(name);
 }
 
 void CClSerialPort::Close() {

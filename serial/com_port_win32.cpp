@@ -126,6 +126,7 @@ std::string CComPort::OpenHint() const {
     facts.error = m_openError.load();
     facts.device = m_device;
     facts.reason = m_openReason;
+    facts.wasOpen = DeviceWasOpened(m_device);
     return PortHintText(facts);
 }
 
@@ -157,7 +158,14 @@ void CComPort::Open(const std::string& name) {
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(h, &dcb)) fail();  // not a communications device
+    if (!::GetCommState(h, &dcb)) {
+        // Not a communications device: it does not open as a port, as a tty's ENOTTY.
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(h);
+        m_openError.store(ErrnoOfWin32(error));
+        m_openReason = Win32ErrorText(error);
+        return;
+    }
     dcb.BaudRate = CBR_19200;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
@@ -185,6 +193,7 @@ void CComPort::Open(const std::string& name) {
     if (!::SetCommTimeouts(h, &timeouts)) fail();
 
     m_handle.store(h);
+    NoteDeviceOpened(m_device);
 }
 
 void CComPort::Close() {

@@ -1,10 +1,29 @@
 #include "serial/port_hint.h"
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "serial/error_text.h"
 
 namespace tarnel {
+
+namespace {
+
+std::mutex g_openedMutex;
+std::set<std::string> g_opened;  // under g_openedMutex
+
+}  // namespace
+
+void NoteDeviceOpened(const std::string& device) {
+    std::lock_guard lock(g_openedMutex);
+    g_opened.insert(device);
+}
+
+bool DeviceWasOpened(const std::string& device) {
+    std::lock_guard lock(g_openedMutex);
+    return g_opened.count(device) != 0;
+}
 
 PortTrouble TroubleOf(int error) {
     switch (error) {
@@ -19,6 +38,8 @@ PortTrouble TroubleOf(int error) {
         case ENODEV:
         case ENXIO:
             return PortTrouble::Gone;
+        case ENOTTY:
+            return PortTrouble::NotATty;
         default:
             return PortTrouble::Other;
     }
@@ -43,6 +64,28 @@ std::string PermissionHint(const PortFacts& f) {
            "\" with: sudo usermod -aG " + f.group + " $USER, then log out and in";
 }
 
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
+    return text;
+}
+
+// A device that is not there: gone when it was open before, else never there.
+std::string GoneHint(const PortFacts& f) {
+    const bool grabber = f.kind == PortKind::ClSerial;
+    if (f.wasOpen)
+        return f.device + (grabber ? " is gone: no Camera Link serial library offers it"
+                                   : " is gone: the device disappeared (unplugged?)");
+    const std::string list = " (tarnel camera list shows the ports there are)";
+    if (!grabber) return f.device + ": no such device" + list;
+    if (f.libraryFolders.empty())
+        return f.device +
+               ": no such device: no folder is searched for Camera Link serial libraries (name "
+               "one with CLSERIALPATH, the setting clserial_path or --clserial-path DIR)";
+    return f.device + ": no such device: no Camera Link serial library in " +
+           Joined(f.libraryFolders) + " offers it" + list;
+}
+
 }  // namespace
 
 std::string PortHintText(const PortFacts& f) {
@@ -61,7 +104,10 @@ std::string PortHintText(const PortFacts& f) {
                        : f.device + " is in use by " + Holders(f.holders);
             break;
         case PortTrouble::Gone:
-            hint = f.device + " is gone: the device disappeared (unplugged?)";
+            hint = GoneHint(f);
+            break;
+        case PortTrouble::NotATty:
+            hint = f.device + " is not a serial device";
             break;
         case PortTrouble::Other:
             hint = f.device + ": " + (f.reason.empty() ? ErrnoText(f.error) : f.reason);

@@ -1,15 +1,17 @@
 // Why a serial device could not be opened, in one line the operator can act on: the group to join,
-// the program that holds the device, or that the device is gone.
+// the program that holds the device, that there is no such device (or no longer), or that it is
+// no serial device at all.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "serial/net_socket.h"
+#include "serial/port_name.h"
 
 namespace tarnel {
 
-enum class PortTrouble { None, Permission, Busy, Gone, Other };
+enum class PortTrouble { None, Permission, Busy, Gone, NotATty, Other };
 
 // The kind of trouble an errno of a failed open stands for.
 PortTrouble TroubleOf(int error);
@@ -28,7 +30,17 @@ struct PortFacts {
     bool groupMayUse = false;         // the device's mode lets its group read and write
     std::vector<PortHolder> holders;  // other processes that have the device open
     std::string reason;               // the system's words for Other trouble; errno's when empty
+    // Gone: a device that was open earlier in this run has disappeared (unplugged?); one that
+    // never was is no device at all (a name mistyped, an adapter not plugged in).
+    bool wasOpen = false;
+    PortKind kind = PortKind::Tty;  // ClSerial: `device` names a frame grabber's port
+    // ClSerial, Gone: the folders searched for Camera Link serial libraries.
+    std::vector<std::string> libraryFolders;
 };
+
+// Devices (as PortFacts name them) this process has had open; any thread.
+void NoteDeviceOpened(const std::string& device);
+bool DeviceWasOpened(const std::string& device);
 
 // The hint line for `facts` (two spaces, the hint, "\n"); empty when there is no error.
 std::string PortHintText(const PortFacts& facts);

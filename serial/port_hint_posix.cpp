@@ -81,6 +81,7 @@ std::string PortHint(int error, const std::string& devicePath) {
     PortFacts f;
     f.error = error;
     f.device = devicePath;
+    f.wasOpen = DeviceWasOpened(devicePath);
     switch (TroubleOf(error)) {
         case PortTrouble::Permission: {
             struct stat st {};

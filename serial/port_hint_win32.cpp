@@ -1,5 +1,5 @@
-// Windows keeps no /proc and no device groups: a COM port's hint says only busy or gone
-// (serial/error_text_win32.cpp maps access denied to busy).
+// Windows keeps no /proc and no device groups: a COM port's hint says only busy, gone or no such
+// device (serial/error_text_win32.cpp maps access denied to busy).
 #include "serial/port_hint.h"
 
 namespace tarnel {
@@ -12,6 +12,7 @@ std::string PortHint(int error, const std::string& devicePath) {
     PortFacts facts;
     facts.error = error;
     facts.device = devicePath;
+    facts.wasOpen = DeviceWasOpened(devicePath);
     return PortHintText(facts);
 }
 

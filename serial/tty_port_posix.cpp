@@ -93,7 +93,13 @@ void CTtyPort::Open(const std::string& name) {
         ::close(fd);
         ThrowSerialException(code);
     };
-    if (::ioctl(fd, TIOCEXCL) != 0) fail(errno);
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        // A file or device that is no terminal is no serial port: it does not open.
+        if (errno != ENOTTY) fail(errno);
+        m_openError.store(ENOTTY);
+        ::close(fd);
+        return;
+    }
 
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) fail(errno);
@@ -110,6 +116,7 @@ void CTtyPort::Open(const std::string& name) {
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) fail(errno);
 
     m_fd.store(fd);
+    NoteDeviceOpened(path);
 }
 
 void CTtyPort::Close() {

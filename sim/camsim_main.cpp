@@ -31,8 +31,19 @@ void Usage(FILE* out) {
         "  --chatter-line TEXT the line --chatter sends (default \"Debug heartbeat\")\n"
         "  --baud N            carry bytes at N baud, both ways, as the real link (19200)\n"
         "  --refuse KEY        acknowledge a change of KEY with its old value and keep it\n"
-        "  --help              this text\n",
+        "  --help              this text\n"
+        "\n"
+        "Exit status: 0 when stopped (SIGINT, SIGTERM), 1 when the pseudo-terminal cannot\n"
+        "be set up, 64 for wrong usage (as tarnel's).\n",
         out);
+}
+
+// Wrong usage: one line, the status tarnel gives it (EX_USAGE).
+constexpr int kUsageExit = 64;
+
+[[noreturn]] void UsageError(const std::string& text) {
+    std::fprintf(stderr, "tarnel-camsim: %s (see tarnel-camsim --help)\n", text.c_str());
+    std::exit(kUsageExit);
 }
 
 bool ToInt(const char* s, int& v) {
@@ -51,19 +62,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tarnel-camsim: %s needs a value\n", opt.c_str());
-                std::exit(2);
-            }
+            if (i + 1 >= argc) UsageError(opt + " needs a value");
             return argv[++i];
         };
         auto number = [&]() {
             const char* s = value();
             int v = 0;
-            if (!ToInt(s, v)) {
-                std::fprintf(stderr, "tarnel-camsim: %s: not a number: %s\n", opt.c_str(), s);
-                std::exit(2);
-            }
+            if (!ToInt(s, v)) UsageError(opt + ": not a number: " + s);
             return v;
         };
         if (opt == "--model")
@@ -96,9 +101,7 @@ int main(int argc, char** argv) {
             Usage(stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "tarnel-camsim: unknown option %s\n", opt.c_str());
-            Usage(stderr);
-            return 2;
+            UsageError("unknown option " + opt);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "app/cli/camera_context.h"
 #include "app/cli/file_template.h"
 #include "app/cli/fleet.h"
+#include "app/usage_error.h"
 #include "engine/camera_settings_file.h"
 #include "engine/settings.h"
 #include "serial/ports.h"
@@ -66,9 +67,40 @@ bool IsFleet(const cli::CameraOptions& o) {
     return c && c->connects && (o.all || o.ports.size() > 1);
 }
 
+// The options before the command word, as --help names them.
+const QStringList kOptionNames{QStringLiteral("--port"),          QStringLiteral("--all"),
+                               QStringLiteral("--clserial-path"), QStringLiteral("--json"),
+                               QStringLiteral("--factory"),       QStringLiteral("--verbose"),
+                               QStringLiteral("--help")};
+
+QStringList CommandNames() {
+    QStringList names;
+    for (const Command& c : kCommands) names << QLatin1String(c.name);
+    return names;
+}
+
+QString Usage(const QString& error, const QString& nearest = {}) {
+    return UsageLine(QStringLiteral("tarnel camera"), error, nearest);
+}
+
+// Why an argument that looks like an option is one too many for the command: not one of its
+// own options (perhaps a slip for one), or one of those that go before the command.
+QString MisplacedOption(const Command& c, const QString& arg, QString& nearest) {
+    QStringList own{QStringLiteral("--json")};
+    if (c.flag) own << QLatin1String(c.flag);
+    nearest = NearestWord(arg, own);
+    if (!nearest.isEmpty()) return QStringLiteral(" (\"%1\" is not one of its options)").arg(arg);
+    nearest = NearestWord(arg, kOptionNames);
+    if (nearest == arg) nearest.clear();
+    return QStringLiteral(" (\"%1\" is not one of its options; options go before the command)")
+        .arg(arg);
+}
+
 // Options go before the command word. Everything after it is the command's arguments, so a value
-// such as -5 reaches the command's own checks; among them only the command's own flag is taken.
-// Parses and checks everything that needs no camera. -1 when the command may run.
+// such as -5 reaches the command's own checks; among them only the command's own flag is taken,
+// and --json wherever it cannot be a value (anywhere but after a key of set).
+// Parses and checks everything that needs no camera. -1 when the command may run; else the exit
+// status, with `error` the whole message for stderr.
 int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& help) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -83,7 +115,7 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({port, clserialPath, all, json, factory, verbose, helpOption});
     if (!parser.parse(arguments)) {
-        error = parser.errorText();
+        error = ParserUsageLine(QStringLiteral("tarnel camera"), parser, kOptionNames);
         return CameraExitUsage;
     }
     help = parser.isSet(helpOption);
@@ -96,62 +128,69 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     o.verbose = parser.isSet(verbose);
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        error = QStringLiteral("no command given");
+        error = Usage(QStringLiteral("no command given"));
         return CameraExitUsage;
     }
     o.command = positional.first();
     const Command* c = FindCommand(o.command);
     if (!c) {
-        error = QStringLiteral("unknown command \"%1\"").arg(o.command);
+        error = Usage(QStringLiteral("unknown command \"%1\"").arg(o.command),
+                      NearestWord(o.command, CommandNames()));
         return CameraExitUsage;
     }
+    const bool set = o.command == QLatin1String("set");
     for (const QString& arg : positional.mid(1)) {
+        const bool setValue = set && o.args.size() % 2 == 1;
         if (c->flag && arg == QLatin1String(c->flag))
             o.*(c->flagField) = true;
+        else if (arg == QLatin1String("--json") && !setValue)
+            o.json = true;
         else
             o.args << arg;
     }
     const int n = static_cast<int>(o.args.size());
     if (n < c->minArgs || (c->maxArgs >= 0 && n > c->maxArgs)) {
-        error = QStringLiteral("wrong number of arguments for \"%1\"").arg(o.command);
+        QString text = QStringLiteral("wrong number of arguments for \"%1\"").arg(o.command);
+        QString nearest;
         // An option given after the command is one of its arguments; say where options go.
         for (const QString& arg : o.args)
             if (arg.startsWith(QLatin1Char('-'))) {
-                error += QStringLiteral(
-                             " (\"%1\" is not one of its options; options go before "
-                             "the command)")
-                             .arg(arg);
+                text += MisplacedOption(*c, arg, nearest);
                 break;
             }
+        error = Usage(text, nearest);
         return CameraExitUsage;
     }
     if (o.all && !o.ports.isEmpty()) {
-        error = QStringLiteral("--all and --port exclude each other");
+        error = Usage(QStringLiteral("--all and --port exclude each other"));
         return CameraExitUsage;
     }
     if (o.all && !c->connects) {
-        error = QStringLiteral("--all applies to the commands that use a camera");
+        error = Usage(QStringLiteral("--all applies to the commands that use a camera"));
         return CameraExitUsage;
     }
     const bool fleet = IsFleet(o);
     if (o.json && !c->json && !(fleet && c->connects)) {
-        error = QStringLiteral(
-            "--json applies to list, info and show only (with several cameras, to every "
-            "command)");
+        error = Usage(
+            QStringLiteral("--json applies to list, info and show only (with several cameras, to "
+                           "every command)"));
         return CameraExitUsage;
     }
     if (fleet && c->writesFile && !cli::HasPlaceholder(o.args[0])) {
         error = QStringLiteral(
-                    "\"%1\" would be written by every camera: name the file with {serial}, "
-                    "{port} or {model}")
+                    "tarnel camera: \"%1\" would be written by every camera: name the file with "
+                    "{serial}, {port} or {model}\n")
                     .arg(o.args[0]);
         return CameraExitUsage;
     }
-    return c->check ? c->check(o, error) : -1;
+    const int status = c->check ? c->check(o, error) : -1;
+    if (status >= 0) error = QStringLiteral("tarnel camera: %1\n").arg(error);
+    return status;
 }
 
 int Connect(const CameraContext& c) {
     const QStringList ports = cli::PortsToProbe(c.options);
+    cli::WarnOfPortListNotes(c);
     c.session.SetPorts(ports);
     if (c.session.FindCamera()) return -1;
     if (c.ui.Candidates().size() > 1) {
@@ -161,7 +200,7 @@ int Connect(const CameraContext& c) {
     } else if (ports.isEmpty()) {
         c.Err(QStringLiteral("no serial port to probe; name one with --port DEVICE"));
     } else {
-        c.Err(QStringLiteral("no camera answers on %1").arg(ports.join(QStringLiteral(", "))));
+        for (const QString& line : cli::WhyNoCamera(c.session.LastScan(), true)) c.Err(line);
     }
     return CameraExitNoCamera;
 }
@@ -181,6 +220,11 @@ QStringList PortsToProbe(const CameraOptions& o) {
     return o.ports.isEmpty() ? EnumerateComPorts() : ArrangePorts({}, o.ports);
 }
 
+void WarnOfPortListNotes(const CameraContext& c) {
+    if (c.options.verbose) return;  // the log says it
+    for (const QString& note : PortListNotes()) c.Err(note.trimmed());
+}
+
 void CameraContext::Out(const QString& text) const {
     ui.Out(text);
 }
@@ -196,7 +240,8 @@ QString CameraHelpText() {
         "Usage: tarnel camera [--port NAME]... | [--all] [--clserial-path DIR]... [--json]\n"
         "                     [--factory] [--verbose] COMMAND [ARGS]\n"
         "The camera without a window. Options go before COMMAND; everything after it is\n"
-        "its arguments (so a value may be negative: set Vita25kBlackOffset -5).\n"
+        "its arguments (so a value may be negative: set Vita25kBlackOffset -5), except\n"
+        "--json, which may also come anywhere after COMMAND but as a VALUE of set.\n"
         "\n"
         "  list                 ask every port for the camera's model and print one line\n"
         "                       each: the port, its kind (tty; Camera Link with the library\n"
@@ -218,8 +263,10 @@ QString CameraHelpText() {
         "  save FILE            write a camera settings file (FILE may hold {serial},\n"
         "                       {port} and {model}: see several cameras below)\n"
         "  load FILE [--force]  apply a settings file, read back, list every difference and\n"
-        "                       end with \"N settings applied, M differ\"; --force loads a\n"
-        "                       file saved from another model\n"
+        "                       end with \"N settings applied, M differ\" (and \", K skipped\"\n"
+        "                       for keys not applied: unknown, or needing --factory; the\n"
+        "                       load then fails); --force loads a file saved from another\n"
+        "                       model\n"
         "  backup OUT.csv       back the defect map up from the camera's flash into OUT.csv\n"
         "                       (OUT.csv may hold {serial}, {port} and {model})\n"
         "  download IN.csv [--verify]\n"
@@ -240,7 +287,7 @@ QString CameraHelpText() {
         "                 with its unit in temperature_unit)\n"
         "  --factory      factory mode; the access code is read from the terminal without\n"
         "                 echo, or from TARNEL_ACCESS_CODE (tarnel access-code set sets it)\n"
-        "  --verbose      all of the log on stderr (commands and replies too)\n"
+        "  --verbose      all of the log on stderr, as the window's log console shows it\n"
         "  --help         show this text\n"
         "\n"
         "Several cameras (--all, or --port more than once): every camera has its own port\n"
@@ -255,11 +302,14 @@ QString CameraHelpText() {
         "or FPN tables. A named port where no camera answers fails with status 2; the others\n"
         "go on. The exit status is then the largest of the cameras' statuses below.\n"
         "\n"
-        "Results go to stdout, the log to stderr. Exit status: 0 success (list: at least\n"
-        "one camera answered), 2 no camera or a port failure, 3 the camera answered but\n"
-        "not as expected (a mismatch or a time-out), 4 a file error, 64 wrong usage (also\n"
-        "an unknown key, a value out of range, a region against the rules, a wrong access\n"
-        "code), 130 a transfer stopped by Ctrl-C.\n");
+        "Results go to stdout; stderr says each fault in a line, nothing on success but a\n"
+        "transfer's progress (--verbose: the whole log). Exit status: 0 success (list: at\n"
+        "least one camera answered), 2 no camera or a port failure, 3 the camera answered\n"
+        "but not as expected (a mismatch or a time-out), 4 a file error (an output file\n"
+        "that cannot be written is found before the camera is asked; a settings file from\n"
+        "another model, or one with keys load skipped), 64 wrong usage (also an unknown\n"
+        "key, a value out of range, a region against the rules, a wrong access code), 130\n"
+        "a transfer stopped by Ctrl-C.\n");
 }
 
 int RunCameraCommand(const QStringList& arguments) {
@@ -273,9 +323,7 @@ int RunCameraCommand(const QStringList& arguments) {
         return CameraExitOk;
     }
     if (parsed >= 0) {
-        PrintErr(QStringLiteral("tarnel camera: %1\n").arg(error));
-        if (parsed == CameraExitUsage && error.startsWith(QLatin1String("unknown command")))
-            PrintErr(CameraHelpText());
+        PrintErr(error);
         return parsed;
     }
 
@@ -291,7 +339,8 @@ int RunCameraCommand(const QStringList& arguments) {
         }
     }
 
-    UseClSerialFolders(options.clserialPaths);
+    for (const QString& warning : UseClSerialFolders(options.clserialPaths))
+        PrintErr(QStringLiteral("tarnel camera: warning: %1\n").arg(warning));
     cli::StreamSink sink;
     cli::ConsoleControls ui(options.verbose, sink);
     CSession session(ui);
@@ -311,6 +360,9 @@ int RunCameraCommand(const QStringList& arguments) {
             const CameraIdentity id = IdentityOf(session);
             options.args[0] =
                 cli::ExpandTemplate(options.args[0], {id.deviceSerial, ui.Port(), id.model});
+            // Before the camera works on a map for minutes, not after.
+            if (const int status = cli::CheckOutputFile(context, options.args[0]); status >= 0)
+                return status;
         }
         const int status = command->run(context);
         ui.EndLine();

@@ -42,6 +42,16 @@ void SetUpSession(CSession& session, const CameraOptions& o);
 // window lists them, in the port list's order.
 QStringList PortsToProbe(const CameraOptions& o);
 
+// The messages that say why discovery found no camera in `scan`: "no camera answers" for the
+// silent ports, then one line per port that could not be opened or answered otherwise, so that
+// the last line is a cause. `namePorts`: each line names its ports (else the lines are prefixed
+// with the port elsewhere).
+QStringList WhyNoCamera(const QList<CSession::ProbedPort>& scan, bool namePorts);
+
+// The grabbers' libraries that cannot be used, as messages: without --verbose the log that
+// names them is not shown.
+void WarnOfPortListNotes(const CameraContext& c);
+
 // Probes the ports and prints what answers on each; needs no camera connected.
 int RunList(const CameraContext& c);
 
@@ -55,6 +65,10 @@ int RunSave(const CameraContext& c);
 int RunLoad(const CameraContext& c);
 int RunBackup(const CameraContext& c);
 int RunDownload(const CameraContext& c);
+
+// save and backup: whether the output file `path` can be written, checked before anything of
+// the command is sent; -1 when it can, else the exit status, with the message said.
+int CheckOutputFile(const CameraContext& c, const QString& path);
 
 // Before the camera is asked: the settings file is read, the CSV map imported.
 int PrepareLoad(const CameraContext& c);

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
+#include "app/usage_error.h"
+#include "defectmap/file_access.h"
 #include "defectmap/map_files.h"
 #include "engine/camera_settings_file.h"
 
@@ -16,6 +19,12 @@ namespace tarnel::cli {
 namespace {
 
 namespace dm = defectmap;
+
+// "; did you mean KEY?" for a key one slip away from one of `keys`, else nothing.
+QString SlipFor(const QString& key, const QStringList& keys) {
+    const QString nearest = NearestWord(key, keys);
+    return nearest.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(nearest);
+}
 
 dm::Log ToolLog(const CameraContext& c) {
     return
@@ -31,9 +40,8 @@ int Conclude(const CameraContext& c, const Outcome& outcome, Transfer transfer,
         case Outcome::Kind::Done:
             return CameraExitOk;
         case Outcome::Kind::Cancelled:
-            // The backup has said so and written nothing.
-            if (!backup)
-                c.Err(QStringLiteral("download stopped: the camera's map is now incomplete"));
+            c.Err(backup ? QStringLiteral("backup cancelled; no file written")
+                         : QStringLiteral("download stopped: the camera's map is now incomplete"));
             return CameraExitInterrupted;
         case Outcome::Kind::NoAnswer:
             c.Err(backup ? QStringLiteral("the camera sent no complete defect map")
@@ -90,6 +98,14 @@ int RunSave(const CameraContext& c) {
     return CameraExitOk;
 }
 
+int CheckOutputFile(const CameraContext& c, const QString& path) {
+    const int error = dm::CheckOperatorFile(path);
+    if (error == 0) return -1;
+    c.Err(QStringLiteral("cannot write \"%1\": %2")
+              .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    return CameraExitFile;
+}
+
 int PrepareLoad(const CameraContext& c) {
     SettingsFile file;
     QString error;
@@ -119,34 +135,49 @@ int RunLoad(const CameraContext& c) {
     }
     const LoadOutcome outcome = ApplyAndCompare(c.session, file.settings);
     for (const QString& key : outcome.unknownKeys)
-        c.Err(QStringLiteral("unknown key \"%1\" skipped").arg(key));
+        c.Err(
+            QStringLiteral("unknown key \"%1\" skipped%2").arg(key, SlipFor(key, WritableKeys())));
     if (!outcome.invalid.isEmpty()) {
         for (const QString& e : outcome.invalid) c.Err(e);
         c.Err(QStringLiteral("nothing loaded"));
         return CameraExitFile;
     }
-    for (const QString& key : outcome.notAllowed)
-        c.Err(QStringLiteral("%1 not applied: it needs --factory").arg(key));
+    if (!outcome.notAllowed.isEmpty())
+        c.Err(QStringLiteral("%1 not applied: %2 --factory")
+                  .arg(outcome.notAllowed.join(QStringLiteral(", ")),
+                       QLatin1String(outcome.notAllowed.size() == 1 ? "it needs" : "they need")));
     QString differences;
     for (const auto& d : outcome.differences)
         differences += QStringLiteral("%1: file %2, camera %3\n")
                            .arg(d.key, d.wanted,
                                 d.camera.isNull() ? QStringLiteral("(not reported)") : d.camera);
     // One closing line says what happened: how many were sent, how many the camera reports
-    // otherwise than the file.
-    const qsizetype applied =
-        file.settings.size() - outcome.unknownKeys.size() - outcome.notAllowed.size();
+    // otherwise than the file, and how many of the file's were not sent at all.
+    const qsizetype skipped = outcome.unknownKeys.size() + outcome.notAllowed.size();
+    const qsizetype applied = file.settings.size() - skipped;
     const qsizetype differ = outcome.differences.size();
-    c.Out(differences + QStringLiteral("%1 %2 applied, %3 %4\n")
-                            .arg(applied)
-                            .arg(QLatin1String(applied == 1 ? "setting" : "settings"))
-                            .arg(differ)
-                            .arg(QLatin1String(differ == 1 ? "differs" : "differ")));
+    QString summary = QStringLiteral("%1 %2 applied, %3 %4")
+                          .arg(applied)
+                          .arg(QLatin1String(applied == 1 ? "setting" : "settings"))
+                          .arg(differ)
+                          .arg(QLatin1String(differ == 1 ? "differs" : "differ"));
+    if (skipped > 0) summary += QStringLiteral(", %1 skipped").arg(skipped);
+    c.Out(differences + summary + QLatin1Char('\n'));
+    // The camera is left otherwise than the file: an unknown key, or a key not sent whose value
+    // the camera holds otherwise, is the file's that did not fit (4); a value the camera reports
+    // otherwise after it was sent is the camera's (3). A key not sent that the camera already
+    // holds as the file says leaves nothing different, so a file saved in factory mode still
+    // loads without it.
+    const auto notSentAndDiffers = std::any_of(
+        outcome.differences.begin(), outcome.differences.end(),
+        [&](const LoadOutcome::Difference& d) { return outcome.notAllowed.contains(d.key); });
+    const bool unfit = !outcome.unknownKeys.isEmpty() || notSentAndDiffers;
+    int status = unfit ? CameraExitFile : differ > 0 ? CameraExitCamera : CameraExitOk;
     if (!outcome.readBackComplete) {
         c.Err(QStringLiteral("the camera's configuration report did not end (time-out)"));
-        return CameraExitCamera;
+        status = std::max<int>(status, CameraExitCamera);
     }
-    return differ == 0 ? CameraExitOk : CameraExitCamera;
+    return status;
 }
 
 int RunBackup(const CameraContext& c) {
@@ -157,11 +188,17 @@ int PrepareDownload(const CameraContext& c) {
     // The window's import: the two intermediate files in the current directory.
     int entries = 0;
     const bool verbose = c.options.factory;
-    if (dm::ImportCsv(c.options.args[0], dm::BinaryMapFile(), entries, verbose, ToolLog(c)) !=
-            dm::ImportOk ||
-        dm::ExportSRecords(dm::BinaryMapFile(), dm::SRecordFile(), dm::HeaderText(entries), verbose,
+    dm::ImportRefusal refusal;
+    if (dm::ImportCsvWithReason(c.options.args[0], dm::BinaryMapFile(), entries, verbose,
+                                ToolLog(c), refusal) != dm::ImportOk) {
+        // Why, and the line at fault, as `tarnel dpm import` says it.
+        c.Err(dm::RefusalText(c.options.args[0], refusal));
+        return CameraExitFile;
+    }
+    if (dm::ExportSRecords(dm::BinaryMapFile(), dm::SRecordFile(), dm::HeaderText(entries), verbose,
                            ToolLog(c)) != dm::ExportOk) {
-        c.Err(QStringLiteral("cannot import \"%1\"").arg(c.options.args[0]));
+        c.Err(QStringLiteral("cannot import \"%1\": \"%2\" not written")
+                  .arg(c.options.args[0], dm::SRecordFile()));
         return CameraExitFile;
     }
     c.session.mapLoaded = true;

@@ -76,6 +76,7 @@ int RunList(const CameraContext& c) {
     // A grabber's library that cannot be used is said once, as discovery says it.
     for (const QString& note : PortListNotes())
         c.session.LogPrint(LogTool, "%s", qUtf8Printable(note));
+    WarnOfPortListNotes(c);
     QHash<QString, QString> libraries;
     for (const ClSerialPortEntry& port : ScanClSerialLibraries().ports)
         libraries.insert(QString::fromStdString(port.name),

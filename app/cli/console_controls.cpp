@@ -28,17 +28,11 @@ void ConsoleControls::Err(const QString& line) {
 
 void ConsoleControls::Log(int type, const QString& text) {
     RecordingControls::Log(type, text);
+    // Without --verbose the log is kept, not shown: the command says each fault in a message of
+    // its own (Err), so a success leaves stderr quiet and a failure says why once.
+    if (!m_verbose) return;
     m_sink.EndProgress();
-    if (m_verbose) return Print(text);
-    // Without --verbose: the tool's messages, not the progress dots; a camera's answer only
-    // where it completes a message line (the model after a probed port).
-    if (type == LogCommand) return;
-    if (type == LogReply && !m_lineOpen) return;
-    if (text.count(QLatin1Char('.')) == text.size()) return;
-    QString shown = text;
-    if (!m_lineOpen)
-        while (shown.startsWith(QLatin1Char('\n'))) shown.remove(0, 1);
-    Print(shown);
+    Print(text);
 }
 
 void ConsoleControls::SelectText(int dlg, int id, const QString& text) {

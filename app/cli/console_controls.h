@@ -1,6 +1,6 @@
 // IControls for `tarnel camera`: holds every value the engine gives it (RecordingControls), and
-// prints the log console's lines to stderr — the tool's own messages, or with `verbose`
-// everything as it is logged. Modal questions are answered from the command line: no port is
+// prints the command's own messages to stderr; with `verbose` the whole log as well, as it is
+// logged. Modal questions are answered from the command line: no port is
 // chosen among several cameras, and the save dialog answers with the file already named. Ctrl-C
 // is the progress window's Cancel.
 #pragma once

@@ -147,7 +147,9 @@ private:
             }
             arrive();
             if (!run.found) {
-                if (!m_options.all) context.Err(QStringLiteral("no camera answers"));
+                if (!m_options.all)
+                    for (const QString& line : WhyNoCamera(session.LastScan(), false))
+                        context.Err(line);
                 run.status = CameraExitNoCamera;
             } else if (!run.refusal.isEmpty()) {
                 run.status = CameraExitUsage;
@@ -159,7 +161,8 @@ private:
                             {run.identity.deviceSerial, run.port, run.identity.model});
                     mine.args[0] = run.file;
                 }
-                run.status = m_job.run(context);
+                run.status = m_job.writesFile ? CheckOutputFile(context, run.file) : -1;
+                if (run.status < 0) run.status = m_job.run(context);
             }
             ui.EndLine();
             session.Port().Close();
@@ -281,6 +284,10 @@ int RunFleet(const CameraOptions& options, const FleetJob& job, bool mapLoaded) 
         WriteText(stderr, QStringLiteral("tarnel camera: no serial port to probe\n"));
         return CameraExitNoCamera;
     }
+    // Once for all cameras; with --verbose each camera's log says it.
+    if (!options.verbose)
+        for (const QString& note : PortListNotes())
+            WriteText(stderr, QStringLiteral("tarnel camera: ") + note);
     Fleet fleet(options, job, mapLoaded, ports);
     return fleet.Run();
 }

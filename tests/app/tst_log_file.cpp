@@ -348,6 +348,48 @@ private slots:
         sorted.sort();
         QCOMPARE(times, sorted);
     }
+
+    // A grabbers' library folder that is not there, named by the option or the setting, is
+    // warned of in the log (and its file) before the scan; folders that are there are not.
+    void programWarnsOfAMissingLibraryFolder_data() {
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<QString>("warning");  // empty: none
+        QTest::newRow("option") << true
+                                << "Warning: --clserial-path \"/nonexistent\": no such folder";
+        QTest::newRow("setting")
+            << false << "Warning: the setting clserial_path names \"/nonexistent\": no such folder";
+    }
+    void programWarnsOfAMissingLibraryFolder() {
+        QFETCH(bool, option);
+        QFETCH(QString, warning);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("CLSERIALPATH");
+        QSettings s(home.filePath("config/Brenlow Corporation/tarnel.conf"), QSettings::IniFormat);
+        s.setValue("Setting/clserial_path", option ? home.path() : "/nonexistent:" + home.path());
+        s.sync();
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home.path());
+        QStringList args{"--port", home.filePath("no-such-port"), "--log-stdout", "--clserial-path",
+                         home.path()};
+        if (option)
+            args << "--clserial-path"
+                 << "/nonexistent";
+        p.start(QStringLiteral(TARNEL_BINARY), args);
+        QVERIFY(p.waitForStarted());
+        QByteArray shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown += p.readAllStandardOutput()).contains("Camera not found"),
+                                 20000);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        const QStringList lines = QString::fromUtf8(shown).split('\n');
+        QCOMPARE(lines.filter("Warning:"), QStringList{warning});
+        // Said before the scan starts.
+        QVERIFY(lines.indexOf(warning) < lines.indexOf("Camera Scan"));
+    }
 };
 
 QTEST_MAIN(TestLogFile)

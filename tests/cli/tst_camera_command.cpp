@@ -1,9 +1,11 @@
 // `tarnel camera`, run as a program against simulated cameras on ptys: exact stdout, exit
 // status, the lines on the wire, and the files it leaves.
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "clsim.h"
@@ -182,7 +186,20 @@ private slots:
         const Result r = Run({"--port", Dev(cam), "show"});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, ShowText(CameraModel()));
+        QCOMPARE(r.err, QByteArray());  // the log is not shown on success
         QCOMPARE(Received(cam), kConnect);
+    }
+
+    // --verbose shows the whole log: the port probed, the read-back.
+    void verboseShowsTheLog() {
+        PtyCamera cam(Quick());
+        const Result r = Run({"--port", Dev(cam), "--verbose", "show"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, ShowText(CameraModel()));
+        QVERIFY2(r.err.startsWith("\"" + Dev(cam).toUtf8() + "\" - VZ-701R-HB\n"),
+                 r.err.constData());
+        for (const char* line : {"\nCamera Configurations Update\n", "\nDone\n"})
+            QVERIFY2(r.err.contains(line), r.err.constData());
     }
 
     void showAsJson() {
@@ -284,6 +301,13 @@ private slots:
         QTest::newRow("a value that looks like an option")
             << QStringList{"TriggerMode", "--1"} << false << usage << QByteArray() << QStringList()
             << QByteArray("TriggerMode: \"--1\" is not a whole number (0 ~ 2)");
+        // --json is an option wherever it cannot be a value: after a key it is the key's value.
+        QTest::newRow("--json as a value")
+            << QStringList{"TriggerMode", "--json"} << false << usage << QByteArray()
+            << QStringList() << QByteArray("TriggerMode: \"--json\" is not a whole number (0 ~ 2)");
+        QTest::newRow("--json in a key's place")
+            << QStringList{"TriggerMode", "1", "--json"} << false << usage << QByteArray()
+            << QStringList() << QByteArray("--json applies to list, info and show only");
         QTest::newRow("a region the Main page keeps")
             << QStringList{"roi_start_x", "4000"} << false << 0
             << QByteArray("roi_start_x 0 -> 4000\n") << QStringList{"sha 4000 5119"}
@@ -307,6 +331,7 @@ private slots:
         if (status == 64 && !errHolds.contains("needs --factory"))
             QCOMPARE(Received(cam), QStringList());
         if (status == 0) QCOMPARE(Received(cam), kConnect + sent + kConnect.mid(2));
+        if (status == 0) QCOMPARE(r.err, QByteArray());
     }
 
     // The region keeps the Main page's rules, with the camera's own values for what is not given;
@@ -400,6 +425,7 @@ private slots:
         const Result r = Run(options + QStringList{"config"} + args, factory);
         QCOMPARE(r.status, status);
         QCOMPARE(r.out, out);
+        if (status == 0) QCOMPARE(r.err, QByteArray());  // a restart's log included
         QCOMPARE(Received(cam), kConnect + sent);
         QCOMPARE(cam.WithModel([](CameraModel& m) { return m.configSet; }), activeAfter);
     }
@@ -493,11 +519,15 @@ private slots:
         if (factory) options << "--factory";
         b.ClearReceived();
         r = Run(options + QStringList{"load", file}, factory);
-        QCOMPARE(r.status, 0);
         // Without --factory the two PRNU values (set "Factory" active) and the FPN correction are
-        // not applied; they hold the same values on both cameras.
+        // not applied, and said so; as both cameras hold the same values, the camera is as the
+        // file says and the load succeeds.
+        QCOMPARE(r.status, 0);
         QCOMPARE(r.out, factory ? QByteArray("24 settings applied, 0 differ\n")
-                                : QByteArray("21 settings applied, 0 differ\n"));
+                                : QByteArray("21 settings applied, 0 differ, 3 skipped\n"));
+        QCOMPARE(r.err, factory ? QByteArray()
+                                : QByteArray("tarnel camera: ffc_offset, ffc_gain, fpnc_enable not "
+                                             "applied: they need --factory\n"));
         // Readout mode before the region, the region before the rest.
         const QStringList sent = Received(b).mid(kConnect.size());
         QVERIFY(sent.indexOf("srm 1") >= 0);
@@ -519,10 +549,10 @@ private slots:
         QCOMPARE(Run({"--port", Dev(a), "save", file}).status, 0);
         b.ClearReceived();
         const Result r = Run({"--port", Dev(b), "load", file});
-        QCOMPARE(r.status, 3);
-        QCOMPARE(r.out,
-                 QByteArray("fpnc_enable: file 1, camera 0\n21 settings applied, 1 differs\n"));
-        QVERIFY2(r.err.contains("fpnc_enable not applied: it needs --factory"), r.err.constData());
+        QCOMPARE(r.status, 4);  // a key not sent whose value differs: the file did not fit
+        QCOMPARE(r.out, QByteArray("fpnc_enable: file 1, camera 0\n21 settings applied, 1 differs, "
+                                   "3 skipped\n"));
+        QVERIFY2(r.err.contains("fpnc_enable not applied: they need --factory"), r.err.constData());
         QVERIFY(!Received(b).contains("sfe 1"));
     }
 
@@ -543,11 +573,35 @@ private slots:
             << other + "[settings]\nTriggerMode=1\n"
             << QStringList{"--force"} << 0 << QByteArray() << QStringList{"stm 1"} + kConnect.mid(2)
             << QByteArray("1 setting applied, 0 differ\n");
+        // What the file holds and the camera did not take fails the load, with the count.
         QTest::newRow("unknown key: reported, never sent")
             << camera + "[settings]\nBogus=7\nTriggerMode=1\n"
-            << QStringList() << 0 << QByteArray("unknown key \"Bogus\" skipped")
+            << QStringList() << 4 << QByteArray("tarnel camera: unknown key \"Bogus\" skipped\n")
             << QStringList{"stm 1"} + kConnect.mid(2)
-            << QByteArray("1 setting applied, 0 differ\n");
+            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
+        QTest::newRow("a key in the wrong case")
+            << camera + "[settings]\ntriggermode=1\nExposureTime_usec=12500\n"
+            << QStringList() << 4
+            << QByteArray(
+                   "tarnel camera: unknown key \"triggermode\" skipped; did you mean "
+                   "TriggerMode?\n")
+            << QStringList{"set 12500"} + kConnect.mid(2)
+            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
+        // A key not sent fails the load only where the camera holds it otherwise.
+        QTest::newRow("a key that needs --factory, the camera's value already")
+            << camera + "[settings]\nffc_gain=1.250\nTriggerMode=1\n"
+            << QStringList() << 0
+            << QByteArray("tarnel camera: ffc_gain not applied: it needs --factory\n")
+            << QStringList{"stm 1"} + kConnect.mid(2)
+            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
+        QTest::newRow("a key that needs --factory, another value")
+            << camera + "[settings]\nffc_gain=1.500\nTriggerMode=1\n"
+            << QStringList() << 4
+            << QByteArray("tarnel camera: ffc_gain not applied: it needs --factory\n")
+            << QStringList{"stm 1"} + kConnect.mid(2)
+            << QByteArray(
+                   "ffc_gain: file 1.500, camera 1.250\n1 setting applied, 1 differs, "
+                   "1 skipped\n");
         QTest::newRow("a value out of range: nothing sent")
             << camera + "[settings]\nTriggerMode=1\nVita25kAnalogGain=9\n"
             << QStringList() << 4 << QByteArray("Vita25kAnalogGain: 9 is out of range (0 ~ 3)")
@@ -577,6 +631,7 @@ private slots:
         const Result r = Run(QStringList{"--port", Dev(cam), "load", path} + options);
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(errHolds), r.err.constData());
+        if (status == 0) QCOMPARE(r.err, errHolds);  // quiet on success, but for a warning
         QCOMPARE(Received(cam).mid(kConnect.size()), sent);
         QCOMPARE(r.out, out);
     }
@@ -588,11 +643,55 @@ private slots:
         QCOMPARE(Received(cam), QStringList());  // found out before the camera is asked
     }
 
-    void saveIntoAFolderThatIsNotThere() {
+    // An output file that cannot be written is found before the command sends a thing (a
+    // backup's minutes of map generation and transfer included), by the same check for both.
+    void outputFileRefusedFirst_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");     // {dir}: the test's folder
+        QTest::addColumn<QString>("written");  // the file the command names, its template filled
+        QTest::addColumn<int>("error");
+        QTest::newRow("save into a folder that is not there")
+            << "save"
+            << "{dir}/no/such/folder/x.ini"
+            << "{dir}/no/such/folder/x.ini" << ENOENT;
+        QTest::newRow("backup into a folder that is not there")
+            << "backup"
+            << "{dir}/no/such/folder/x.csv"
+            << "{dir}/no/such/folder/x.csv" << ENOENT;
+        QTest::newRow("backup named by its serial number")
+            << "backup"
+            << "{dir}/no/DPM_{serial}.csv"
+            << "{dir}/no/DPM_VZ16050123.csv" << ENOENT;
+        QTest::newRow("backup onto a folder") << "backup"
+                                              << "{dir}"
+                                              << "{dir}" << EISDIR;
+        QTest::newRow("backup below a file") << "backup"
+                                             << "{dir}/plain/x.csv"
+                                             << "{dir}/plain/x.csv" << ENOTDIR;
+        QTest::newRow("backup into a folder that takes no file") << "backup"
+                                                                 << "{dir}/locked/x.csv"
+                                                                 << "{dir}/locked/x.csv" << EACCES;
+    }
+    void outputFileRefusedFirst() {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(QString, written);
+        QFETCH(int, error);
+        QTemporaryDir dir(m_dir.filePath("out-XXXXXX"));
+        Write(dir.filePath("plain"), "a file\n");
+        QVERIFY(QDir(dir.path()).mkdir("locked"));
+        QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        if (error == EACCES && ::geteuid() == 0) QSKIP("root writes into any folder");
+        file.replace("{dir}", dir.path());
+        written.replace("{dir}", dir.path());
         PtyCamera cam(Quick());
-        const Result r = Run({"--port", Dev(cam), "save", Path("no/such/folder/x.ini")});
+        const Result r = Run({"--port", Dev(cam), command, file});
         QCOMPARE(r.status, 4);
-        QVERIFY(!QFile::exists(Path("no/such/folder/x.ini")));
+        QCOMPARE(QString::fromUtf8(r.err),
+                 QString("tarnel camera: cannot write \"%1\": %2\n")
+                     .arg(written, QString::fromLocal8Bit(std::strerror(error))));
+        QCOMPARE(Received(cam), kConnect);  // discovery's lines, nothing of the command
+        QVERIFY(!QFileInfo(written).isFile());
     }
 
     // ---- defect maps --------------------------------------------------------------------------
@@ -620,8 +719,9 @@ private slots:
             r.out.startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"
                              "(Horizental Pixel Number, Vertical Line Number)\n"));
         QCOMPARE(int(r.out.count(QByteArrayView("\n"))), 302);
-        QVERIFY2(r.err.contains("Save Done\n/dev/stdout\n"), r.err.constData());
-        QVERIFY(!r.err.contains("VZ-700"));
+        // On success stderr holds the progress alone, none of the log.
+        for (const QByteArray& line : r.err.split('\n'))
+            QVERIFY2(line.isEmpty() || line.startsWith("Transfer "), r.err.constData());
     }
 
     // The camera is at fault when its map holds fewer entries than its header counts: nothing
@@ -636,17 +736,11 @@ private slots:
         QFile::remove(out);
         const Result r = Run({"--port", Dev(cam), "backup", out});
         QCOMPARE(r.status, 3);
-        QVERIFY2(r.err.contains("Defective Pixel count error - 9, 8"), r.err.constData());
+        QVERIFY2(r.err.endsWith("tarnel camera: the camera's defect map does not hold what its "
+                                "counts say; nothing written\n"),
+                 r.err.constData());
         QVERIFY2(!r.err.contains("cannot write"), r.err.constData());
         QVERIFY(!QFile::exists(out));
-    }
-
-    void backupIntoAFolder() {
-        PtyCamera cam(Quick());
-        const Result r = Run({"--port", Dev(cam), "backup", m_dir.path()});
-        QCOMPARE(r.status, 4);
-        QVERIFY2(r.err.contains("cannot write \"" + m_dir.path().toUtf8() + "\": Is a directory"),
-                 r.err.constData());
     }
 
     // Ctrl-C cancels a backup as the window's Cancel does: "gct", no file, 130.
@@ -666,7 +760,8 @@ private slots:
         QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
         const Result r = Finish(p);
         QCOMPARE(r.status, 130);
-        QVERIFY2(r.err.contains("Backup cancelled\n"), r.err.constData());
+        QVERIFY2(r.err.endsWith("tarnel camera: backup cancelled; no file written\n"),
+                 r.err.constData());
         QCOMPARE(Received(cam).last(), QString("gct"));
         QVERIFY(Received(cam).size() < kConnect.size() + 200);
         QVERIFY(!QFile::exists(out));
@@ -727,6 +822,30 @@ private slots:
         QVERIFY2(r.err.contains("verified: the camera holds the 50000 entries"), r.err.constData());
         const auto stored = cam.WithModel([](CameraModel& m) { return m.storedMap; });
         QCOMPARE(int(stored.size()), 50000 * 4 / 32 + 3);
+    }
+
+    // A map the import refuses is named with the line at fault and the reason, as `tarnel dpm`
+    // names it, in one message and before the camera is asked.
+    void downloadOfARefusedMap_data() {
+        QTest::addColumn<QByteArray>("csv");  // empty: no file
+        QTest::addColumn<QString>("why");     // after "PATH"
+        QTest::newRow("no file") << QByteArray()
+                                 << ": " + QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("a coordinate out of range")
+            << defectmap::HeaderText(2).toLatin1() + "\n1,2\n5120,2\n"
+            << ":3: \"5120,2\": a coordinate outside 0 ~ 5119";
+    }
+    void downloadOfARefusedMap() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, why);
+        PtyCamera cam(Quick());
+        const QString path = Path("refused.csv");
+        QFile::remove(path);
+        if (!csv.isEmpty()) Write(path, csv);
+        const Result r = Run({"--port", Dev(cam), "--factory", "download", path}, true);
+        QCOMPARE(r.status, 4);
+        QCOMPARE(QString::fromUtf8(r.err), "tarnel camera: " + path + why + "\n");
+        QCOMPARE(Received(cam), QStringList());
     }
 
     void downloadNeedsAUserSetOrFactoryMode() {
@@ -859,8 +978,9 @@ private slots:
             << QStringList();
         QTest::newRow("a grabber's port no library offers")
             << QStringList() << "" << false << QStringList{"nosuch#0"} << 2
-            << "nosuch#0 (Camera Link): cannot open: nosuch#0 is gone: no Camera Link serial "
-               "library offers it\n"
+            << "nosuch#0 (Camera Link): cannot open: nosuch#0: no such device: no folder is "
+               "searched for Camera Link serial libraries (name one with CLSERIALPATH, the "
+               "setting clserial_path or --clserial-path DIR)\n"
             << QStringList();
         QTest::newRow("ttys first; a camera on any port is enough")
             << QStringList{"silent"} << "ports=1" << false
@@ -961,24 +1081,47 @@ private slots:
     }
 
     // The grabbers' libraries are searched in CLSERIALPATH, the setting and --clserial-path, for
-    // every command.
+    // every command; a folder of the setting or the option that is not there is warned of.
     void grabberFolders_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("status");
-        QTest::newRow("none") << "" << 2;
-        QTest::newRow("--clserial-path") << "option" << 0;
-        QTest::newRow("the setting clserial_path") << "setting" << 0;
-        QTest::newRow("CLSERIALPATH") << "environment" << 0;
+        QTest::addColumn<QString>("err");  // {lib}: the test library's folder
+        QTest::newRow("none")
+            << "" << 2
+            << "tarnel camera: tarnelsim#port0: no such device: no folder is "
+               "searched for Camera Link serial libraries (name one with "
+               "CLSERIALPATH, the setting clserial_path or --clserial-path DIR)\n";
+        QTest::newRow("--clserial-path") << "option" << 0 << "";
+        QTest::newRow("the setting clserial_path")
+            << "setting" << 0
+            << "tarnel camera: warning: the setting clserial_path names \"/nonexistent\": no such "
+               "folder\n";
+        QTest::newRow("CLSERIALPATH") << "environment" << 0 << "";
+        QTest::newRow("--clserial-path that is not there")
+            << "missing" << 2
+            << "tarnel camera: warning: --clserial-path \"/nonexistent\": no such folder\n"
+               "tarnel camera: tarnelsim#port0: no such device: no Camera Link serial library in "
+               "/nonexistent offers it (tarnel camera list shows the ports there are)\n";
+        QTest::newRow("--clserial-path that is a file")
+            << "file" << 2
+            << "tarnel camera: warning: --clserial-path \"{lib}/libclsertarnelsim.so\": "
+               "not a folder\n";
     }
     void grabberFolders() {
         QFETCH(QString, source);
         QFETCH(int, status);
+        QFETCH(QString, err);
         QSettings profile("Brenlow Corporation", "tarnel");
         profile.setValue("Setting/clserial_path",
                          source == "setting" ? "/nonexistent:" + test::ClSimFolder() : QString());
         profile.sync();
         QStringList args;
         if (source == "option") args << "--clserial-path" << test::ClSimFolder();
+        if (source == "missing")
+            args << "--clserial-path"
+                 << "/nonexistent";
+        if (source == "file")
+            args << "--clserial-path" << test::ClSimFolder() + "/libclsertarnelsim.so";
         QStringList env;
         if (source == "environment") env << "CLSERIALPATH=" + test::ClSimFolder();
         const Result r = Run(args << "--port"
@@ -988,34 +1131,52 @@ private slots:
         profile.remove("Setting/clserial_path");
         QCOMPARE(r.status, status);
         if (status == 0) QVERIFY2(r.out.endsWith("port tarnelsim#port0\n"), r.out.constData());
+        err.replace("{lib}", test::ClSimFolder());
+        if (source == "file")
+            QVERIFY2(r.err.startsWith(err.toUtf8()), r.err.constData());
+        else
+            QCOMPARE(QString::fromUtf8(r.err), err);
     }
 
     // ---- which camera ---------------------------------------------------------------------------
 
+    // The last line says why: silence, no such device, no serial device, another model.
     void noCamera_data() {
-        QTest::addColumn<QString>("port");
-        QTest::newRow("a silent device") << QString();
-        QTest::newRow("no such device") << QStringLiteral("/dev/tarnel-no-such-device");
+        QTest::addColumn<QString>("port");   // "" for the simulated camera, "{file}" a plain file
+        QTest::addColumn<QString>("model");  // the simulated camera's; "" for a silent one
+        QTest::addColumn<QString>("why");    // {port}: the port named
+        QTest::newRow("a silent device") << ""
+                                         << ""
+                                         << "no camera answers on {port}";
+        QTest::newRow("no such device")
+            << "/dev/tarnel-no-such-device"
+            << ""
+            << "{port}: no such device (tarnel camera list shows the ports there are)";
+        QTest::newRow("not a tty") << "{file}"
+                                   << ""
+                                   << "{port} is not a serial device";
+        QTest::newRow("another model") << ""
+                                       << "VZ-500M"
+                                       << "{port}: another model answers: VZ-500M (not a "
+                                          "VZ-701R-HB)";
     }
     void noCamera() {
         QFETCH(QString, port);
+        QFETCH(QString, model);
+        QFETCH(QString, why);
         Knobs k = Quick();
-        k.silent = true;
+        k.silent = model.isEmpty();
+        if (!model.isEmpty()) k.model = model.toStdString();
         PtyCamera cam(k);
         if (port.isEmpty()) port = Dev(cam);
+        if (port == "{file}") {
+            port = Path("notes.txt");
+            Write(port, "not a port\n");
+        }
         const Result r = Run({"--port", port, "show"});
         QCOMPARE(r.status, 2);
         QCOMPARE(r.out, QByteArray());
-        QVERIFY2(r.err.contains("no camera answers on " + port.toUtf8()), r.err.constData());
-    }
-
-    void anotherModelIsNoCamera() {
-        Knobs k = Quick();
-        k.model = "VZ-500M";
-        PtyCamera cam(k);
-        const Result r = Run({"--port", Dev(cam), "info"});
-        QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.contains("not Found(VZ-500M)"), r.err.constData());
+        QCOMPARE(QString::fromUtf8(r.err), "tarnel camera: " + why.replace("{port}", port) + "\n");
     }
 
     // Without --port every port is probed; of several cameras none is guessed.
@@ -1038,70 +1199,177 @@ private slots:
         QCOMPARE(r.out, ShowText(CameraModel()));
     }
 
+    // One line: what is wrong, the word that was most likely meant, and where the usage is.
     void usage_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("errHolds");
-        QTest::newRow("no command") << QStringList() << QByteArray("no command given");
-        QTest::newRow("unknown command") << QStringList{"shw"} << QByteArray("unknown command");
-        QTest::newRow("missing file") << QStringList{"save"} << QByteArray("wrong number");
-        QTest::newRow("extra argument") << QStringList{"show", "x"} << QByteArray("wrong number");
+        QTest::addColumn<QByteArray>("nearest");  // the word suggested; empty for none
+        QTest::newRow("no command")
+            << QStringList() << QByteArray("no command given") << QByteArray();
+        QTest::newRow("unknown command")
+            << QStringList{"shw"} << QByteArray("unknown command") << QByteArray("show");
+        QTest::newRow("two letters swapped")
+            << QStringList{"--port", "x", "bakcup", "a.csv"} << QByteArray("unknown command")
+            << QByteArray("backup");
+        QTest::newRow("a short word two letters off")
+            << QStringList{"loft"} << QByteArray("unknown command \"loft\"") << QByteArray();
+        QTest::newRow("a word far from every command")
+            << QStringList{"photograph"} << QByteArray("unknown command \"photograph\"")
+            << QByteArray();
+        QTest::newRow("missing file")
+            << QStringList{"save"} << QByteArray("wrong number") << QByteArray();
+        QTest::newRow("extra argument")
+            << QStringList{"show", "x"} << QByteArray("wrong number") << QByteArray();
         QTest::newRow("list with an argument")
-            << QStringList{"list", "tarnelsim#port0"} << QByteArray("wrong number");
-        QTest::newRow("a folder missing") << QStringList{"--clserial-path"}
-                                          << QByteArray("Missing value after '--clserial-path'");
-        QTest::newRow("json with set")
-            << QStringList{"--json", "set", "TriggerMode", "1"} << QByteArray("--json applies");
+            << QStringList{"list", "tarnelsim#port0"} << QByteArray("wrong number") << QByteArray();
+        QTest::newRow("a folder missing")
+            << QStringList{"--clserial-path"} << QByteArray("Missing value after '--clserial-path'")
+            << QByteArray();
+        QTest::newRow("json with set") << QStringList{"--json", "set", "TriggerMode", "1"}
+                                       << QByteArray("--json applies") << QByteArray();
+        QTest::newRow("json after send")
+            << QStringList{"send", "gct", "--json"} << QByteArray("--json applies") << QByteArray();
         QTest::newRow("force with save")
             << QStringList{"save", "x.ini", "--force"}
             << QByteArray(
                    "wrong number of arguments for \"save\" (\"--force\" is not one of its "
-                   "options; options go before the command)");
+                   "options; options go before the command)")
+            << QByteArray();
+        QTest::newRow("a slip in the command's own flag")
+            << QStringList{"load", "x.ini", "--froce"}
+            << QByteArray("(\"--froce\" is not one of its options)") << QByteArray("--force");
         QTest::newRow("a command's flag before the command")
-            << QStringList{"--force", "load", "x.ini"} << QByteArray("Unknown option 'force'");
+            << QStringList{"--force", "load", "x.ini"} << QByteArray("Unknown option 'force'")
+            << QByteArray();
         QTest::newRow("an option after the command")
-            << QStringList{"show", "--json"} << QByteArray("options go before the command");
-        QTest::newRow("unknown option") << QStringList{"--colour", "show"} << QByteArray("colour");
+            << QStringList{"show", "--verbose"} << QByteArray("options go before the command")
+            << QByteArray();
+        QTest::newRow("a slip in an option after the command")
+            << QStringList{"show", "--verbos"} << QByteArray("options go before the command")
+            << QByteArray("--verbose");
+        QTest::newRow("unknown option")
+            << QStringList{"--colour", "show"} << QByteArray("colour") << QByteArray();
+        QTest::newRow("a slip in an option")
+            << QStringList{"--jsn", "show"} << QByteArray("Unknown option 'jsn'")
+            << QByteArray("--json");
+        QTest::newRow("an option in capitals")
+            << QStringList{"--PORT", "x", "show"} << QByteArray("Unknown option 'PORT'")
+            << QByteArray("--port");
         QTest::newRow("unknown set")
             << QStringList{"config", "User3"}
-            << QByteArray("unknown set \"User3\"; the sets are Factory, User1 and User2");
-        QTest::newRow("a set and --save") << QStringList{"config", "User1", "--save"}
-                                          << QByteArray("config takes a set or --save, not both");
-        QTest::newRow("config with two sets")
-            << QStringList{"config", "User1", "User2"} << QByteArray("wrong number");
+            << QByteArray("unknown set \"User3\"; the sets are Factory, User1 and User2")
+            << QByteArray();
+        QTest::newRow("a set and --save")
+            << QStringList{"config", "User1", "--save"}
+            << QByteArray("config takes a set or --save, not both") << QByteArray();
+        QTest::newRow("config with two sets") << QStringList{"config", "User1", "User2"}
+                                              << QByteArray("wrong number") << QByteArray();
     }
     void usage() {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, errHolds);
+        QFETCH(QByteArray, nearest);
         const Result r = Run(args);
         QCOMPARE(r.status, 64);
         QCOMPARE(r.out, QByteArray());
         QVERIFY2(r.err.contains(errHolds), r.err.constData());
+        QVERIFY2(r.err.startsWith("tarnel camera: "), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);  // never the whole help
+        if (!nearest.isEmpty())
+            QVERIFY2(r.err.endsWith("; did you mean " + nearest + "? (see tarnel camera --help)\n"),
+                     r.err.constData());
+        else
+            QVERIFY2(!r.err.contains("did you mean"), r.err.constData());
+    }
+
+    // --json may also follow the command word, as the map views take it.
+    void jsonAfterTheCommand_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("before the command") << QStringList{"--json", "info"};
+        QTest::newRow("after the command") << QStringList{"info", "--json"};
+    }
+    void jsonAfterTheCommand() {
+        QFETCH(QStringList, args);
+        PtyCamera cam(Quick());
+        const Result r = Run(QStringList{"--port", Dev(cam)} + args);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("port").toString(), Dev(cam));
+        QCOMPARE(Received(cam), kConnect + QStringList{"gct"});
     }
 
     // ---- the program as a whole ----------------------------------------------------------------
 
-    // Wrong usage ends with the same status whichever command was meant.
+    // Wrong usage ends with the same status whichever command was meant, in one line that names
+    // the word most likely meant and where the whole usage is.
     void oneUsageStatus_data() {
         QTest::addColumn<QStringList>("args");  // after the program
-        QTest::newRow("tarnel: unknown option") << QStringList{"--colour"};
-        QTest::newRow("tarnel: missing value") << QStringList{"--port"};
-        QTest::newRow("tarnel: an argument") << QStringList{"show"};
-        QTest::newRow("camera: no command") << QStringList{"camera"};
-        QTest::newRow("camera: unknown option") << QStringList{"camera", "--colour", "show"};
-        QTest::newRow("dpm: no file") << QStringList{"dpm", "import"};
-        QTest::newRow("dpm: unknown option") << QStringList{"dpm", "--colour", "import", "x.csv"};
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("tarnel: unknown option")
+            << QStringList{"--colour"}
+            << QByteArray("tarnel: Unknown option 'colour' (see tarnel --help)\n");
+        QTest::newRow("tarnel: a slip in an option")
+            << QStringList{"--simulat"}
+            << QByteArray(
+                   "tarnel: Unknown option 'simulat'; did you mean --simulate? (see tarnel "
+                   "--help)\n");
+        QTest::newRow("tarnel: missing value")
+            << QStringList{"--port"}
+            << QByteArray("tarnel: Missing value after '--port' (see tarnel --help)\n");
+        QTest::newRow("tarnel: an argument")
+            << QStringList{"show"}
+            << QByteArray("tarnel: Unexpected argument: show (see tarnel --help)\n");
+        QTest::newRow("tarnel: a slip in a command word")
+            << QStringList{"camra", "list"}
+            << QByteArray(
+                   "tarnel: Unexpected argument: camra; did you mean camera? (see tarnel "
+                   "--help)\n");
+        QTest::newRow("camera: no command")
+            << QStringList{"camera"}
+            << QByteArray("tarnel camera: no command given (see tarnel camera --help)\n");
+        QTest::newRow("camera: unknown option")
+            << QStringList{"camera", "--colour", "show"}
+            << QByteArray("tarnel camera: Unknown option 'colour' (see tarnel camera --help)\n");
+        QTest::newRow("camera: a slip in a command word")
+            << QStringList{"camera", "lsit"}
+            << QByteArray(
+                   "tarnel camera: unknown command \"lsit\"; did you mean list? (see tarnel "
+                   "camera --help)\n");
+        QTest::newRow("dpm: no file")
+            << QStringList{"dpm", "import"}
+            << QByteArray(
+                   "tarnel dpm import: wrong number of files (1 wanted) (see tarnel dpm --help)\n");
+        QTest::newRow("dpm: unknown option")
+            << QStringList{"dpm", "--colour", "import", "x.csv"}
+            << QByteArray("tarnel dpm: unknown option \"--colour\" (see tarnel dpm --help)\n");
+        QTest::newRow("dpm: a slip in an option")
+            << QStringList{"dpm", "--verbos", "import", "x.csv"}
+            << QByteArray(
+                   "tarnel dpm: unknown option \"--verbos\"; did you mean --verbose? (see tarnel "
+                   "dpm --help)\n");
         QTest::newRow("dpm: an unknown option after the command")
-            << QStringList{"dpm", "import", "x.csv", "--colour"};
+            << QStringList{"dpm", "import", "x.csv", "--colour"}
+            << QByteArray("tarnel dpm import: Unknown option 'colour' (see tarnel dpm --help)\n");
+        QTest::newRow("dpm: a slip in a command word")
+            << QStringList{"dpm", "stat", "x.csv"}
+            << QByteArray(
+                   "tarnel dpm: unknown command \"stat\"; did you mean stats? (see tarnel dpm "
+                   "--help)\n");
+        QTest::newRow("dpm: a slip in a map view's option")
+            << QStringList{"dpm", "stats", "x.csv", "--jsno"}
+            << QByteArray(
+                   "tarnel dpm stats: Unknown option 'jsno'; did you mean --json? (see tarnel dpm "
+                   "--help)\n");
     }
     void oneUsageStatus() {
         QFETCH(QStringList, args);
+        QFETCH(QByteArray, err);
         QProcess p;
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(TARNEL_BINARY), args);
         const Result r = Finish(p);
         QCOMPARE(r.status, 64);
         QCOMPARE(r.out, QByteArray());
-        QVERIFY2(r.err.startsWith("tarnel"), r.err.constData());
+        QCOMPARE(r.err, err);
     }
 
     // ---- several cameras at once -------------------------------------------------------------
@@ -1184,13 +1452,14 @@ private slots:
         const QString file = Path("line.ini");
         QCOMPARE(Run({"--port", Dev(source), "save", file}).status, 0);
         Line line;
-        const Result r = Run(line.Options() + QStringList{"load", file});
+        // In factory mode, so that every setting of the file is applied.
+        const Result r = Run(line.Options() + QStringList{"--factory", "load", file}, true);
         QCOMPARE(r.status, 3);  // the worst: the camera that kept its trigger mode
         const QString out = QString::fromUtf8(r.out);
-        QVERIFY2(out.startsWith(line.ports[1] + ": 21 settings applied, 0 differ\n" +
-                                line.ports[2] + ": 21 settings applied, 0 differ\n" +
+        QVERIFY2(out.startsWith(line.ports[1] + ": 24 settings applied, 0 differ\n" +
+                                line.ports[2] + ": 24 settings applied, 0 differ\n" +
                                 line.ports[3] + ": TriggerMode: file 1, camera 0\n" +
-                                line.ports[3] + ": 21 settings applied, 1 differs\n"),
+                                line.ports[3] + ": 24 settings applied, 1 differs\n"),
                  r.out.constData());
         const QByteArray wanted = source.WithModel([](CameraModel& m) { return ShowText(m); });
         for (int i = 1; i < 4; ++i) {
@@ -1213,22 +1482,29 @@ private slots:
         QTest::addColumn<QStringList>("serials");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("files");  // {0}, {1}: the ports' names without /dev/
+        // Why each camera was refused: {file} its file's name.
+        QTest::addColumn<QString>("refusal");
         QTest::newRow("by serial number")
             << "DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050912"} << 0
-            << QStringList{"DPM_VZ16050911.csv", "DPM_VZ16050912.csv"};
+            << QStringList{"DPM_VZ16050911.csv", "DPM_VZ16050912.csv"} << "";
         QTest::newRow("by port") << "{model}-{port}.csv" << QStringList{"A1", "A1"} << 0
-                                 << QStringList{"VZ-701R-HB-{0}.csv", "VZ-701R-HB-{1}.csv"};
+                                 << QStringList{"VZ-701R-HB-{0}.csv", "VZ-701R-HB-{1}.csv"} << "";
         QTest::newRow("one serial number twice: both refused")
-            << "DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050911"} << 64 << QStringList();
+            << "DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050911"} << 64 << QStringList()
+            << "\"{file}\" would be written by ";
         QTest::newRow("a serial number that names a folder")
             << "DPM_{serial}.csv" << QStringList{"../../x", "/etc/y"} << 0
-            << QStringList{"DPM____.._x.csv", "DPM__etc_y.csv"};
+            << QStringList{"DPM____.._x.csv", "DPM__etc_y.csv"} << "";
+        QTest::newRow("a folder that is not there: both refused")
+            << "no/DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050912"} << 4
+            << QStringList() << "cannot write \"{file}\": No such file or directory\n";
     }
     void fleetBackupNames() {
         QFETCH(QString, name);
         QFETCH(QStringList, serials);
         QFETCH(int, status);
         QFETCH(QStringList, files);
+        QFETCH(QString, refusal);
         QTemporaryDir dir(m_dir.filePath("names-XXXXXX"));
         std::vector<std::unique_ptr<PtyCamera>> cams;
         QStringList options;
@@ -1248,15 +1524,15 @@ private slots:
         for (const QString& f : expected)
             QVERIFY(
                 ReadAll(dir.filePath(f)).startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
-        for (const auto& cam : cams) {
-            const QStringList sent = Received(*cam).mid(kConnect.size());
+        for (std::size_t i = 0; i < cams.size(); ++i) {
+            const PtyCamera& cam = *cams[i];
+            const QStringList sent = Received(cam).mid(kConnect.size());
             QCOMPARE(sent.isEmpty(), status != 0);
+            const QString file = dir.filePath(name).replace("{serial}", serials[qsizetype(i)]);
             if (status != 0)
-                QVERIFY2(
-                    r.err.contains(Dev(*cam).toUtf8() + ": \"" +
-                                   dir.filePath(name).toUtf8().replace("{serial}", "VZ16050911") +
-                                   "\" would be written by "),
-                    r.err.constData());
+                QVERIFY2(r.err.contains(Dev(cam).toUtf8() + ": " +
+                                        QString(refusal).replace("{file}", file).toUtf8()),
+                         r.err.constData());
         }
         QCOMPARE(QDir(m_dir.path()).entryList({"*x.csv", "*y.csv"}, QDir::Files), QStringList());
     }
@@ -1334,7 +1610,7 @@ private slots:
         const Result r = Finish(p);
         QCOMPARE(r.status, 130);
         for (PtyCamera* cam : {&a, &b}) {
-            QVERIFY2(r.err.contains(Dev(*cam).toUtf8() + ": Backup cancelled\n"),
+            QVERIFY2(r.err.contains(Dev(*cam).toUtf8() + ": backup cancelled; no file written\n"),
                      r.err.constData());
             QCOMPARE(Received(*cam).last(), QString("gct"));
         }

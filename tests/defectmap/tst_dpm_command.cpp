@@ -146,9 +146,8 @@ private slots:
                                         QStringList{"dpm", "--json", "import", "in.csv"}}) {
             const Result json = Run(dir.path(), args);
             QCOMPARE(json.status, 64);
-            QVERIFY2(json.err.startsWith(
-                         "tarnel dpm import: --json: only stats and diff write JSON\nUsage:"),
-                     json.err.constData());
+            QCOMPARE(json.err, QByteArray("tarnel dpm import: --json: only stats and diff write "
+                                          "JSON (see tarnel dpm --help)\n"));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.csv"});
     }
@@ -385,7 +384,9 @@ private slots:
         QTest::newRow("--json before render")
             << QByteArrayList{two} << QStringList{"--json", "render", "a.csv", "out.png"} << 64
             << QByteArrayList{}
-            << QByteArray("tarnel dpm render: --json: only stats and diff write JSON\nUsage:");
+            << QByteArray(
+                   "tarnel dpm render: --json: only stats and diff write JSON (see tarnel "
+                   "dpm --help)\n");
         QTest::newRow("stats --help")
             << QByteArrayList{} << QStringList{"stats", "--help"} << 0
             << QByteArrayList{"Usage: tarnel dpm", "one good pixel between two defects does\n"}
@@ -424,7 +425,8 @@ private slots:
             << QByteArray("tarnel dpm: a.csv: No such file or directory\n");
         QTest::newRow("stats, no file")
             << QByteArrayList{} << QStringList{"stats"} << 64 << QByteArrayList{}
-            << QByteArray("tarnel dpm stats: wrong number of files (1 wanted)\nUsage:");
+            << QByteArray(
+                   "tarnel dpm stats: wrong number of files (1 wanted) (see tarnel dpm --help)\n");
         QTest::newRow("diff equal")
             << QByteArrayList{two, "VZ-700 CMOS Camera Defective Pixels 3\n3,4\n1,2\n3,4\n"}
             << QStringList{"diff", "a.csv", "b.csv"} << 0
@@ -461,7 +463,8 @@ private slots:
             << QByteArray("tarnel dpm: a.csv: No such file or directory\n");
         QTest::newRow("diff, one file")
             << QByteArrayList{two} << QStringList{"diff", "a.csv"} << 64 << QByteArrayList{}
-            << QByteArray("tarnel dpm diff: wrong number of files (2 wanted)\n");
+            << QByteArray(
+                   "tarnel dpm diff: wrong number of files (2 wanted) (see tarnel dpm --help)\n");
         QTest::newRow("render, a coordinate out of range")
             << QByteArrayList{bad} << QStringList{"render", "a.csv", "out.png"} << 2
             << QByteArrayList{} << refused;
@@ -472,7 +475,9 @@ private slots:
         QTest::newRow("render --json")
             << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--json"} << 64
             << QByteArrayList{}
-            << QByteArray("tarnel dpm render: --json: only stats and diff write JSON\n");
+            << QByteArray(
+                   "tarnel dpm render: --json: only stats and diff write JSON (see tarnel dpm "
+                   "--help)\n");
         QTest::newRow("render, a suffix naming no format")
             << QByteArrayList{two} << QStringList{"render", "a.csv", "out.xyz"} << 64
             << QByteArrayList{}
@@ -482,7 +487,9 @@ private slots:
         QTest::newRow("render --size too small")
             << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size", "63"}
             << 64 << QByteArrayList{}
-            << QByteArray("tarnel dpm render: --size \"63\": a number of pixels from 64 to 5120\n");
+            << QByteArray(
+                   "tarnel dpm render: --size \"63\": a number of pixels from 64 to 5120 (see "
+                   "tarnel dpm --help)\n");
         QTest::newRow("render --size too large")
             << QByteArrayList{two} << QStringList{"render", "a.csv", "out.png", "--size", "5121"}
             << 64 << QByteArrayList{} << QByteArray("--size \"5121\": a number of pixels");
@@ -610,7 +617,9 @@ private slots:
         QVERIFY(help.out.contains("each 0 ~ 5119; at most 50000 entries"));
         const Result wrong = Run(dir.path(), {"dpm", "import"});
         QCOMPARE(wrong.status, 64);
-        QVERIFY(wrong.err.contains("Usage: tarnel dpm"));
+        // One line, not the whole help.
+        QCOMPARE(wrong.err, QByteArray("tarnel dpm import: wrong number of files (1 wanted) (see "
+                                       "tarnel dpm --help)\n"));
         // The window's own options still parse as before.
         const Result main = Run(dir.path(), {"--help"});
         QCOMPARE(main.status, 0);

@@ -60,8 +60,8 @@ private slots:
                                        << "not Found\n"
                                        << 5;
         QTest::newRow("cannot open") << "-"
-                                     << "cannot Access\n  /dev/tarnel-no-such-port is gone: the "
-                                        "device disappeared (unplugged?)\n"
+                                     << "cannot Access\n  /dev/tarnel-no-such-port: no such "
+                                        "device (tarnel camera list shows the ports there are)\n"
                                      << 0;
     }
     void noCamera() {
@@ -82,17 +82,18 @@ private slots:
         QVERIFY(!rig.session.Port().IsOpen());
     }
 
-    // A device that raises on its line (its system message), and the search goes on to the
-    // camera behind it.
+    // A device that is no terminal (it does not open), or one that raises on its line (its
+    // system message), and the search goes on to the camera behind it.
     void failingDeviceBeforeTheCamera_data() {
         QTest::addColumn<bool>("notATerminal");  // else a device that hangs up when asked
-        QTest::addColumn<int>("error");
-        QTest::newRow("not a terminal") << true << ENOTTY;
-        QTest::newRow("hangs up") << false << EIO;
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("not a terminal")
+            << true << "cannot Access\n  /dev/null is not a serial device\n";
+        QTest::newRow("hangs up") << false << QString(CSerialException(EIO).what()) + "\n";
     }
     void failingDeviceBeforeTheCamera() {
         QFETCH(bool, notATerminal);
-        QFETCH(int, error);
+        QFETCH(QString, outcome);
         sim::Knobs hangUp;
         hangUp.hangUpAfterLines = 0;
         sim::PtyCamera failing(hangUp);
@@ -103,10 +104,9 @@ private slots:
 
         QVERIFY(rig.session.FindCamera());
         const int keys = static_cast<int>(sim::CameraModel::ParameterKeys().size());
-        QCOMPARE(rig.ui.LogText(), "\"" + bad + "\" - " + CSerialException(error).what() + "\n\"" +
-                                       Q(cam.DevicePath()) + "\" - VZ-701R-HB\n" +
-                                       "\nCamera Configurations Update\n" + QString(keys, '.') +
-                                       "\nDone\n");
+        QCOMPARE(rig.ui.LogText(), "\"" + bad + "\" - " + outcome + "\"" + Q(cam.DevicePath()) +
+                                       "\" - VZ-701R-HB\n" + "\nCamera Configurations Update\n" +
+                                       QString(keys, '.') + "\nDone\n");
         QCOMPARE(Count(failing.Received(), "gmn"), notATerminal ? 0 : 1);
         QVERIFY(rig.session.Port().IsOpen());
         QCOMPARE(rig.ui.Calls().filter("SelectText 102 1003").last(),

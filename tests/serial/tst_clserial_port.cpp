@@ -132,14 +132,17 @@ private slots:
             << "tarnelsim#port0" << EINVAL
             << "  libclsertarnelsim.so does not support 19200 baud on tarnelsim#port0; it "
                "supports 9600, 57600, 115200\n";
-        QTest::newRow("no such port") << "ports=2"
-                                      << "tarnelsim#port2" << ENOENT
-                                      << "  tarnelsim#port2 is gone: no Camera Link serial "
-                                         "library offers it\n";
-        QTest::newRow("no such library") << ""
-                                         << "othermaker#port0" << ENOENT
-                                         << "  othermaker#port0 is gone: no Camera Link serial "
-                                            "library offers it\n";
+        // {folder}: the one folder searched.
+        QTest::newRow("no such port")
+            << "ports=2"
+            << "tarnelsim#port2" << ENOENT
+            << "  tarnelsim#port2: no such device: no Camera Link serial library in {folder} "
+               "offers it (tarnel camera list shows the ports there are)\n";
+        QTest::newRow("no such library")
+            << ""
+            << "othermaker#port0" << ENOENT
+            << "  othermaker#port0: no such device: no Camera Link serial library in {folder} "
+               "offers it (tarnel camera list shows the ports there are)\n";
     }
     void refusals() {
         QFETCH(QString, knobs);
@@ -151,8 +154,23 @@ private slots:
         port.Open(name.toStdString());
         QVERIFY(!port.IsOpen());
         QCOMPARE(port.OpenError(), error);
-        QCOMPARE(QString::fromStdString(port.OpenHint()), hint);
+        QCOMPARE(QString::fromStdString(port.OpenHint()), hint.replace("{folder}", ClSimFolder()));
         QVERIFY(sim.Received().isEmpty());
+    }
+
+    // A port that was open and is offered no more is gone, not a port that never was.
+    void portGoneAfterItWasOpen() {
+        ClSim sim(ClSimFolder(), "ports=4");
+        CClSerialPort port;
+        port.Open(ClSimPort(3).toStdString());
+        QVERIFY(port.IsOpen());
+        port.Close();
+        sim.Configure("ports=3");
+        port.Open(ClSimPort(3).toStdString());
+        QVERIFY(!port.IsOpen());
+        QCOMPARE(port.OpenError(), ENOENT);
+        QCOMPARE(QString::fromStdString(port.OpenHint()),
+                 "  " + ClSimPort(3) + " is gone: no Camera Link serial library offers it\n");
     }
 
     // Another tarnel holds the port: our lock refuses it as busy and names the holder; once it

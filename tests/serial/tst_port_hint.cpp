@@ -70,7 +70,7 @@ private slots:
         QTest::newRow("ENXIO") << ENXIO << PortTrouble::Gone;
         QTest::newRow("EIO") << EIO << PortTrouble::Other;
         QTest::newRow("EAGAIN") << EAGAIN << PortTrouble::Other;
-        QTest::newRow("ENOTTY") << ENOTTY << PortTrouble::Other;
+        QTest::newRow("ENOTTY") << ENOTTY << PortTrouble::NotATty;
     }
     void troubleOfError() {
         QFETCH(int, error);
@@ -103,9 +103,38 @@ private slots:
         QTest::newRow("busy, two holders")
             << Facts(EBUSY, {}, false, {{812, "ModemManager"}, {4000, "screen"}})
             << "  /dev/ttyUSB0 is in use by ModemManager (pid 812), screen (pid 4000)\n";
-        for (int e : {ENOENT, ENODEV, ENXIO})
+        // A device missing now: gone when it was open earlier in the run, else never there.
+        const auto missing = [](int error, bool wasOpen, PortKind kind = PortKind::Tty,
+                                std::vector<std::string> folders = {}) {
+            PortFacts f = Facts(error);
+            f.wasOpen = wasOpen;
+            f.kind = kind;
+            if (kind == PortKind::ClSerial) f.device = "tarnelsim#port0";
+            f.libraryFolders = std::move(folders);
+            return f;
+        };
+        for (int e : {ENOENT, ENODEV, ENXIO}) {
             QTest::addRow("gone %d", e)
-                << Facts(e) << "  /dev/ttyUSB0 is gone: the device disappeared (unplugged?)\n";
+                << missing(e, true)
+                << "  /dev/ttyUSB0 is gone: the device disappeared (unplugged?)\n";
+            QTest::addRow("never there %d", e) << missing(e, false)
+                                               << "  /dev/ttyUSB0: no such device (tarnel camera "
+                                                  "list shows the ports there are)\n";
+        }
+        QTest::newRow("a grabber's port gone")
+            << missing(ENOENT, true, PortKind::ClSerial, {"/opt/grabber/lib"})
+            << "  tarnelsim#port0 is gone: no Camera Link serial library offers it\n";
+        QTest::newRow("a grabber's port never there")
+            << missing(ENOENT, false, PortKind::ClSerial, {"/opt/grabber/lib", "/usr/lib/cl"})
+            << "  tarnelsim#port0: no such device: no Camera Link serial library in "
+               "/opt/grabber/lib, /usr/lib/cl offers it (tarnel camera list shows the ports "
+               "there are)\n";
+        QTest::newRow("a grabber's port, no folder searched")
+            << missing(ENOENT, false, PortKind::ClSerial)
+            << "  tarnelsim#port0: no such device: no folder is searched for Camera Link serial "
+               "libraries (name one with CLSERIALPATH, the setting clserial_path or "
+               "--clserial-path DIR)\n";
+        QTest::newRow("not a tty") << Facts(ENOTTY) << "  /dev/ttyUSB0 is not a serial device\n";
         QTest::newRow("other") << Facts(EIO)
                                << QString("  /dev/ttyUSB0: ") + std::strerror(EIO) + "\n";
         // The system's own words for a failure (Windows gives them with its codes) replace
@@ -117,8 +146,9 @@ private slots:
         };
         QTest::newRow("other, in the system's words")
             << worded(EIO) << "  /dev/ttyUSB0: The semaphore timeout period has expired\n";
-        QTest::newRow("gone, in the system's words")
-            << worded(ENOENT) << "  /dev/ttyUSB0 is gone: the device disappeared (unplugged?)\n";
+        QTest::newRow("no such device, in the system's words")
+            << worded(ENOENT)
+            << "  /dev/ttyUSB0: no such device (tarnel camera list shows the ports there are)\n";
         QTest::newRow("no error") << Facts(0, "dialout", true, {{812, "ModemManager"}}) << "";
     }
     void hintText() {
@@ -187,6 +217,40 @@ private slots:
                  QString("  %1 is in use by ModemManager (pid %2)\n")
                      .arg(QString::fromStdString(pty.Path()))
                      .arg(holder.Pid()));
+    }
+
+    // Through the port itself: a name never opened is no such device; a device opened before
+    // that is missing now is gone; a file that is no terminal does not open as a port.
+    void hintOfTheOpenThatFailed() {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        RawPty pty;
+        QVERIFY(pty.Ok());
+        const QString link = tmp.filePath("ttyUSB7");
+        CTtyPort port;
+        port.Open(link.toStdString());
+        QCOMPARE(port.OpenError(), ENOENT);
+        QCOMPARE(QString::fromStdString(port.OpenHint()),
+                 "  " + link + ": no such device (tarnel camera list shows the ports there are)\n");
+
+        QVERIFY(QFile::link(QString::fromStdString(pty.Path()), link));
+        port.Open(link.toStdString());
+        QVERIFY(port.IsOpen());
+        port.Close();
+        QVERIFY(QFile::remove(link));  // unplugged
+        port.Open(link.toStdString());
+        QCOMPARE(port.OpenError(), ENOENT);
+        QCOMPARE(QString::fromStdString(port.OpenHint()),
+                 "  " + link + " is gone: the device disappeared (unplugged?)\n");
+
+        const QString file = Touch(tmp.filePath("notes.txt"));
+        port.Open(file.toStdString());
+        QVERIFY(!port.IsOpen());
+        QCOMPARE(port.OpenError(), ENOTTY);
+        QCOMPARE(QString::fromStdString(port.OpenHint()),
+                 "  " + file + " is not a serial device\n");
+        // The file stays free: nothing holds it locked or open.
+        QVERIFY(PortHolders(file.toStdString()).empty());
     }
 
     void openErrorOfEachOutcome() {

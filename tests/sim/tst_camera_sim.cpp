@@ -521,6 +521,7 @@ void TestCameraSim::camsimRejectsBadArguments_data() {
     QTest::newRow("chatter not a number") << QStringList{"--chatter", "often"};
     QTest::newRow("chatter without a value") << QStringList{"--chatter"};
     QTest::newRow("chatter line without a value") << QStringList{"--chatter-line"};
+    QTest::newRow("unknown option") << QStringList{"--colour"};
 }
 
 void TestCameraSim::camsimRejectsBadArguments() {
@@ -529,7 +530,13 @@ void TestCameraSim::camsimRejectsBadArguments() {
     bad.start(CAMSIM_PATH, args);
     QVERIFY(bad.waitForFinished(5000));
     QCOMPARE(bad.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(bad.exitCode(), 2);
+    QCOMPARE(bad.exitCode(), 64);  // wrong usage, as tarnel says it
+    // One line that points to --help, not the whole help.
+    const QByteArray err = bad.readAllStandardError();
+    QVERIFY2(err.startsWith("tarnel-camsim: ") && err.endsWith(" (see tarnel-camsim --help)\n") &&
+                 err.count('\n') == 1,
+             err.constData());
+    QCOMPARE(bad.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCameraSim)
