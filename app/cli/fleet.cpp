@@ -28,8 +28,9 @@ struct CameraRun {
     QString port;
     bool found = false;
     CameraIdentity identity;
-    QString file;     // save and backup: this camera's output file
-    QString refusal;  // why nothing is sent to it after discovery
+    bool unopened = false;  // under --all: the port could not be opened
+    QString file;           // save and backup: this camera's output file
+    QString refusal;        // why nothing is sent to it after discovery
     int status = CameraExitOk;
     double seconds = 0;
     QString results;
@@ -57,6 +58,12 @@ QString ResultText(const CameraRun& run) {
     if (run.status != CameraExitOk && !run.messages.isEmpty())
         text += QStringLiteral(": ") + run.messages.first();
     return text;
+}
+
+bool CannotOpen(const QList<CSession::ProbedPort>& scan) {
+    return std::any_of(scan.begin(), scan.end(), [](const CSession::ProbedPort& p) {
+        return p.probe.result == PortProbe::CannotOpen;
+    });
 }
 
 // Every camera's output file from its names; two that would write the same file are both
@@ -147,9 +154,13 @@ private:
             }
             arrive();
             if (!run.found) {
-                if (!m_options.all)
+                // Under --all a port that could not be opened is a failure, said as `list` says
+                // it; one where nobody answers is simply no camera.
+                run.unopened = m_options.all && CannotOpen(session.LastScan());
+                if (run.unopened) sink.Found();
+                if (!m_options.all || run.unopened)
                     for (const QString& line : WhyNoCamera(session.LastScan(), false))
-                        context.Err(line);
+                        context.Err(run.unopened ? QStringLiteral("cannot open: ") + line : line);
                 run.status = CameraExitNoCamera;
             } else if (!run.refusal.isEmpty()) {
                 run.status = CameraExitUsage;
@@ -178,11 +189,12 @@ private:
         run.seconds = clock.elapsed() / 1000.0;
     }
 
-    // The cameras that take part: every named port, or under --all the ports where one answered.
+    // The cameras that take part: every named port, or under --all the ports where one answered
+    // and those that could not be opened.
     std::vector<const CameraRun*> Cameras() const {
         std::vector<const CameraRun*> cameras;
         for (const CameraRun& run : m_runs)
-            if (run.found || !m_options.all) cameras.push_back(&run);
+            if (run.found || run.unopened || !m_options.all) cameras.push_back(&run);
         return cameras;
     }
 
@@ -193,6 +205,8 @@ private:
             if (cameras.empty()) {
                 WriteText(stderr, QStringLiteral("tarnel camera: no camera answers on %1 ports\n")
                                       .arg(m_runs.size()));
+                // A script reads an array whatever was found.
+                if (m_options.json) WriteText(stdout, QStringLiteral("[]\n"));
                 return CameraExitNoCamera;
             }
             if (without > 0)

@@ -1579,15 +1579,41 @@ private slots:
     }
 
     // --all: the cameras found, and only they, take part.
+    void fleetAll_data() {
+        QTest::addColumn<QString>("grabber");     // the test library's knobs
+        QTest::addColumn<QList<int>>("cameras");  // the grabber's ports in the array
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("err");  // a line stderr holds
+        QTest::newRow("a port without a camera is left out")
+            << "ports=3,nocam=1" << QList<int>{0, 2} << 0
+            << QByteArray("ports answered as no camera\n");
+        QTest::newRow("no camera: an empty array") << "ports=2,nocam=0,nocam=1" << QList<int>() << 2
+                                                   << QByteArray("no camera answers on ");
+        // Said as `list` says it, and a failure: this camera was not reached.
+        const QByteArray busy =
+            "tarnelsim#port2: cannot open: tarnelsim#port2 is in use by another "
+            "program (the frame grabber's own tools, for example)\n";
+        QTest::newRow("a port in use is a failure")
+            << "ports=3,nocam=1,busy=2" << QList<int>{0, 2} << 2 << busy;
+        QTest::newRow("a port in use and no camera")
+            << "ports=3,nocam=0,nocam=1,busy=2" << QList<int>{2} << 2 << busy;
+    }
     void fleetAll() {
+        QFETCH(QString, grabber);
+        QFETCH(QList<int>, cameras);
+        QFETCH(int, status);
+        QFETCH(QByteArray, err);
         const Result r = Run({"--clserial-path", test::ClSimFolder(), "--all", "--json", "show"},
-                             false, {"TARNEL_CLSIM=ports=3,nocam=1"});
-        QCOMPARE(r.status, 0);
-        QStringList ports;
-        for (const QJsonValue& v : QJsonDocument::fromJson(r.out).array())
-            ports << v["port"].toString();
-        QCOMPARE(ports, (QStringList{test::ClSimPort(0), test::ClSimPort(2)}));
-        QVERIFY2(r.err.contains("ports answered as no camera"), r.err.constData());
+                             false, {"TARNEL_CLSIM=" + grabber});
+        QVERIFY2(r.status == status, r.err.constData());
+        QJsonParseError error;
+        const QJsonArray array = QJsonDocument::fromJson(r.out, &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, r.out.constData());
+        QStringList ports, expected;
+        for (const QJsonValue& v : array) ports << v["port"].toString();
+        for (int i : cameras) expected << test::ClSimPort(i);
+        QCOMPARE(ports, expected);
+        QVERIFY2(r.err.contains(err), r.err.constData());
         QVERIFY2(!r.err.contains(test::ClSimPort(1).toUtf8()), r.err.constData());
     }
 
