@@ -18,6 +18,7 @@
 #include "app/cli/interrupts.h"
 #include "app/process.h"
 #include "engine/camera_settings_file.h"
+#include "serial/port_name.h"
 #include "serial/ports.h"
 
 namespace tarnel::cli {
@@ -58,6 +59,16 @@ QString ResultText(const CameraRun& run) {
     if (run.status != CameraExitOk && !run.messages.isEmpty())
         text += QStringLiteral(": ") + run.messages.first();
     return text;
+}
+
+// What a port name stands for, so that two names of one port ("pts/0", "/dev/pts/0", a link to
+// it) run one camera once: a tty's device, its links followed; any other port its name.
+QString DeviceOf(const QString& port) {
+    if (ParsePortName(port.toStdString()).kind != PortKind::Tty) return port;
+    const QString device = QString::fromStdString(DevicePath(port.toStdString()));
+    if (device.isEmpty()) return port;
+    const QString target = QFileInfo(device).canonicalFilePath();
+    return target.isEmpty() ? device : target;
 }
 
 bool CannotOpen(const QList<CSession::ProbedPort>& scan) {
@@ -292,8 +303,13 @@ private:
 
 int RunFleet(const CameraOptions& options, const FleetJob& job, bool mapLoaded) {
     QStringList ports;
-    for (const QString& port : options.all ? PortsToProbe(CameraOptions{}) : options.ports)
-        if (!ports.contains(port)) ports.append(port);
+    QStringList devices;
+    for (const QString& port : options.all ? PortsToProbe(CameraOptions{}) : options.ports) {
+        const QString device = DeviceOf(port);
+        if (devices.contains(device)) continue;
+        devices.append(device);
+        ports.append(port);
+    }
     if (ports.isEmpty()) {
         WriteText(stderr, QStringLiteral("tarnel camera: no serial port to probe\n"));
         return CameraExitNoCamera;

@@ -1578,6 +1578,24 @@ private slots:
                                     QString::fromStdString(server.Url()) + " VZ16050922 43.5"}));
     }
 
+    // One port however it is named (its path, its name under /dev, a link to it, twice the
+    // same): its camera is run once, under the name given first.
+    void fleetOnePortNamedTwice() {
+        PtyCamera a(Quick()), b(Quick());
+        const QString link = Path("camera-a");
+        QFile::remove(link);
+        QVERIFY(QFile::link(Dev(a), link));
+        const Result r = Run({"--port", Dev(a), "--port", Dev(a).mid(5), "--port", link, "--port",
+                              Dev(b), "--port", Dev(b), "--json", "info"});
+        QCOMPARE(r.status, 0);
+        QStringList ports;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.out).array())
+            ports << v["port"].toString();
+        QCOMPARE(ports, (QStringList{Dev(a), Dev(b)}));
+        QCOMPARE(Received(a), kConnect + QStringList{"gct"});
+        QCOMPARE(Received(b), kConnect + QStringList{"gct"});
+    }
+
     // --all: the cameras found, and only they, take part.
     void fleetAll_data() {
         QTest::addColumn<QString>("grabber");     // the test library's knobs
