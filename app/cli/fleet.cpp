@@ -1,6 +1,5 @@
 #include "app/cli/fleet.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -85,12 +84,11 @@ void AssignFiles(std::vector<CameraRun>& runs, const QString& pattern) {
         if (!run.found) continue;
         run.file =
             ExpandTemplate(pattern, {run.identity.deviceSerial, run.port, run.identity.model});
-        writers[QDir::cleanPath(QFileInfo(run.file).absoluteFilePath())].append(run.port);
+        writers[SameFileKey(run.file)].append(run.port);
     }
     for (CameraRun& run : runs) {
         if (!run.found) continue;
-        const QStringList& same =
-            writers.value(QDir::cleanPath(QFileInfo(run.file).absoluteFilePath()));
+        const QStringList& same = writers.value(SameFileKey(run.file));
         if (same.size() > 1)
             run.refusal = QStringLiteral("\"%1\" would be written by %2; nothing sent")
                               .arg(run.file, same.join(QStringLiteral(" and ")));

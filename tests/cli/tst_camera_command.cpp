@@ -1495,6 +1495,9 @@ private slots:
         QTest::newRow("a serial number that names a folder")
             << "DPM_{serial}.csv" << QStringList{"../../x", "/etc/y"} << 0
             << QStringList{"DPM____.._x.csv", "DPM__etc_y.csv"} << "";
+        QTest::newRow("a serial number that names a device")
+            << "{serial}.csv" << QStringList{"CON", "nul"} << 0
+            << QStringList{"_CON.csv", "_nul.csv"} << "";
         QTest::newRow("a folder that is not there: both refused")
             << "no/DPM_{serial}.csv" << QStringList{"VZ16050911", "VZ16050912"} << 4
             << QStringList() << "cannot write \"{file}\": No such file or directory\n";
