@@ -173,6 +173,12 @@ private:
                 run.status = CameraExitNoCamera;
             } else if (!run.refusal.isEmpty()) {
                 run.status = CameraExitUsage;
+            } else if (m_job.transfers && InterruptPresses().count > 0) {
+                // As for one camera, where Ctrl-C before the transfer ends the program: a press
+                // while this camera was found (or another's transfer ran) keeps this one from
+                // starting, rather than being taken for a press during its transfer.
+                context.Err(QStringLiteral("Ctrl-C before the transfer began; nothing sent"));
+                run.status = CameraExitInterrupted;
             } else {
                 if (m_job.writesFile) {
                     if (!m_waitForAll)

@@ -1692,6 +1692,52 @@ private slots:
         QCOMPARE(Received(going).last(), QString("adt"));
     }
 
+    // Ctrl-C before a camera's transfer begins keeps it from starting, as for one camera; once
+    // the transfers run, a press is one during each.
+    void fleetInterruptedBeforeTheTransfer_data() {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("before");  // during discovery, else during the transfers
+        QTest::newRow("once before") << 1 << true;
+        QTest::newRow("twice before") << 2 << true;
+        QTest::newRow("once during") << 1 << false;
+    }
+    void fleetInterruptedBeforeTheTransfer() {
+        QFETCH(int, presses);
+        QFETCH(bool, before);
+        Knobs k = Quick();
+        // Slow enough for the presses to come before discovery ends, or before the map's end.
+        k.latencyMs = before ? 100 : 20;
+        PtyCamera a(k), b(k);
+        const auto entries = CameraModel::GenerateEntries(2000, 5);
+        Write(Path("early.csv"), defectmap::CsvText(defectmap::HeaderText(2000).toLatin1(),
+                                                    {entries.begin(), entries.end()}, 2000));
+        QProcess p;
+        Start(p, {"--port", Dev(a), "--port", Dev(b), "--factory", "download", Path("early.csv")},
+              true);
+        const int seen = before ? 1 : kConnect.size() + 20;
+        QVERIFY(a.WaitReceived(seen, 20000));
+        QVERIFY(b.WaitReceived(seen, 20000));
+        for (int i = 0; i < presses; ++i) {
+            QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
+            QTest::qWait(100);
+        }
+        const Result r = Finish(p);
+        QCOMPARE(r.status, before ? 130 : 0);
+        for (PtyCamera* cam : {&a, &b}) {
+            if (before) {
+                // Discovery's lines (its probe asked again of the slow camera), nothing after.
+                QCOMPARE(Received(*cam).last(), kConnect.last());
+                QVERIFY(!Received(*cam).contains("rdt"));
+                QVERIFY2(r.err.contains(Dev(*cam).toUtf8() +
+                                        ": Ctrl-C before the transfer began; nothing sent\n"),
+                         r.err.constData());
+            } else {
+                QCOMPARE(Received(*cam).size(), kConnect.size() + 1 + 250 + 3 + 1);
+                QCOMPARE(Received(*cam).last(), QString("adt"));
+            }
+        }
+    }
+
     void version() {
         QProcess p;
         p.start(QStringLiteral(TARNEL_BINARY), {"--version"});
