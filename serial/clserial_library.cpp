@@ -1,6 +1,7 @@
 #include "serial/clserial_library.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -34,6 +35,8 @@ Loaded Load(const std::string& path, const std::string& file) {
     auto lib = std::make_unique<ClSerialLibrary>();
     lib->path = path;
     lib->file = file;
+    lib->canonical = QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString();
+    if (lib->canonical.empty()) lib->canonical = path;
     Bind(handle, "clSerialInit", lib->init);
     Bind(handle, "clSerialRead", lib->read);
     Bind(handle, "clSerialWrite", lib->write);
