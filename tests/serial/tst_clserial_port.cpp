@@ -325,6 +325,60 @@ private slots:
                      "plugged USB adapter for a while)\n");
     }
 
+    // Texts longer than a first buffer holds: the library says the size it needs and is asked
+    // once more, so a long manufacturer name, port identifier and error text arrive whole.
+    void longTexts() {
+        const std::string maker(300, 'm');
+        const std::string id(400, 'i');
+        ClSim sim(ClSimFolder(), "maker=" + maker + ",portid=" + id);
+        // A path not loaded before: the library is asked its name afresh.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(
+            QFile::link(ClSimFolder() + "/libclsertarnelsim.so", dir.filePath("libclserlong.so")));
+        SetClSerialFolders({dir.path().toStdString()});
+        const ClSerialScan scan = ScanClSerialLibraries();
+        QCOMPARE(int(scan.ports.size()), 1);
+        QCOMPARE(scan.ports[0].name, maker + "#" + id + "0");
+        QCOMPARE(scan.ports[0].library->ErrorText(-20001),
+                 maker + ": simulated grabber error -20001");
+        CClSerialPort port;
+        port.Open(scan.ports[0].name);
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+    }
+
+    // The standard's codes have our texts; the library's own codes its texts; others a number.
+    void errorTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("-10010") << -10010 << "registry key not found";
+        QTest::newRow("-10011") << -10011 << "invalid pointer";
+        QTest::newRow("-10012") << -10012 << "in use";
+        QTest::newRow("the library's") << -20001 << "tarnelsim: simulated grabber error -20001";
+        QTest::newRow("unknown") << -19999 << "error -19999";
+    }
+    void errorTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        ClSim sim(ClSimFolder(), "");
+        ClSerialPortEntry entry;
+        QVERIFY(FindClSerialPort(ClSimPort().toStdString(), entry));
+        QCOMPARE(QString::fromStdString(entry.library->ErrorText(code)), text);
+    }
+
+    // The test library says it is a 1.1 library, in the standard's numbering.
+    void versionIs1_1() {
+        ClSim sim(ClSimFolder(), "");
+        using Info = std::int32_t (*)(char*, std::uint32_t*, std::uint32_t*);
+        auto info = reinterpret_cast<Info>(::dlsym(sim.Handle(), "clGetManufacturerInfo"));
+        char name[64] = {};
+        std::uint32_t size = sizeof name;
+        std::uint32_t version = 0;
+        QCOMPARE(info(name, &size, &version), clserial::CL_ERR_NO_ERR);
+        QCOMPARE(version, clserial::CL_DLL_VERSION_1_1);
+        QCOMPARE(QString(name), QString("tarnelsim"));
+    }
+
     // The rate is set as its bit: the library refuses 19200 itself, as the standard's do.
     void baudRateIsABit() {
         ClSim sim(ClSimFolder(), "");
