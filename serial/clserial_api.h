@@ -17,8 +17,16 @@ constexpr std::int32_t CL_ERR_INVALID_REFERENCE = -10006;
 constexpr std::int32_t CL_ERR_ERROR_NOT_FOUND = -10007;
 constexpr std::int32_t CL_ERR_BAUD_RATE_NOT_SUPPORTED = -10008;
 constexpr std::int32_t CL_ERR_OUT_OF_MEMORY = -10009;
+constexpr std::int32_t CL_ERR_REGISTRY_KEY_NOT_FOUND = -10010;
+constexpr std::int32_t CL_ERR_INVALID_PTR = -10011;
+constexpr std::int32_t CL_ERR_IN_USE = -10012;
 constexpr std::int32_t CL_ERR_UNABLE_TO_LOAD_DLL = -10098;
 constexpr std::int32_t CL_ERR_FUNCTION_NOT_FOUND = -10099;
+
+// clGetManufacturerInfo's version.
+constexpr std::uint32_t CL_DLL_VERSION_NO_VERSION = 1;
+constexpr std::uint32_t CL_DLL_VERSION_1_0 = 2;
+constexpr std::uint32_t CL_DLL_VERSION_1_1 = 3;
 
 // Baud rates are bits, both in clGetSupportedBaudRates and as clSetBaudRate's argument: 19200 is
 // set as 2, never as 19200.

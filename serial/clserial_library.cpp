@@ -1,6 +1,7 @@
 #include "serial/clserial_library.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -22,6 +23,25 @@ struct Loaded {
 };
 std::map<std::string, Loaded> g_loaded;  // under g_mutex
 
+// A text a library copies into our buffer (`get(buffer, &size)`), or "" when it gives none. A
+// library that finds the buffer too small says the size it needs: asked once more with that.
+template <typename Get>
+std::string LibraryText(const Get& get) {
+    constexpr clserial::Count kFirst = 256;
+    constexpr clserial::Count kMost = 64 * 1024;  // a size beyond this is no text's
+    std::vector<char> buffer(kFirst, '\0');
+    clserial::Count size = buffer.size();
+    std::int32_t code = get(buffer.data(), &size);
+    if (code == clserial::CL_ERR_BUFFER_TOO_SMALL && size > buffer.size() && size <= kMost) {
+        buffer.assign(size, '\0');
+        size = buffer.size();
+        code = get(buffer.data(), &size);
+    }
+    if (code != clserial::CL_ERR_NO_ERR) return {};
+    buffer.back() = '\0';
+    return buffer.data();
+}
+
 template <typename Fn>
 void Bind(void* handle, const char* name, Fn& fn) {
     fn = reinterpret_cast<Fn>(ClSerialSymbol(handle, name));
@@ -34,6 +54,8 @@ Loaded Load(const std::string& path, const std::string& file) {
     auto lib = std::make_unique<ClSerialLibrary>();
     lib->path = path;
     lib->file = file;
+    lib->canonical = QFileInfo(QString::fromStdString(path)).canonicalFilePath().toStdString();
+    if (lib->canonical.empty()) lib->canonical = path;
     Bind(handle, "clSerialInit", lib->init);
     Bind(handle, "clSerialRead", lib->read);
     Bind(handle, "clSerialWrite", lib->write);
@@ -62,13 +84,11 @@ Loaded Load(const std::string& path, const std::string& file) {
 
     lib->manufacturer = file;
     if (lib->manufacturerInfo) {
-        char name[256] = {};
-        clserial::Count size = sizeof name;
-        clserial::Count version = 0;
-        if (lib->manufacturerInfo(name, &size, &version) == clserial::CL_ERR_NO_ERR) {
-            name[sizeof name - 1] = '\0';
-            if (name[0] != '\0') lib->manufacturer = name;
-        }
+        const std::string name = LibraryText([&](char* text, clserial::Count* size) {
+            clserial::Count version = 0;
+            return lib->manufacturerInfo(text, size, &version);
+        });
+        if (!name.empty()) lib->manufacturer = name;
     }
     out.library = std::move(lib);
     return out;
@@ -82,12 +102,10 @@ void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string id = std::to_string(i);
         if (lib.serialPortIdentifier) {
-            char text[256] = {};
-            clserial::Count size = sizeof text;
-            if (lib.serialPortIdentifier(i, text, &size) == clserial::CL_ERR_NO_ERR) {
-                text[sizeof text - 1] = '\0';
-                if (text[0] != '\0') id = text;
-            }
+            const std::string text = LibraryText([&](char* buffer, clserial::Count* size) {
+                return lib.serialPortIdentifier(i, buffer, size);
+            });
+            if (!text.empty()) id = text;
         }
         ports.push_back({lib.manufacturer + "#" + id, &lib, i});
     }
@@ -98,12 +116,9 @@ void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports
 std::string ClSerialLibrary::ErrorText(std::int32_t code) const {
     if (const char* ours = clserial::StandardErrorText(code)) return ours;
     if (errorText) {
-        char text[512] = {};
-        clserial::Count size = sizeof text;
-        if (errorText(code, text, &size) == clserial::CL_ERR_NO_ERR) {
-            text[sizeof text - 1] = '\0';
-            if (text[0] != '\0') return text;
-        }
+        const std::string text = LibraryText(
+            [&](char* buffer, clserial::Count* size) { return errorText(code, buffer, size); });
+        if (!text.empty()) return text;
     }
     return "error " + std::to_string(code);
 }
@@ -177,6 +192,9 @@ const char* StandardErrorText(std::int32_t code) {
         {CL_ERR_ERROR_NOT_FOUND, "no text for the error"},
         {CL_ERR_BAUD_RATE_NOT_SUPPORTED, "baud rate not supported"},
         {CL_ERR_OUT_OF_MEMORY, "out of memory"},
+        {CL_ERR_REGISTRY_KEY_NOT_FOUND, "registry key not found"},
+        {CL_ERR_INVALID_PTR, "invalid pointer"},
+        {CL_ERR_IN_USE, "in use"},
         {CL_ERR_UNABLE_TO_LOAD_DLL, "unable to load the library"},
         {CL_ERR_FUNCTION_NOT_FOUND, "function not found"},
     };

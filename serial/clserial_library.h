@@ -16,6 +16,7 @@ namespace tarnel {
 struct ClSerialLibrary {
     std::string path;          // as found
     std::string file;          // its file name
+    std::string canonical;     // the file it is, links resolved: one library, one name
     std::string manufacturer;  // clGetManufacturerInfo's, or the file name (a 1.0 library)
     // 1.0, always present
     clserial::InitFn init = nullptr;

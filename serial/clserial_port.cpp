@@ -1,5 +1,6 @@
 #include "serial/clserial_port.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -29,14 +30,6 @@ int LeftMs(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
 }
 
-// A name fit for a file: the library's file and the port index, anything odd as '_'.
-std::string LockName(const ClSerialPortEntry& entry) {
-    std::string name = "tarnel-" + entry.library->file + "-" + std::to_string(entry.index);
-    for (char& c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) c = '_';
-    return name + ".lock";
-}
-
 std::string SupportedRates(const ClSerialLibrary& lib, clserial::SerRef ref) {
     if (!lib.supportedBaudRates) return "it does not say which it supports";
     Count bits = 0;
@@ -50,6 +43,19 @@ std::string SupportedRates(const ClSerialLibrary& lib, clserial::SerRef ref) {
 }
 
 }  // namespace
+
+std::string ClSerialLockName(const ClSerialPortEntry& entry) {
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromStdString(entry.library->canonical), QCryptographicHash::Sha256);
+    const std::string& path = entry.library->canonical;
+    const std::string file = path.substr(path.find_last_of("/\\") + 1);
+    std::string name = "tarnel-" + file + "-" + std::to_string(entry.index) + "-" +
+                       digest.left(8).toHex().toStdString();
+    // Anything odd in the file name as '_': the name must be fit for a file and a kernel object.
+    for (char& c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) c = '_';
+    return name + ".lock";
+}
 
 CClSerialPort::CClSerialPort(const WakePipe* wake) : CWakeablePort(wake) {}
 
@@ -83,7 +89,7 @@ void CClSerialPort::Open(const std::string& name) {
     // Nothing stops two programs from opening one grabber port: our own lock keeps a second
     // tarnel off it, as the flock does for ttys.
     std::string why;
-    if (const int error = m_lock.Take(LockName(entry), why); error == EBUSY) {
+    if (const int error = m_lock.Take(ClSerialLockName(entry), why); error == EBUSY) {
         PortFacts facts;
         facts.error = EBUSY;
         facts.device = name;
@@ -92,7 +98,7 @@ void CClSerialPort::Open(const std::string& name) {
         return;
     } else if (error != 0) {
         OpenFailed(error,
-                   "  " + name + ": cannot create the lock " + m_lock.Where() + ": " + why + "\n");
+                   "  " + name + ": cannot take the lock " + m_lock.Where() + ": " + why + "\n");
         return;
     }
 

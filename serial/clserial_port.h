@@ -12,6 +12,11 @@
 
 namespace tarnel {
 
+// The name of the lock that keeps a second tarnel off the port: the library's file (links resolved)
+// and the port's index, with a digest of the library's canonical path, so one port reached through
+// two paths (a linked folder, a link to the library under another name) has one lock.
+std::string ClSerialLockName(const ClSerialPortEntry& entry);
+
 class CClSerialPort final : public CWakeablePort {
 public:
     // `wake`: the wake-up shared with the other backends of one port by name; null: its own.

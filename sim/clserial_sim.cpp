@@ -14,6 +14,8 @@
 //   slow=MS        every read takes at least MS
 //   latency=MS     the camera's delay before each reply line
 //   mdt=MS         the camera's map generation time (default 1500)
+//   maker=NAME     the manufacturer's name (default tarnelsim); its error texts begin with it
+//   portid=TEXT    port I's identifier is TEXT followed by I (default "port")
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -47,6 +49,7 @@ constexpr std::int32_t kInvalidIndex = -10005;
 constexpr std::int32_t kInvalidReference = -10006;
 constexpr std::int32_t kErrorNotFound = -10007;
 constexpr std::int32_t kBaudNotSupported = -10008;
+constexpr Count kVersion_1_1 = 3;  // CL_DLL_VERSION_1_1 (1.0 is 2)
 constexpr std::uint32_t kRatesAll = 1 | 2 | 4 | 8 | 16;
 constexpr std::uint32_t kRatesNo19200 = 1 | 8 | 16;  // 9600, 57600, 115200
 
@@ -61,6 +64,8 @@ struct Knobs {
     int slowMs = 0;
     int latencyMs = 0;
     int mdtMs = 1500;
+    std::string maker = "tarnelsim";
+    std::string portId = "port";
 };
 
 Knobs ParseKnobs(const std::string& text) {
@@ -81,6 +86,8 @@ Knobs ParseKnobs(const std::string& text) {
         if (key == "slow") k.slowMs = std::max(number, 0);
         if (key == "latency") k.latencyMs = std::max(number, 0);
         if (key == "mdt") k.mdtMs = std::max(number, 0);
+        if (key == "maker") k.maker = value;
+        if (key == "portid") k.portId = value;
         if (key == "timeout")
             k.timeout = value == "partial" ? TimeoutMode::Partial
                         : value == "zero"  ? TimeoutMode::Zero
@@ -269,7 +276,7 @@ __attribute__((visibility("default"))) std::int32_t clGetSerialPortIdentifier(Co
     std::lock_guard lock(g_mutex);
     EnsureConfigured();
     if (serialIndex >= g_ports.size()) return kInvalidIndex;
-    const std::string id = "port" + std::to_string(serialIndex);
+    const std::string id = g_knobs.portId + std::to_string(serialIndex);
     if (*bufferSize < id.size() + 1) {
         *bufferSize = static_cast<Count>(id.size() + 1);
         return kBufferTooSmall;
@@ -282,8 +289,10 @@ __attribute__((visibility("default"))) std::int32_t clGetSerialPortIdentifier(Co
 __attribute__((visibility("default"))) std::int32_t clGetManufacturerInfo(char* manufacturerName,
                                                                           Count* bufferSize,
                                                                           Count* version) {
-    const std::string name = "tarnelsim";
-    Put(version, static_cast<Count>(2));  // CL_DLL_VERSION_1_1
+    std::lock_guard lock(g_mutex);
+    EnsureConfigured();
+    const std::string name = g_knobs.maker;
+    Put(version, kVersion_1_1);
     if (*bufferSize < name.size() + 1) {
         *bufferSize = static_cast<Count>(name.size() + 1);
         return kBufferTooSmall;
@@ -297,9 +306,15 @@ __attribute__((visibility("default"))) std::int32_t clGetManufacturerInfo(char* 
 __attribute__((visibility("default"))) std::int32_t clGetErrorText(std::int32_t errorCode,
                                                                    char* errorText,
                                                                    Count* errorTextSize) {
-    const std::string text = "simulated grabber error " + std::to_string(errorCode);
+    std::lock_guard lock(g_mutex);
+    EnsureConfigured();
+    const std::string text =
+        g_knobs.maker + ": simulated grabber error " + std::to_string(errorCode);
     if (errorCode > -20000) return kErrorNotFound;
-    if (*errorTextSize < text.size() + 1) return kBufferTooSmall;
+    if (*errorTextSize < text.size() + 1) {
+        *errorTextSize = static_cast<Count>(text.size() + 1);
+        return kBufferTooSmall;
+    }
     std::memcpy(errorText, text.c_str(), text.size() + 1);
     *errorTextSize = static_cast<Count>(text.size() + 1);
     return kNoErr;

@@ -1,6 +1,9 @@
 // The Camera Link serial library port against the test library (sim/clserial_sim.cpp) in its
 // three builds: exchanges with the exact lines on the wire whatever a read does on a time-out,
 // wake-up and cancellation, every refusal with its hint line, and libraries that cannot be used.
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +27,13 @@ using namespace tarnel::test;
 namespace {
 
 using tarnel::test::Later;
+
+// The lock file of the simulated grabber's port 0 as the folders searched now reach it.
+std::string LockPath() {
+    ClSerialPortEntry entry;
+    if (!FindClSerialPort(ClSimPort().toStdString(), entry)) return {};
+    return PortLock::Folder() + "/" + ClSerialLockName(entry);
+}
 
 struct Variant {
     const char* row;
@@ -177,7 +187,7 @@ private slots:
     // lets go, the port opens. Within one process the second port is refused too.
     void lockedByAnotherTarnel() {
         ClSim sim(ClSimFolder(), "");
-        const std::string lock = PortLock::Folder() + "/tarnel-libclsertarnelsim.so-0.lock";
+        const std::string lock = LockPath();
         {
             QFile f(QString::fromStdString(lock));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -201,6 +211,172 @@ private slots:
         port.Close();
         second.Open(ClSimPort().toStdString());
         QVERIFY(second.IsOpen());
+    }
+
+    // The lock folder is everyone's: what another user planted at the lock's name is neither
+    // followed nor created through, and the port stays closed with the reason.
+    void plantedLockIsRefused_data() {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("link to a file") << "link" << ELOOP << "it is a symbolic link";
+        QTest::newRow("dangling link") << "dangling" << ELOOP << "it is a symbolic link";
+        QTest::newRow("folder") << "folder" << EINVAL << "it is no regular file";
+        QTest::newRow("fifo") << "fifo" << EINVAL << "it is no regular file";
+    }
+    void plantedLockIsRefused() {
+        QFETCH(QString, plant);
+        QFETCH(int, error);
+        QFETCH(QString, why);
+        ClSim sim(ClSimFolder(), "");
+        const QString lock = QString::fromStdString(LockPath());
+        QFile::remove(lock);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath("target");
+        if (plant == "link") {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep\n");
+        }
+        if (plant == "link" || plant == "dangling") QVERIFY(QFile::link(target, lock));
+        if (plant == "folder") QVERIFY(QDir().mkdir(lock));
+        if (plant == "fifo") QCOMPARE(::mkfifo(lock.toLocal8Bit().constData(), 0666), 0);
+        CClSerialPort port;
+        port.Open(ClSimPort().toStdString());
+        const bool opened = port.IsOpen();
+        const QString hint = QString::fromStdString(port.OpenHint());
+        const bool targetExists = QFile::exists(target);
+        QFile left(target);
+        const QByteArray kept = left.open(QIODevice::ReadOnly) ? left.readAll() : QByteArray();
+        QFile::remove(lock);
+        QDir().rmdir(lock);
+        QVERIFY(!opened);
+        QCOMPARE(port.OpenError(), error);
+        QCOMPARE(hint, "  " + ClSimPort() + ": cannot take the lock " + lock + ": " + why + "\n");
+        QCOMPARE(targetExists, plant == "link");
+        QCOMPARE(kept, QByteArray(plant == "link" ? "keep\n" : ""));
+        QVERIFY(sim.Received().isEmpty());
+    }
+
+    // The lock file is made for every user (0666 whatever the umask), and one already there that
+    // only lets us read it is enough to lock.
+    void lockFileForEveryUser() {
+        ClSim sim(ClSimFolder(), "");
+        const QString lock = QString::fromStdString(LockPath());
+        QFile::remove(lock);
+        const mode_t umask = ::umask(022);
+        {
+            CClSerialPort port;
+            port.Open(ClSimPort().toStdString());
+            QVERIFY(port.IsOpen());
+        }
+        ::umask(umask);
+        struct stat st {};
+        QCOMPARE(::stat(lock.toLocal8Bit().constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0666);
+        QCOMPARE(::chmod(lock.toLocal8Bit().constData(), 0444), 0);
+        CClSerialPort port;
+        port.Open(ClSimPort().toStdString());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        CClSerialPort second;
+        second.Open(ClSimPort().toStdString());
+        QCOMPARE(second.OpenError(), EBUSY);
+    }
+
+    // One port reached by two paths has one lock: through a linked folder, or through a link to
+    // the library under another name, the second open is refused by our lock (not by the
+    // library).
+    void oneLockPerPort_data() {
+        QTest::addColumn<QString>("linkedFile");
+        QTest::newRow("linked folder") << "";
+        QTest::newRow("linked library") << "libclsergrabber.so";
+    }
+    void oneLockPerPort() {
+        QFETCH(QString, linkedFile);
+        ClSim sim(ClSimFolder(), "");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString linked = dir.filePath("grabber");
+        if (linkedFile.isEmpty()) {
+            QVERIFY(QFile::link(ClSimFolder(), linked));
+        } else {
+            QVERIFY(QDir().mkdir(linked));
+            QVERIFY(
+                QFile::link(ClSimFolder() + "/libclsertarnelsim.so", linked + "/" + linkedFile));
+        }
+        SetClSerialFolders({linked.toStdString()});
+        ClSerialPortEntry entry;
+        QVERIFY(FindClSerialPort(ClSimPort().toStdString(), entry));
+        QVERIFY(QString::fromStdString(entry.library->path).startsWith(linked));
+        CClSerialPort first;
+        first.Open(ClSimPort().toStdString());
+        QVERIFY2(first.IsOpen(), first.OpenHint().c_str());
+        SetClSerialFolders({ClSimFolder().toStdString()});
+        CClSerialPort second;
+        second.Open(ClSimPort().toStdString());
+        QVERIFY(!second.IsOpen());
+        QCOMPARE(second.OpenError(), EBUSY);
+        // The lock's words (its holder is this process, which it does not name), not the
+        // library's.
+        QCOMPARE(QString::fromStdString(second.OpenHint()),
+                 "  " + ClSimPort() +
+                     " is in use by another program (ModemManager, for example, probes a newly "
+                     "plugged USB adapter for a while)\n");
+    }
+
+    // Texts longer than a first buffer holds: the library says the size it needs and is asked
+    // once more, so a long manufacturer name, port identifier and error text arrive whole.
+    void longTexts() {
+        const std::string maker(300, 'm');
+        const std::string id(400, 'i');
+        ClSim sim(ClSimFolder(), "maker=" + maker + ",portid=" + id);
+        // A path not loaded before: the library is asked its name afresh.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(
+            QFile::link(ClSimFolder() + "/libclsertarnelsim.so", dir.filePath("libclserlong.so")));
+        SetClSerialFolders({dir.path().toStdString()});
+        const ClSerialScan scan = ScanClSerialLibraries();
+        QCOMPARE(int(scan.ports.size()), 1);
+        QCOMPARE(scan.ports[0].name, maker + "#" + id + "0");
+        QCOMPARE(scan.ports[0].library->ErrorText(-20001),
+                 maker + ": simulated grabber error -20001");
+        CClSerialPort port;
+        port.Open(scan.ports[0].name);
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+    }
+
+    // The standard's codes have our texts; the library's own codes its texts; others a number.
+    void errorTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("-10010") << -10010 << "registry key not found";
+        QTest::newRow("-10011") << -10011 << "invalid pointer";
+        QTest::newRow("-10012") << -10012 << "in use";
+        QTest::newRow("the library's") << -20001 << "tarnelsim: simulated grabber error -20001";
+        QTest::newRow("unknown") << -19999 << "error -19999";
+    }
+    void errorTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        ClSim sim(ClSimFolder(), "");
+        ClSerialPortEntry entry;
+        QVERIFY(FindClSerialPort(ClSimPort().toStdString(), entry));
+        QCOMPARE(QString::fromStdString(entry.library->ErrorText(code)), text);
+    }
+
+    // The test library says it is a 1.1 library, in the standard's numbering.
+    void versionIs1_1() {
+        ClSim sim(ClSimFolder(), "");
+        using Info = std::int32_t (*)(char*, std::uint32_t*, std::uint32_t*);
+        auto info = reinterpret_cast<Info>(::dlsym(sim.Handle(), "clGetManufacturerInfo"));
+        char name[64] = {};
+        std::uint32_t size = sizeof name;
+        std::uint32_t version = 0;
+        QCOMPARE(info(name, &size, &version), clserial::CL_ERR_NO_ERR);
+        QCOMPARE(version, clserial::CL_DLL_VERSION_1_1);
+        QCOMPARE(QString(name), QString("tarnelsim"));
     }
 
     // The rate is set as its bit: the library refuses 19200 itself, as the standard's do.
