@@ -71,11 +71,17 @@ void Codec::Negotiate(std::uint8_t verb, std::uint8_t option) {
     }
 }
 
+void Codec::KeepSb(std::uint8_t b) {
+    if (m_sbSize < m_sb.size()) m_sb[m_sbSize] = b;
+    if (m_sbSize <= m_sb.size()) ++m_sbSize;
+}
+
 void Codec::EndSubnegotiation() {
-    if (m_sbOption != kComPort || m_sbSize == 0 || m_sb[0] < kServerOffset) return;
+    if (m_sbOption != kComPort || m_sbSize == 0 || m_sbSize > m_sb.size() ||
+        m_sb[0] < kServerOffset)
+        return;
     std::uint32_t value = 0;
-    const std::size_t kept = std::min(m_sbSize, m_sb.size());
-    for (std::size_t i = 1; i < kept && i <= 4; ++i) value = (value << 8) | m_sb[i];
+    for (std::size_t i = 1; i < m_sbSize && i <= 4; ++i) value = (value << 8) | m_sb[i];
     m_replies.push_back({static_cast<ComPort>(m_sb[0] - kServerOffset), value});
 }
 
@@ -118,14 +124,12 @@ void Codec::Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std::
                 if (b == kIac) {
                     m_state = State::SbIac;
                 } else {
-                    if (m_sbSize < m_sb.size()) m_sb[m_sbSize] = b;
-                    ++m_sbSize;
+                    KeepSb(b);
                 }
                 break;
             case State::SbIac:
                 if (b == kIac) {
-                    if (m_sbSize < m_sb.size()) m_sb[m_sbSize] = b;
-                    ++m_sbSize;
+                    KeepSb(b);
                     m_state = State::Sb;
                 } else {
                     // SE ends it; anything else is a broken subnegotiation, ended all the same.

@@ -60,6 +60,7 @@ public:
     void Command(ComPort command, std::uint32_t value, std::size_t size);
 
     std::vector<std::uint8_t>& Outgoing() { return m_out; }
+    const std::vector<std::uint8_t>& Outgoing() const { return m_out; }
     std::vector<Reply>& Replies() { return m_replies; }
     Answer ComPortAnswer() const { return m_comPort; }
 
@@ -75,13 +76,17 @@ private:
     static bool HeMay(std::uint8_t option);
     void Send(std::uint8_t verb, std::uint8_t option);
     void Negotiate(std::uint8_t verb, std::uint8_t option);
+    // Keeps a subnegotiation's byte; one longer than m_sb is only counted, up to one past.
+    void KeepSb(std::uint8_t b);
+    // Takes a finished subnegotiation; one longer than any answer we read is dropped, so a
+    // subnegotiation without end costs no memory.
     void EndSubnegotiation();
 
     State m_state = State::Data;
     std::uint8_t m_verb = 0;
     std::uint8_t m_sbOption = 0;
-    std::array<std::uint8_t, 8> m_sb{};  // the start of a subnegotiation's payload
-    std::size_t m_sbSize = 0;            // its whole size, also past what is kept
+    std::array<std::uint8_t, 8> m_sb{};  // a subnegotiation's payload
+    std::size_t m_sbSize = 0;            // its size; m_sb.size() + 1: too long, dropped
     bool m_lastWasCr = false;
     std::array<Option, 256> m_options{};
     Answer m_comPort = Answer::Pending;

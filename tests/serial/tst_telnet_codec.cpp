@@ -128,9 +128,13 @@ private slots:
         QTest::newRow("a client command echoed back is no answer")
             << Bytes{kIac, kSb, kComPort, 1, 0, 0, 0x4b, 0, kIac, kSe} << Bytes{} << Bytes{}
             << QStringList{} << pending;
-        QTest::newRow("a too long subnegotiation keeps its start")
-            << Bytes{kIac, kSb, kComPort, 102, 8, 1, 2, 3, 4, 5, 6, 7, 8, 9, kIac, kSe, 'y'}
-            << Bytes{'y'} << Bytes{} << QStringList{"2=134283779"} << pending;
+        // Longer than any answer we read: dropped, however long, and nothing of it is data.
+        QTest::newRow("a subnegotiation just short enough is taken")
+            << Bytes{kIac, kSb, kComPort, 102, 8, 1, 2, 3, 4, 5, 6, kIac, kSe, 'y'} << Bytes{'y'}
+            << Bytes{} << QStringList{"2=134283779"} << pending;
+        QTest::newRow("a too long subnegotiation is dropped")
+            << Bytes{kIac, kSb, kComPort, 102, 8, 1, 2, 3, 4, 5, 6, 7, kIac, kSe, 'y'} << Bytes{'y'}
+            << Bytes{} << QStringList{} << pending;
         QTest::newRow("CR NUL on a text connection is CR")
             << Bytes{'a', '\r', 0, 'b', 0} << Bytes{'a', '\r', 'b', 0} << Bytes{} << QStringList{}
             << pending;
