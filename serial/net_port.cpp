@@ -186,6 +186,14 @@ void CNetPort::SetTimeouts(int ms) {
 }
 
 void CNetPort::Pump() {
+    ReceiveNow();
+    if (!m_telnet) return;
+    if (m_open.load()) m_codec.Replies().clear();  // late answers (PURGE-DATA) need no look
+    if (!m_codec.Outgoing().empty() && !m_codec.Suspended())
+        SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
+}
+
+void CNetPort::ReceiveNow() {
     // Data before the line is set is dropped on opening; dropping it now keeps room for the
     // server's answers.
     if (m_rxPos == m_rx.size() || !m_open.load()) {
@@ -212,32 +220,31 @@ void CNetPort::Pump() {
     // is coming, which a server using Nagle's algorithm holds back until we acknowledge: 40 ms
     // on every reply after a PURGE-DATA answer unless we acknowledge at once.
     if (total > 0 && (m_rx.size() == before || m_rx.back() != '\n')) m_socket.AcknowledgeNow();
-    if (!m_telnet) return;
-    if (m_open.load()) m_codec.Replies().clear();  // late answers (PURGE-DATA) need no look
-    if (!m_codec.Outgoing().empty())
-        SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
 }
 
 void CNetPort::SendOutgoing(Clock::time_point deadline) {
     std::vector<std::uint8_t>& out = m_codec.Outgoing();
     std::size_t done = 0;
     while (done < out.size()) {
-        const std::size_t n = m_socket.Send(out.data() + done, out.size() - done);
+        const bool suspended = m_codec.Suspended();
+        const std::size_t n = suspended ? 0 : m_socket.Send(out.data() + done, out.size() - done);
         done += n;
         if (n > 0) continue;
+        // What went is gone from Outgoing() before anything may raise.
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(done));
+        done = 0;
         CheckCancel();
         const int slice = SliceUntil(deadline);
-        if (slice <= 0) {
-            out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(done));
-            ThrowSerialException(ETIMEDOUT);
-        }
-        m_socket.Wait(true, nullptr, slice);
+        if (slice <= 0) ThrowSerialException(ETIMEDOUT);
+        // While suspended only what comes in is looked at, for the server's resume.
+        m_socket.Wait(!suspended, nullptr, slice);
+        if (suspended) ReceiveNow();
     }
     out.clear();
 }
 
 CNetPort::Got CNetPort::ReceiveUntil(Clock::time_point deadline, bool wakeable) {
-    if (!m_codec.Outgoing().empty())
+    if (!m_codec.Outgoing().empty() && !m_codec.Suspended())
         SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
     for (;;) {
         if (Waiting() > 0) return Got::Data;

@@ -57,7 +57,10 @@ private:
     // while kReceiveCap bytes wait, so a server sending without end cannot keep it. Raises
     // CSerialCancelled when cancelled between reads. The server's requests are answered.
     void Pump();
-    // Sends Outgoing() in full by `deadline`, or raises.
+    // The receiving and decoding part of Pump: answers are left in Outgoing().
+    void ReceiveNow();
+    // Sends Outgoing() in full by `deadline`, or raises; while the server has suspended us
+    // (RFC 2217 flow control), sends nothing and waits for its resume.
     void SendOutgoing(Clock::time_point deadline);
     // Telnet negotiation and the line settings; false (with the hint set) when they fail.
     bool Negotiate(const std::string& name);

@@ -550,6 +550,48 @@ private slots:
         QVERIFY(port.IsOpen());
     }
 
+    // The server's flow control: while it has suspended us nothing is sent; a write goes on
+    // when it resumes within the write's time-out, and fails with a time-out when it does not.
+    void serverSuspends_data() {
+        QTest::addColumn<bool>("resumes");
+        QTest::newRow("resumed within the time-out") << true;
+        QTest::newRow("never resumed") << false;
+    }
+    void serverSuspends() {
+        QFETCH(bool, resumes);
+        FakeServer server;
+        CNetPort port;
+        port.Open(server.Url());
+        QVERIFY(port.IsOpen());
+        port.SetTimeouts(1000);
+        QVERIFY(server.WaitReceived(kOpening.size() + kSettings.size()));
+        const qsizetype before = server.Received().size();
+        // The data behind the suspension shows that the port has taken it.
+        server.Send(B({kIac, kSb, kComPort, kServerOffset + kFlowControlSuspend, kIac, kSe}) + "s");
+        QVERIFY(WaitFor([&] { return port.GetStatus() > 0; }, 5000));
+
+        std::atomic<qsizetype> whileSuspended{-1};
+        int error = 0;
+        {
+            Later resume(300, [&] {
+                whileSuspended = server.Received().size();
+                if (resumes)
+                    server.Send(
+                        B({kIac, kSb, kComPort, kServerOffset + kFlowControlResume, kIac, kSe}));
+            });
+            try {
+                port.Write("gmn\r", 4);
+            } catch (const CSerialException& e) {
+                error = e.ErrorCode();
+            }
+        }
+        QCOMPARE(whileSuspended.load(), before);
+        QCOMPARE(error, resumes ? 0 : ETIMEDOUT);
+        if (resumes) QVERIFY(server.WaitReceived(before + 4));
+        QTest::qWait(50);
+        QCOMPARE(server.Received().mid(before), resumes ? Bytes("gmn\r") : Bytes());
+    }
+
     // The server goes away: the next wait raises, as an unplugged adapter's does.
     void serverGoneRaises() {
         FakeServer server;
