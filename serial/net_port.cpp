@@ -15,6 +15,8 @@ namespace {
 using telnet::ComPort;
 constexpr int kSliceMs = 100;
 constexpr std::size_t kReceiveChunk = 4096;
+// What one look at the socket reads at most, so the caller's deadline and cancel are seen soon.
+constexpr std::size_t kPumpBudget = 16 * kReceiveChunk;
 
 // The line the camera needs, as the server is asked to set it; PURGE-DATA last, so its answer
 // shows that the server has taken all of them.
@@ -184,52 +186,65 @@ void CNetPort::SetTimeouts(int ms) {
 }
 
 void CNetPort::Pump() {
-    if (m_rxPos == m_rx.size()) {
+    ReceiveNow();
+    if (!m_telnet) return;
+    if (m_open.load()) m_codec.Replies().clear();  // late answers (PURGE-DATA) need no look
+    if (!m_codec.Outgoing().empty() && !m_codec.Suspended())
+        SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
+}
+
+void CNetPort::ReceiveNow() {
+    // Data before the line is set is dropped on opening; dropping it now keeps room for the
+    // server's answers.
+    if (m_rxPos == m_rx.size() || !m_open.load()) {
         m_rx.clear();
+        m_rxPos = 0;
+    } else if (m_rxPos > 0) {
+        m_rx.erase(m_rx.begin(), m_rx.begin() + static_cast<std::ptrdiff_t>(m_rxPos));
         m_rxPos = 0;
     }
     std::uint8_t buf[kReceiveChunk];
     const std::size_t before = m_rx.size();
-    std::size_t n = 0;
     std::size_t total = 0;
-    do {
-        n = m_socket.Receive(buf, sizeof buf);
+    while (Waiting() < kReceiveCap && total < kPumpBudget) {
+        const std::size_t n = m_socket.Receive(buf, sizeof buf);
         total += n;
         if (m_telnet)
             m_codec.Feed(buf, n, m_rx);
         else
             m_rx.insert(m_rx.end(), buf, buf + n);
-    } while (n == sizeof buf);
+        if (n < sizeof buf) break;
+        CheckCancel();
+    }
     // The camera's lines end in LF. After anything else (a server's answer, part of a line) more
     // is coming, which a server using Nagle's algorithm holds back until we acknowledge: 40 ms
     // on every reply after a PURGE-DATA answer unless we acknowledge at once.
     if (total > 0 && (m_rx.size() == before || m_rx.back() != '\n')) m_socket.AcknowledgeNow();
-    if (!m_telnet) return;
-    if (m_open.load()) m_codec.Replies().clear();  // late answers (PURGE-DATA) need no look
-    if (!m_codec.Outgoing().empty())
-        SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
 }
 
 void CNetPort::SendOutgoing(Clock::time_point deadline) {
     std::vector<std::uint8_t>& out = m_codec.Outgoing();
     std::size_t done = 0;
     while (done < out.size()) {
-        const std::size_t n = m_socket.Send(out.data() + done, out.size() - done);
+        const bool suspended = m_codec.Suspended();
+        const std::size_t n = suspended ? 0 : m_socket.Send(out.data() + done, out.size() - done);
         done += n;
         if (n > 0) continue;
+        // What went is gone from Outgoing() before anything may raise.
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(done));
+        done = 0;
         CheckCancel();
         const int slice = SliceUntil(deadline);
-        if (slice <= 0) {
-            out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(done));
-            ThrowSerialException(ETIMEDOUT);
-        }
-        m_socket.Wait(true, nullptr, slice);
+        if (slice <= 0) ThrowSerialException(ETIMEDOUT);
+        // While suspended only what comes in is looked at, for the server's resume.
+        m_socket.Wait(!suspended, nullptr, slice);
+        if (suspended) ReceiveNow();
     }
     out.clear();
 }
 
 CNetPort::Got CNetPort::ReceiveUntil(Clock::time_point deadline, bool wakeable) {
-    if (!m_codec.Outgoing().empty())
+    if (!m_codec.Outgoing().empty() && !m_codec.Suspended())
         SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
     for (;;) {
         if (Waiting() > 0) return Got::Data;

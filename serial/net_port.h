@@ -19,6 +19,9 @@ public:
     static constexpr int kConnectTimeoutMs = 2000;
     // How long Open waits for the server's answers to the line settings.
     static constexpr int kAnswerTimeoutMs = 1000;
+    // Decoded data held for the caller, past which the port reads no more: the server is then
+    // held back by TCP's own flow control rather than filling our memory.
+    static constexpr std::size_t kReceiveCap = 64 * 1024;
 
     // `wake`: the wake-up shared with the other backends of one port by name; null: its own.
     explicit CNetPort(const WakePipe* wake = nullptr);
@@ -42,14 +45,22 @@ public:
 
     Wait WaitReadable(int timeoutMs) override;
 
+    // Bytes held for the caller and waiting to be sent: bounded whatever the server sends.
+    std::size_t Buffered() const { return m_rx.size() + m_codec.Outgoing().size(); }
+
 private:
     using Clock = std::chrono::steady_clock;
     enum class Got { Data, Woken, Timeout };
     // Receives and decodes until data waits, `deadline` passes or (when `wakeable`) a wake-up.
     Got ReceiveUntil(Clock::time_point deadline, bool wakeable);
-    // Receives and decodes what the socket holds now. The server's requests are answered.
+    // Receives and decodes what the socket holds now, a bounded amount per call and nothing
+    // while kReceiveCap bytes wait, so a server sending without end cannot keep it. Raises
+    // CSerialCancelled when cancelled between reads. The server's requests are answered.
     void Pump();
-    // Sends Outgoing() in full by `deadline`, or raises.
+    // The receiving and decoding part of Pump: answers are left in Outgoing().
+    void ReceiveNow();
+    // Sends Outgoing() in full by `deadline`, or raises; while the server has suspended us
+    // (RFC 2217 flow control), sends nothing and waits for its resume.
     void SendOutgoing(Clock::time_point deadline);
     // Telnet negotiation and the line settings; false (with the hint set) when they fail.
     bool Negotiate(const std::string& name);

@@ -71,12 +71,41 @@ void Codec::Negotiate(std::uint8_t verb, std::uint8_t option) {
     }
 }
 
+void Codec::KeepSb(std::uint8_t b) {
+    if (m_sbSize < m_sb.size()) m_sb[m_sbSize] = b;
+    if (m_sbSize <= m_sb.size()) ++m_sbSize;
+}
+
 void Codec::EndSubnegotiation() {
-    if (m_sbOption != kComPort || m_sbSize == 0 || m_sb[0] < kServerOffset) return;
+    if (m_sbOption != kComPort || m_sbSize == 0 || m_sbSize > m_sb.size() ||
+        m_sb[0] < kServerOffset)
+        return;
+    switch (m_sb[0] - kServerOffset) {
+        case kFlowControlSuspend:
+            m_suspended = true;
+            return;
+        case kFlowControlResume:
+            m_suspended = false;
+            return;
+        default:
+            break;
+    }
     std::uint32_t value = 0;
-    const std::size_t kept = std::min(m_sbSize, m_sb.size());
-    for (std::size_t i = 1; i < kept && i <= 4; ++i) value = (value << 8) | m_sb[i];
+    for (std::size_t i = 1; i < m_sbSize && i <= 4; ++i) value = (value << 8) | m_sb[i];
     m_replies.push_back({static_cast<ComPort>(m_sb[0] - kServerOffset), value});
+}
+
+void Codec::TakeCommand(std::uint8_t b, std::vector<std::uint8_t>& data) {
+    m_state = State::Data;
+    if (b == kIac) {
+        data.push_back(b);
+        m_lastWasCr = false;
+    } else if (b >= kWill && b <= kDont) {
+        m_verb = b;
+        m_state = State::Verb;
+    } else if (b == kSb) {
+        m_state = State::SbOption;
+    }  // NOP, GA, DM and the like say nothing to a serial line
 }
 
 void Codec::Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& data) {
@@ -94,16 +123,7 @@ void Codec::Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std::
                 }
                 break;
             case State::Iac:
-                m_state = State::Data;
-                if (b == kIac) {
-                    data.push_back(b);
-                    m_lastWasCr = false;
-                } else if (b >= kWill && b <= kDont) {
-                    m_verb = b;
-                    m_state = State::Verb;
-                } else if (b == kSb) {
-                    m_state = State::SbOption;
-                }  // NOP, GA, DM and the like say nothing to a serial line
+                TakeCommand(b, data);
                 break;
             case State::Verb:
                 Negotiate(m_verb, b);
@@ -118,19 +138,20 @@ void Codec::Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std::
                 if (b == kIac) {
                     m_state = State::SbIac;
                 } else {
-                    if (m_sbSize < m_sb.size()) m_sb[m_sbSize] = b;
-                    ++m_sbSize;
+                    KeepSb(b);
                 }
                 break;
             case State::SbIac:
                 if (b == kIac) {
-                    if (m_sbSize < m_sb.size()) m_sb[m_sbSize] = b;
-                    ++m_sbSize;
+                    KeepSb(b);
                     m_state = State::Sb;
-                } else {
-                    // SE ends it; anything else is a broken subnegotiation, ended all the same.
-                    if (b == kSe) EndSubnegotiation();
+                } else if (b == kSe) {
+                    EndSubnegotiation();
                     m_state = State::Data;
+                } else {
+                    // A command inside: the subnegotiation was broken off. It is dropped and the
+                    // command taken as it stands, so none of it ends up as data.
+                    TakeCommand(b, data);
                 }
                 break;
         }
@@ -142,7 +163,10 @@ void Codec::Encode(const std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         m_out.push_back(bytes[i]);
         if (bytes[i] == kIac) m_out.push_back(kIac);
-        if (text && bytes[i] == '\r') m_out.push_back(0);
+        // On a text connection a CR is followed by LF or NUL; one followed by neither (also the
+        // last byte) is made CR NUL.
+        if (text && bytes[i] == '\r' && (i + 1 == count || bytes[i + 1] != '\n'))
+            m_out.push_back(0);
     }
 }
 

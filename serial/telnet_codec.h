@@ -35,6 +35,9 @@ constexpr std::uint8_t kServerOffset = 100;
 constexpr std::uint8_t kParityNone = 1;
 constexpr std::uint8_t kOneStopBit = 1;
 constexpr std::uint8_t kPurgeReceive = 1;  // the server's buffer of bytes from the device
+// The server's flow control of what we send (answers, without the offset): stop, go on.
+constexpr std::uint8_t kFlowControlSuspend = 8;
+constexpr std::uint8_t kFlowControlResume = 9;
 
 // What the server said to an option we asked for.
 enum class Answer { Pending, Agreed, Refused };
@@ -51,17 +54,20 @@ public:
     // send 8-bit data (BINARY) without go-aheads.
     void Start();
     // Takes `count` received bytes: data bytes are appended to `data`, answers to the server's
-    // requests to Outgoing(), COM-PORT answers to Replies().
+    // requests to Outgoing(), COM-PORT answers to Replies() (flow control to Suspended()).
     void Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& data);
-    // Appends data bytes to Outgoing(), each IAC doubled (and CR as CR NUL while the server does
-    // not take binary data).
+    // Appends data bytes to Outgoing(), each IAC doubled (and a CR not followed by LF as CR NUL
+    // while the server does not take binary data).
     void Encode(const std::uint8_t* bytes, std::size_t count);
     // Appends a COM-PORT command with its value (big-endian, `size` bytes of `value`).
     void Command(ComPort command, std::uint32_t value, std::size_t size);
 
     std::vector<std::uint8_t>& Outgoing() { return m_out; }
+    const std::vector<std::uint8_t>& Outgoing() const { return m_out; }
     std::vector<Reply>& Replies() { return m_replies; }
     Answer ComPortAnswer() const { return m_comPort; }
+    // The server asked us to send nothing (FLOWCONTROL-SUSPEND) and has not yet resumed.
+    bool Suspended() const { return m_suspended; }
 
 private:
     enum class State { Data, Iac, Verb, SbOption, Sb, SbIac };
@@ -75,16 +81,23 @@ private:
     static bool HeMay(std::uint8_t option);
     void Send(std::uint8_t verb, std::uint8_t option);
     void Negotiate(std::uint8_t verb, std::uint8_t option);
+    // Takes the byte after an IAC.
+    void TakeCommand(std::uint8_t b, std::vector<std::uint8_t>& data);
+    // Keeps a subnegotiation's byte; one longer than m_sb is only counted, up to one past.
+    void KeepSb(std::uint8_t b);
+    // Takes a finished subnegotiation; one longer than any answer we read is dropped, so a
+    // subnegotiation without end costs no memory.
     void EndSubnegotiation();
 
     State m_state = State::Data;
     std::uint8_t m_verb = 0;
     std::uint8_t m_sbOption = 0;
-    std::array<std::uint8_t, 8> m_sb{};  // the start of a subnegotiation's payload
-    std::size_t m_sbSize = 0;            // its whole size, also past what is kept
+    std::array<std::uint8_t, 8> m_sb{};  // a subnegotiation's payload
+    std::size_t m_sbSize = 0;            // its size; m_sb.size() + 1: too long, dropped
     bool m_lastWasCr = false;
     std::array<Option, 256> m_options{};
     Answer m_comPort = Answer::Pending;
+    bool m_suspended = false;
     std::vector<std::uint8_t> m_out;
     std::vector<Reply> m_replies;
 };

@@ -1,9 +1,9 @@
 // The network port: the exact bytes both ways and the server's answers against a small server of
 // our own (answers split into 1-byte segments, one never acknowledging PURGE-DATA, one answering
 // another baud rate, one refusing, one without Telnet), connections that fail with their hint
-// lines, wake-up and cancel, a server gone mid-session; and end to end through ser2net in front
-// of the simulated camera's pty: discovery, read-back, a server stopped mid-session, the next
-// client after a close.
+// lines, wake-up and cancel, a server flooding us, a server gone mid-session; and end to end
+// through ser2net in front of the simulated camera's pty: discovery, read-back, a server stopped
+// mid-session, the next client after a close.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -98,6 +98,13 @@ public:
     }
     // Closes the client's connection, as a server switched off.
     void Drop() { m_drop = true; }
+    // From now on sends `prefix` once, then `body` over and over as fast as the client takes it.
+    void Flood(const Bytes& prefix, const Bytes& body) {
+        std::lock_guard lock(m_mutex);
+        m_toSend += prefix;
+        while (m_flood.size() < 1024 * 1024) m_flood += body;
+        m_flooding = true;
+    }
 
 private:
     void Serve() {
@@ -108,14 +115,16 @@ private:
         }
         const int on = 1;
         ::setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        const int sendBuffer = 4 * 1024 * 1024;  // a flood never waits for the thread
+        ::setsockopt(m_client, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         Write(m_knobs.greeting);
         while (!m_stop) {
             if (m_drop) {
                 ::shutdown(m_client, SHUT_RDWR);
                 return;
             }
-            pollfd p{m_client, POLLIN, 0};
-            if (::poll(&p, 1, 5) == 1) {
+            pollfd p{m_client, short(POLLIN | (m_flooding ? POLLOUT : 0)), 0};
+            if (::poll(&p, 1, 5) == 1 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buf[512];
                 const ssize_t n = ::recv(m_client, buf, sizeof buf, 0);
                 if (n <= 0) return;
@@ -129,6 +138,9 @@ private:
                 out.swap(m_toSend);
             }
             Write(out);
+            if (m_flooding && (p.revents & POLLOUT))
+                (void)!::send(m_client, m_flood.data(), m_flood.size(),
+                              MSG_NOSIGNAL | MSG_DONTWAIT);
         }
     }
     void Write(const Bytes& out) {
@@ -200,6 +212,8 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_drop{false};
+    std::atomic<bool> m_flooding{false};
+    Bytes m_flood;  // set before m_flooding, then only read by the thread
     mutable std::mutex m_mutex;
     Bytes m_in;
     Bytes m_toSend;
@@ -468,6 +482,114 @@ private slots:
         QCOMPARE(port.GetStatus(), 0);
         QVERIFY(elapsed >= 600);
         QVERIFY(elapsed < 3000);  // a hang guard, not a timing: the chatter lasts 5 s
+    }
+
+    // A server that sends without end, as fast as it can, holds no port: a read still ends (on
+    // its time-out when no data comes), a cancel is seen, and what the port holds stays bounded
+    // (the server is held back instead).
+    void floodingServer_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<Bytes>("prefix");
+        QTest::addColumn<Bytes>("body");
+        QTest::addColumn<bool>("data");  // the flood carries data
+        QTest::newRow("data") << "tcp" << Bytes() << Bytes("x") << true;
+        QTest::newRow("escaped IAC") << "rfc2217" << Bytes() << B({kIac, kIac}) << true;
+        QTest::newRow("NOP") << "rfc2217" << Bytes() << B({kIac, 241}) << false;
+        QTest::newRow("subnegotiation without end")
+            << "rfc2217" << B({kIac, kSb, kComPort, 107}) << Bytes("x") << false;
+    }
+    void floodingServer() {
+        QFETCH(QString, scheme);
+        QFETCH(Bytes, prefix);
+        QFETCH(Bytes, body);
+        QFETCH(bool, data);
+        FakeServer server;
+        std::atomic<bool> cancel{false};
+        CNetPort port;
+        port.SetCancelFlag(&cancel);
+        port.Open(server.Url(qPrintable(scheme)));
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        port.SetTimeouts(300);
+        server.Flood(prefix, body);
+        std::size_t most = 0;
+        std::uint8_t byte = 0;
+        qint64 slowest = 0;  // a read that has no data ends on its time-out, give or take
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer read;
+            read.start();
+            QCOMPARE(port.ReadByte(byte), data ? 1 : 0);
+            slowest = std::max(slowest, read.elapsed());
+            most = std::max(most, port.Buffered());
+        }
+        QVERIFY2(slowest < 300 + 1000, qPrintable(QString::number(slowest)));  // generous
+
+        // A reader that looks at the bytes waiting between reads, as the session does.
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> cancelledAt{-1};
+        bool cancelled = false;
+        {
+            Later stop(300, [&] {
+                cancelledAt = clock.elapsed();
+                cancel = true;
+            });
+            try {
+                while (clock.elapsed() < 5000) {  // a hang guard
+                    port.GetStatus();
+                    most = std::max(most, port.Buffered());
+                    port.ReadByte(byte);
+                }
+            } catch (const CSerialCancelled&) {
+                cancelled = true;
+            }
+        }
+        const qint64 seenAfter = clock.elapsed() - cancelledAt;
+        QVERIFY(cancelled);
+        QVERIFY2(seenAfter < 1000, qPrintable(QString::number(seenAfter)));  // generous
+        QVERIFY2(most <= 2 * CNetPort::kReceiveCap, qPrintable(QString::number(most)));
+        QVERIFY(port.IsOpen());
+    }
+
+    // The server's flow control: while it has suspended us nothing is sent; a write goes on
+    // when it resumes within the write's time-out, and fails with a time-out when it does not.
+    void serverSuspends_data() {
+        QTest::addColumn<bool>("resumes");
+        QTest::newRow("resumed within the time-out") << true;
+        QTest::newRow("never resumed") << false;
+    }
+    void serverSuspends() {
+        QFETCH(bool, resumes);
+        FakeServer server;
+        CNetPort port;
+        port.Open(server.Url());
+        QVERIFY(port.IsOpen());
+        port.SetTimeouts(1000);
+        QVERIFY(server.WaitReceived(kOpening.size() + kSettings.size()));
+        const qsizetype before = server.Received().size();
+        // The data behind the suspension shows that the port has taken it.
+        server.Send(B({kIac, kSb, kComPort, kServerOffset + kFlowControlSuspend, kIac, kSe}) + "s");
+        QVERIFY(WaitFor([&] { return port.GetStatus() > 0; }, 5000));
+
+        std::atomic<qsizetype> whileSuspended{-1};
+        int error = 0;
+        {
+            Later resume(300, [&] {
+                whileSuspended = server.Received().size();
+                if (resumes)
+                    server.Send(
+                        B({kIac, kSb, kComPort, kServerOffset + kFlowControlResume, kIac, kSe}));
+            });
+            try {
+                port.Write("gmn\r", 4);
+            } catch (const CSerialException& e) {
+                error = e.ErrorCode();
+            }
+        }
+        QCOMPARE(whileSuspended.load(), before);
+        QCOMPARE(error, resumes ? 0 : ETIMEDOUT);
+        if (resumes) QVERIFY(server.WaitReceived(before + 4));
+        QTest::qWait(50);
+        QCOMPARE(server.Received().mid(before), resumes ? Bytes("gmn\r") : Bytes());
     }
 
     // The server goes away: the next wait raises, as an unplugged adapter's does.

@@ -128,9 +128,21 @@ private slots:
         QTest::newRow("a client command echoed back is no answer")
             << Bytes{kIac, kSb, kComPort, 1, 0, 0, 0x4b, 0, kIac, kSe} << Bytes{} << Bytes{}
             << QStringList{} << pending;
-        QTest::newRow("a too long subnegotiation keeps its start")
-            << Bytes{kIac, kSb, kComPort, 102, 8, 1, 2, 3, 4, 5, 6, 7, 8, 9, kIac, kSe, 'y'}
-            << Bytes{'y'} << Bytes{} << QStringList{"2=134283779"} << pending;
+        // Longer than any answer we read: dropped, however long, and nothing of it is data.
+        QTest::newRow("a subnegotiation just short enough is taken")
+            << Bytes{kIac, kSb, kComPort, 102, 8, 1, 2, 3, 4, 5, 6, kIac, kSe, 'y'} << Bytes{'y'}
+            << Bytes{} << QStringList{"2=134283779"} << pending;
+        QTest::newRow("a too long subnegotiation is dropped")
+            << Bytes{kIac, kSb, kComPort, 102, 8, 1, 2, 3, 4, 5, 6, 7, kIac, kSe, 'y'} << Bytes{'y'}
+            << Bytes{} << QStringList{} << pending;
+        // A command inside a subnegotiation breaks it off: the subnegotiation is dropped, the
+        // command taken, nothing of either is data.
+        QTest::newRow("an option command inside a subnegotiation")
+            << Bytes{kIac, kSb, kComPort, 102, 8, kIac, kWill, kTerminalType, 'z'} << Bytes{'z'}
+            << Bytes{kIac, kDont, kTerminalType} << QStringList{} << pending;
+        QTest::newRow("a subnegotiation inside a subnegotiation")
+            << Bytes{kIac, kSb, kComPort, 107, 1, kIac, kSb, kComPort, 102, 8, kIac, kSe, 'z'}
+            << Bytes{'z'} << Bytes{} << QStringList{"2=8"} << pending;
         QTest::newRow("CR NUL on a text connection is CR")
             << Bytes{'a', '\r', 0, 'b', 0} << Bytes{'a', '\r', 'b', 0} << Bytes{} << QStringList{}
             << pending;
@@ -153,21 +165,43 @@ private slots:
         }
     }
 
-    // Data and commands on the wire: IAC doubled everywhere, CR followed by NUL only while the
-    // server has not agreed to take binary data.
+    // The server's flow control: suspended from FLOWCONTROL-SUSPEND to FLOWCONTROL-RESUME, and
+    // neither is an answer to a command.
+    void flowControl() {
+        Codec codec;
+        Bytes data;
+        const auto feed = [&](std::uint8_t command) {
+            const Bytes in{kIac, kSb, kComPort, command, kIac, kSe};
+            codec.Feed(in.data(), in.size(), data);
+        };
+        QVERIFY(!codec.Suspended());
+        feed(kServerOffset + kFlowControlSuspend);
+        QVERIFY(codec.Suspended());
+        feed(kServerOffset + kFlowControlSuspend);
+        QVERIFY(codec.Suspended());
+        feed(kServerOffset + kFlowControlResume);
+        QVERIFY(!codec.Suspended());
+        feed(kFlowControlSuspend);  // the client's own command, echoed back
+        QVERIFY(!codec.Suspended());
+        QVERIFY(codec.Replies().empty());
+        QVERIFY(data.empty());
+    }
+
+    // Data and commands on the wire: IAC doubled everywhere, a CR not followed by LF followed by
+    // NUL only while the server has not agreed to take binary data.
     void encode() {
         Codec codec;
         codec.Start();
         codec.Outgoing().clear();
-        const Bytes text{'A', 0xff, '\r'};
+        const Bytes text{'A', 0xff, '\r', '\n', '\r', 'x', '\r'};
         codec.Encode(text.data(), text.size());
-        QCOMPARE(Hex(codec.Outgoing()), Hex({'A', 0xff, 0xff, '\r', 0}));
+        QCOMPARE(Hex(codec.Outgoing()), Hex({'A', 0xff, 0xff, '\r', '\n', '\r', 0, 'x', '\r', 0}));
         codec.Outgoing().clear();
         Bytes ignored;
         const Bytes agree{kIac, kDo, kBinary};
         codec.Feed(agree.data(), agree.size(), ignored);
         codec.Encode(text.data(), text.size());
-        QCOMPARE(Hex(codec.Outgoing()), Hex({'A', 0xff, 0xff, '\r'}));
+        QCOMPARE(Hex(codec.Outgoing()), Hex({'A', 0xff, 0xff, '\r', '\n', '\r', 'x', '\r'}));
         codec.Outgoing().clear();
         codec.Command(ComPort::SetBaudRate, 19200, 4);
         codec.Command(ComPort::SetBaudRate, 0x0000ff00, 4);
