@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/camera_command_table.h"
+#include "pages/page.h"
 
 namespace tarnel {
 
@@ -42,10 +43,6 @@ QStandardItemModel* CommandModel(QObject* parent) {
         model->appendRow(item);
     }
     return model;
-}
-
-bool IsEnterKey(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 }  // namespace

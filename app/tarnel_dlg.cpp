@@ -52,10 +52,6 @@ void ApplyLayout(CtarnelDlg& window, const layout::WindowLayout& l) {
     }
 }
 
-bool IsEnterKey(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 }  // namespace
 
 // ---- About box ---------------------------------------------------------------------------------

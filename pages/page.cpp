@@ -8,13 +8,9 @@
 
 namespace tarnel {
 
-namespace {
-
-bool IsEnter(int key) {
+bool IsEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
-
-}  // namespace
 
 CPage::CPage(int dlgId, CSession& session, res::ControlRegistry& registry, QWidget* parent)
     : QWidget(parent), m_dlg(dlgId), m_session(session), m_registry(registry) {
@@ -59,7 +55,7 @@ bool CPage::eventFilter(QObject* watched, QEvent* event) {
     const int id = control->property("ctrlId").toInt();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (IsEnter(key)) {
+        if (IsEnterKey(key)) {
             OnEnter(id);
             return true;
         }
@@ -70,7 +66,7 @@ bool CPage::eventFilter(QObject* watched, QEvent* event) {
 
 void CPage::keyPressEvent(QKeyEvent* event) {
     // Enter and Esc on the page itself end here too.
-    if (IsEnter(event->key()) || event->key() == Qt::Key_Escape) {
+    if (IsEnterKey(event->key()) || event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }

@@ -63,6 +63,9 @@ private:
 };
 
 // The page object of a page dialog id (CDlg_1st ... CDlg_8th), built with its controls.
+// Return and the keypad's Enter: the keys that confirm a field or send a command.
+bool IsEnterKey(int key);
+
 CPage* CreatePage(int dlgId, CSession& session, res::ControlRegistry& registry, QWidget* parent);
 
 }  // namespace tarnel
