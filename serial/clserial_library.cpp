@@ -86,7 +86,8 @@ Loaded Load(const std::string& path, const std::string& file) {
     if (lib->manufacturerInfo) {
         const std::string name = LibraryText([&](char* text, clserial::Count* size) {
             clserial::Count version = 0;
-            return lib->manufacturerInfo(text, size, &version);
+            return lib->Call("clGetManufacturerInfo",
+                             [&] { return lib->manufacturerInfo(text, size, &version); });
         });
         if (!name.empty()) lib->manufacturer = name;
     }
@@ -97,13 +98,17 @@ Loaded Load(const std::string& path, const std::string& file) {
 void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports) {
     // A 1.0 library has one port, index 0, named after its file.
     clserial::Count count = 1;
-    if (lib.numSerialPorts && lib.numSerialPorts(&count) != clserial::CL_ERR_NO_ERR) count = 0;
+    if (lib.numSerialPorts && lib.Call("clGetNumSerialPorts", [&] {
+            return lib.numSerialPorts(&count);
+        }) != clserial::CL_ERR_NO_ERR)
+        count = 0;
     count = std::min<clserial::Count>(count, 256);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string id = std::to_string(i);
         if (lib.serialPortIdentifier) {
             const std::string text = LibraryText([&](char* buffer, clserial::Count* size) {
-                return lib.serialPortIdentifier(i, buffer, size);
+                return lib.Call("clGetSerialPortIdentifier",
+                                [&] { return lib.serialPortIdentifier(i, buffer, size); });
             });
             if (!text.empty()) id = text;
         }
@@ -116,8 +121,9 @@ void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports
 std::string ClSerialLibrary::ErrorText(std::int32_t code) const {
     if (const char* ours = clserial::StandardErrorText(code)) return ours;
     if (errorText) {
-        const std::string text = LibraryText(
-            [&](char* buffer, clserial::Count* size) { return errorText(code, buffer, size); });
+        const std::string text = LibraryText([&](char* buffer, clserial::Count* size) {
+            return Call("clGetErrorText", [&] { return errorText(code, buffer, size); });
+        });
         if (!text.empty()) return text;
     }
     return "error " + std::to_string(code);

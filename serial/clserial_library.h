@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,16 @@ struct ClSerialLibrary {
 
     // Our text for a standard code, else the library's own clGetErrorText, else "error <code>".
     std::string ErrorText(std::int32_t code) const;
+
+    // Every call into the library passes here, named as the API names it: the API promises no
+    // thread safety, so one thread is inside a library at a time (ports of one grabber share it).
+    template <typename F>
+    auto Call(const char* call, F&& f) const {
+        static_cast<void>(call);
+        std::lock_guard lock(gate);
+        return f();
+    }
+    mutable std::mutex gate;
 };
 
 struct ClSerialPortEntry {

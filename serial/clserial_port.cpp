@@ -33,7 +33,9 @@ int LeftMs(Clock::time_point deadline) {
 std::string SupportedRates(const ClSerialLibrary& lib, clserial::SerRef ref) {
     if (!lib.supportedBaudRates) return "it does not say which it supports";
     Count bits = 0;
-    if (lib.supportedBaudRates(ref, &bits) != CL_ERR_NO_ERR) return "it does not say which";
+    if (lib.Call("clGetSupportedBaudRates", [&] { return lib.supportedBaudRates(ref, &bits); }) !=
+        CL_ERR_NO_ERR)
+        return "it does not say which";
     std::string rates;
     for (const clserial::BaudRate& r : clserial::kBaudRates) {
         if (!(bits & r.bit)) continue;
@@ -103,15 +105,16 @@ void CClSerialPort::Open(const std::string& name) {
     }
 
     clserial::SerRef ref = nullptr;
-    std::int32_t code = lib.init(entry.index, &ref);
+    std::int32_t code = lib.Call("clSerialInit", [&] { return lib.init(entry.index, &ref); });
     if (code == CL_ERR_NO_ERR && lib.setBaudRate) {
-        code = lib.setBaudRate(ref, clserial::CL_BAUDRATE_19200);
+        code = lib.Call("clSetBaudRate",
+                        [&] { return lib.setBaudRate(ref, clserial::CL_BAUDRATE_19200); });
         if (code != CL_ERR_NO_ERR) {
             std::string hint;
             if (code == clserial::CL_ERR_BAUD_RATE_NOT_SUPPORTED)
                 hint = "  " + lib.file + " does not support 19200 baud on " + name + "; " +
                        SupportedRates(lib, ref) + "\n";
-            lib.close(ref);
+            lib.Call("clSerialClose", [&] { lib.close(ref); });
             if (!hint.empty()) {
                 m_lock.Release();
                 OpenFailed(EINVAL, hint);
@@ -143,7 +146,7 @@ void CClSerialPort::Open(const std::string& name) {
 
 void CClSerialPort::Close() {
     if (!m_open.exchange(false)) return;
-    m_library->close(m_ref);
+    m_library->Call("clSerialClose", [&] { m_library->close(m_ref); });
     m_ref = nullptr;
     m_library = nullptr;
     m_lock.Release();
@@ -170,8 +173,9 @@ std::size_t CClSerialPort::ReadSome(std::size_t want, int ms) {
     want = std::min(want, sizeof buf);
     // Zero-initialised 64-bit storage: a library that writes 32 bits leaves the rest 0.
     Count n = want;
-    const std::int32_t code =
-        m_library->read(m_ref, reinterpret_cast<char*>(buf), &n, static_cast<Count>(ms));
+    const std::int32_t code = m_library->Call("clSerialRead", [&] {
+        return m_library->read(m_ref, reinterpret_cast<char*>(buf), &n, static_cast<Count>(ms));
+    });
     if (code == CL_ERR_TIMEOUT) {
         // The standard copies nothing on a time-out; some libraries copy what they have and say
         // how much. A count left at what was asked says nothing was copied.
@@ -202,7 +206,8 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
         // Our own deadline decides; the library's time-out only bounds one call.
         if (m_library->numBytesAvail) {
             Count waiting = 0;
-            const std::int32_t code = m_library->numBytesAvail(m_ref, &waiting);
+            const std::int32_t code = m_library->Call(
+                "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
             if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
             if (waiting > 0) {
                 ReadSome(std::min<Count>(waiting, kReadChunk), slice);
@@ -243,8 +248,10 @@ void CClSerialPort::Write(const void* data, std::size_t count) {
             throw CSerialCancelled();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         Count n = count;
-        const std::int32_t code = m_library->write(
-            m_ref, p, &n, static_cast<Count>(std::clamp<long long>(left.count(), 1, kSliceMs)));
+        const std::int32_t code = m_library->Call("clSerialWrite", [&] {
+            return m_library->write(
+                m_ref, p, &n, static_cast<Count>(std::clamp<long long>(left.count(), 1, kSliceMs)));
+        });
         if (code == CL_ERR_NO_ERR) return;  // a write that succeeds has written everything
         if (code != CL_ERR_TIMEOUT) Fail("write failed", code);
         n = std::min<Count>(n, count);
@@ -261,7 +268,8 @@ void CClSerialPort::PurgeReceive() {
     m_rx.clear();
     m_rxPos = 0;
     if (m_library->flushPort) {
-        const std::int32_t code = m_library->flushPort(m_ref);
+        const std::int32_t code =
+            m_library->Call("clFlushPort", [&] { return m_library->flushPort(m_ref); });
         if (code != CL_ERR_NO_ERR) Fail("flush failed", code);
         return;
     }
@@ -281,7 +289,8 @@ int CClSerialPort::GetStatus() {
     Require();
     Count waiting = 0;
     if (m_library->numBytesAvail) {
-        const std::int32_t code = m_library->numBytesAvail(m_ref, &waiting);
+        const std::int32_t code = m_library->Call(
+            "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
         if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
     } else if (m_rxPos == m_rx.size()) {
         ReadSome(1, 0);  // a 1.0 library tells only by giving a byte
