@@ -1762,11 +1762,14 @@ private slots:
         const QString name = dir.filePath("DPM_{serial}.csv");
         const Result r = Run({"--port", Dev(fast), "--port", Dev(slow), "--json", "backup", name});
         QVERIFY2(r.status == status, r.err.constData());
-        // The quick camera's backup began before the slow one was asked its last line of
-        // discovery.
-        const auto connected = static_cast<std::size_t>(kConnect.size());
+        // The quick camera's backup began before the slow one was asked discovery's last line
+        // (its probe may have been asked again: the slow camera's answer comes late).
+        const QStringList slowSent = Received(slow);
+        const qsizetype slowConnected = slowSent.lastIndexOf(kConnect.last());
+        QVERIFY(slowConnected >= 0);
         QVERIFY(Received(fast).size() > kConnect.size());
-        QVERIFY(fast.ReceivedTimes()[connected] < slow.ReceivedTimes()[connected - 1]);
+        QVERIFY(fast.ReceivedTimes()[static_cast<std::size_t>(kConnect.size())] <
+                slow.ReceivedTimes()[static_cast<std::size_t>(slowConnected)]);
         const QString fastFile = QString(name).replace("{serial}", "VZ16050941");
         const QString slowFile = QString(name).replace("{serial}", slowSerial);
         const QJsonArray cameras = QJsonDocument::fromJson(r.out).array();
@@ -1778,7 +1781,7 @@ private slots:
             QVERIFY(ReadAll(slowFile).startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
             return;
         }
-        QCOMPARE(Received(slow), kConnect);
+        QCOMPARE(slowSent.last(), kConnect.last());  // nothing after discovery
         QVERIFY(!cameras[1].toObject().contains("file"));
         const QString refusal =
             "\"" + fastFile + "\" is already being written by " + Dev(fast) + "; nothing sent";
