@@ -2,17 +2,18 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <latch>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/cli/camera_command.h"
 #include "app/cli/file_template.h"
+#include "app/cli/fleet_file_claims.h"
 #include "app/cli/fleet_output.h"
 #include "app/cli/interrupts.h"
 #include "app/process.h"
@@ -30,7 +31,6 @@ struct CameraRun {
     CameraIdentity identity;
     bool unopened = false;  // under --all: the port could not be opened
     QString file;           // save and backup: this camera's output file
-    QString refusal;        // why nothing is sent to it after discovery
     int status = CameraExitOk;
     double seconds = 0;
     QString results;
@@ -51,13 +51,20 @@ constexpr StatusWords kStatusWords[] = {
     {CameraExitInterrupted, "interrupted"},
 };
 
+// The status's words and, for a failure, the message that decided it: the last said, as a
+// command ends on its cause (a second Ctrl-C's stop after the first's warning, for one).
 QString ResultText(const CameraRun& run) {
     QString text = QStringLiteral("failed");
     for (const StatusWords& w : kStatusWords)
         if (w.status == run.status) text = QLatin1String(w.text);
     if (run.status != CameraExitOk && !run.messages.isEmpty())
-        text += QStringLiteral(": ") + run.messages.first();
+        text += QStringLiteral(": ") + run.messages.last();
     return text;
+}
+
+// The output file a camera wrote: save and backup write theirs only when they succeed.
+QString WrittenFile(const CameraRun& run) {
+    return run.status == CameraExitOk ? run.file : QString();
 }
 
 // What a port name stands for, so that two names of one port ("pts/0", "/dev/pts/0", a link to
@@ -70,29 +77,15 @@ QString DeviceOf(const QString& port) {
     return target.isEmpty() ? device : target;
 }
 
+// How long a camera waits for the others' names after its own: as long as discovery takes to
+// find a port silent (five "gmn" of 100 ms), so a silent port holds nobody back for longer than
+// its own time-outs, and a slow camera not for its whole discovery.
+constexpr std::chrono::milliseconds kNameWait{500};
+
 bool CannotOpen(const QList<CSession::ProbedPort>& scan) {
     return std::any_of(scan.begin(), scan.end(), [](const CSession::ProbedPort& p) {
         return p.probe.result == PortProbe::CannotOpen;
     });
-}
-
-// Every camera's output file from its names; two that would write the same file are both
-// refused.
-void AssignFiles(std::vector<CameraRun>& runs, const QString& pattern) {
-    QHash<QString, QStringList> writers;
-    for (CameraRun& run : runs) {
-        if (!run.found) continue;
-        run.file =
-            ExpandTemplate(pattern, {run.identity.deviceSerial, run.port, run.identity.model});
-        writers[SameFileKey(run.file)].append(run.port);
-    }
-    for (CameraRun& run : runs) {
-        if (!run.found) continue;
-        const QStringList& same = writers.value(SameFileKey(run.file));
-        if (same.size() > 1)
-            run.refusal = QStringLiteral("\"%1\" would be written by %2; nothing sent")
-                              .arg(run.file, same.join(QStringLiteral(" and ")));
-    }
 }
 
 class Fleet {
@@ -101,10 +94,8 @@ public:
         : m_options(options),
           m_job(job),
           m_mapLoaded(mapLoaded),
-          m_output(ports, RedrawsInPlace(stderr)),
-          m_waitForAll(job.writesFile && NeedsAnswers(options.args.value(0))),
-          m_connected(static_cast<std::ptrdiff_t>(ports.size())),
-          m_go(1) {
+          m_output(ports, RedrawsInPlace(stderr)) {
+        if (job.writesFile && NeedsAnswers(options.args.value(0))) m_claims.emplace(ports);
         for (const QString& port : ports) {
             CameraRun run;
             run.port = port;
@@ -117,16 +108,6 @@ public:
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < m_runs.size(); ++i)
             threads.emplace_back([this, i] { RunCamera(i); });
-        if (m_waitForAll) {
-            // The names come from the cameras' answers: every camera has answered (or not)
-            // before any is sent a thing, so two that would write one file are both refused.
-            m_connected.wait();
-            AssignFiles(m_runs, m_options.args[0]);
-            for (std::size_t i = 0; i < m_runs.size(); ++i)
-                if (!m_runs[i].refusal.isEmpty())
-                    m_output.Message(static_cast<int>(i), m_runs[i].refusal);
-            m_go.count_down();
-        }
         for (std::thread& t : threads) t.join();
         if (m_job.transfers) ReleaseInterrupts();
         m_output.Finish();
@@ -147,13 +128,17 @@ private:
         CameraOptions mine = m_options;
         mine.ports = QStringList{run.port};
         const CameraContext context{mine, ui, session};
-        bool arrived = false;
-        const auto arrive = [&] {
-            if (arrived || !m_waitForAll) return;
-            arrived = true;
-            m_connected.count_down();
-            m_go.wait();
+        const int camera = static_cast<int>(index);
+        bool named = false;
+        const auto name = [&] {
+            if (named) return;
+            named = true;
+            if (m_job.writesFile && run.found)
+                run.file = ExpandTemplate(
+                    m_options.args[0], {run.identity.deviceSerial, run.port, run.identity.model});
+            if (m_claims) m_claims->Named(camera, run.file);
         };
+        QString refusal;
         try {
             session.SetPorts(mine.ports);
             run.found = session.FindCamera();
@@ -161,7 +146,9 @@ private:
                 sink.Found();
                 run.identity = IdentityOf(session);
             }
-            arrive();
+            name();
+            if (run.found && m_claims)
+                refusal = m_claims->Claim(camera, FleetFileClaims::Clock::now() + kNameWait);
             if (!run.found) {
                 // Under --all a port that could not be opened is a failure, said as `list` says
                 // it; one where nobody answers is simply no camera.
@@ -171,7 +158,8 @@ private:
                     for (const QString& line : WhyNoCamera(session.LastScan(), false))
                         context.Err(run.unopened ? QStringLiteral("cannot open: ") + line : line);
                 run.status = CameraExitNoCamera;
-            } else if (!run.refusal.isEmpty()) {
+            } else if (!refusal.isEmpty()) {
+                context.Err(refusal);
                 run.status = CameraExitUsage;
             } else if (m_job.transfers && InterruptPresses().count > 0) {
                 // As for one camera, where Ctrl-C before the transfer ends the program: a press
@@ -180,13 +168,7 @@ private:
                 context.Err(QStringLiteral("Ctrl-C before the transfer began; nothing sent"));
                 run.status = CameraExitInterrupted;
             } else {
-                if (m_job.writesFile) {
-                    if (!m_waitForAll)
-                        run.file = ExpandTemplate(
-                            m_options.args[0],
-                            {run.identity.deviceSerial, run.port, run.identity.model});
-                    mine.args[0] = run.file;
-                }
+                if (m_job.writesFile) mine.args[0] = run.file;
                 run.status = m_job.writesFile ? CheckOutputFile(context, run.file) : -1;
                 if (run.status < 0) run.status = m_job.run(context);
             }
@@ -195,12 +177,11 @@ private:
         } catch (const CSerialException& e) {
             context.Err(QStringLiteral("port failure: %1").arg(QString::fromLocal8Bit(e.what())));
             run.status = CameraExitNoCamera;
-            arrive();
+            name();
         }
         sink.Flush();
         run.results = sink.Results();
         run.messages = sink.Messages();
-        if (!run.refusal.isEmpty()) run.messages.prepend(run.refusal);
         run.seconds = clock.elapsed() / 1000.0;
     }
 
@@ -280,7 +261,8 @@ private:
                 o.insert(QStringLiteral("model"), run->identity.model);
                 o.insert(QStringLiteral("device_serial_number"), run->identity.deviceSerial);
             }
-            if (!run->file.isEmpty()) o.insert(QStringLiteral("file"), run->file);
+            if (const QString file = WrittenFile(*run); !file.isEmpty())
+                o.insert(QStringLiteral("file"), file);
             // info and show give a JSON object of their own; the others their text.
             const QJsonDocument doc = QJsonDocument::fromJson(run->results.toUtf8());
             if (doc.isObject())
@@ -297,9 +279,7 @@ private:
     const FleetJob& m_job;
     bool m_mapLoaded;
     FleetOutput m_output;
-    bool m_waitForAll;
-    std::latch m_connected;
-    std::latch m_go;
+    std::optional<FleetFileClaims> m_claims;  // when the output files' names need answers
     std::vector<CameraRun> m_runs;
 };
 

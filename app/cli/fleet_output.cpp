@@ -1,5 +1,7 @@
 #include "app/cli/fleet_output.h"
 
+#include "app/cli/terminal_width.h"
+
 namespace tarnel::cli {
 
 namespace {
@@ -15,10 +17,11 @@ QString ProgressText(const QString& port, int done, int total) {
 
 }  // namespace
 
-FleetOutput::FleetOutput(QStringList ports, bool redrawInPlace, std::FILE* err)
+FleetOutput::FleetOutput(QStringList ports, bool redrawInPlace, std::FILE* err, Columns columns)
     : m_ports(std::move(ports)),
       m_inPlace(redrawInPlace),
       m_err(err),
+      m_columns(columns ? std::move(columns) : [err] { return TerminalColumns(err); }),
       m_lines(static_cast<std::size_t>(m_ports.size())) {
     m_printers.reserve(m_lines.size());
     for (int i = 0; i < m_ports.size(); ++i)
@@ -32,17 +35,18 @@ void FleetOutput::Write(const QString& text) {
 }
 
 void FleetOutput::Erase() {
-    // Up to the first progress line, and clear from there down.
+    // Up to the first progress line's first row, and clear from there down.
     if (m_drawn > 0) Write(QStringLiteral("\r\x1b[%1A\x1b[J").arg(m_drawn));
     m_drawn = 0;
 }
 
 void FleetOutput::Draw() {
     QString text;
+    const int columns = m_columns();
     for (const QString& line : m_lines)
         if (!line.isEmpty()) {
             text += line + QLatin1Char('\n');
-            ++m_drawn;
+            m_drawn += TerminalRows(line, columns);
         }
     if (!text.isEmpty()) Write(text);
     m_lastDraw = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -17,7 +18,10 @@ namespace tarnel::cli {
 
 class FleetOutput {
 public:
-    FleetOutput(QStringList ports, bool redrawInPlace, std::FILE* err = stderr);
+    // `columns`: the terminal's width when the lines are drawn; by default asked of `err`'s.
+    using Columns = std::function<int()>;
+    FleetOutput(QStringList ports, bool redrawInPlace, std::FILE* err = stderr,
+                Columns columns = {});
 
     // One line of camera `camera`'s, without its line end.
     void Message(int camera, const QString& line);
@@ -37,9 +41,10 @@ private:
     QStringList m_ports;
     bool m_inPlace;
     std::FILE* m_err;
+    Columns m_columns;
     std::vector<QString> m_lines;             // per camera; empty until its first progress
     std::vector<ProgressPrinter> m_printers;  // off a terminal
-    int m_drawn = 0;  // lines of progress on the screen, the cursor below them
+    int m_drawn = 0;  // rows of progress on the screen (a wrapped line several), the cursor below
     std::chrono::steady_clock::time_point m_lastDraw;
 };
 

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -1735,6 +1736,136 @@ private slots:
                 QCOMPARE(Received(*cam).size(), kConnect.size() + 1 + 250 + 3 + 1);
                 QCOMPARE(Received(*cam).last(), QString("adt"));
             }
+        }
+    }
+
+    // Names from the cameras' answers: a camera waits for the others' names only briefly, so a
+    // slow camera holds nobody back; its name, when it comes, is checked against the files
+    // already being written, and one of those is never written twice.
+    void fleetNamesOfASlowCamera_data() {
+        QTest::addColumn<QString>("slowSerial");
+        QTest::addColumn<int>("status");
+        QTest::newRow("another name: both written") << "VZ16050942" << 0;
+        QTest::newRow("the same name: refused alone") << "VZ16050941" << 64;
+    }
+    void fleetNamesOfASlowCamera() {
+        QFETCH(QString, slowSerial);
+        QFETCH(int, status);
+        QTemporaryDir dir(m_dir.filePath("slow-XXXXXX"));
+        Knobs k = Quick();
+        k.latencyMs = 90;
+        PtyCamera fast(Quick()), slow(k);
+        fast.WithModel([](CameraModel& m) { m.params["DeviceSerialNo"] = "VZ16050941"; });
+        slow.WithModel([&slowSerial](CameraModel& m) {
+            m.params["DeviceSerialNo"] = slowSerial.toStdString();
+        });
+        const QString name = dir.filePath("DPM_{serial}.csv");
+        const Result r = Run({"--port", Dev(fast), "--port", Dev(slow), "--json", "backup", name});
+        QVERIFY2(r.status == status, r.err.constData());
+        // The quick camera's backup began before the slow one was asked discovery's last line
+        // (its probe may have been asked again: the slow camera's answer comes late).
+        const QStringList slowSent = Received(slow);
+        const qsizetype slowConnected = slowSent.lastIndexOf(kConnect.last());
+        QVERIFY(slowConnected >= 0);
+        QVERIFY(Received(fast).size() > kConnect.size());
+        QVERIFY(fast.ReceivedTimes()[static_cast<std::size_t>(kConnect.size())] <
+                slow.ReceivedTimes()[static_cast<std::size_t>(slowConnected)]);
+        const QString fastFile = QString(name).replace("{serial}", "VZ16050941");
+        const QString slowFile = QString(name).replace("{serial}", slowSerial);
+        const QJsonArray cameras = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(cameras.size(), 2);
+        QCOMPARE(cameras[0]["file"].toString(), fastFile);
+        QVERIFY(ReadAll(fastFile).startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
+        if (status == 0) {
+            QCOMPARE(cameras[1]["file"].toString(), slowFile);
+            QVERIFY(ReadAll(slowFile).startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
+            return;
+        }
+        QCOMPARE(slowSent.last(), kConnect.last());  // nothing after discovery
+        QVERIFY(!cameras[1].toObject().contains("file"));
+        const QString refusal =
+            "\"" + fastFile + "\" is already being written by " + Dev(fast) + "; nothing sent";
+        QCOMPARE(cameras[1]["result"].toString(), "refused: " + refusal);
+        QVERIFY2(r.err.contains(Dev(slow).toUtf8() + ": " + refusal.toUtf8() + "\n"),
+                 r.err.constData());
+    }
+
+    // A JSON row gives the file a camera wrote, and none where nothing was written.
+    void fleetFileOnlyWhenWritten_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("status");
+        QTest::newRow("backup") << "backup"
+                                << "DPM_{serial}.csv" << 0;
+        QTest::newRow("backup into a folder that is not there") << "backup"
+                                                                << "no/DPM_{serial}.csv" << 4;
+        QTest::newRow("backup of one model twice") << "backup"
+                                                   << "DPM_{model}.csv" << 64;
+        QTest::newRow("save") << "save"
+                              << "{serial}.ini" << 0;
+        QTest::newRow("save into a folder that is not there") << "save"
+                                                              << "no/{serial}.ini" << 4;
+    }
+    void fleetFileOnlyWhenWritten() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(int, status);
+        QTemporaryDir dir(m_dir.filePath("written-XXXXXX"));
+        PtyCamera a(Quick()), b(Quick());
+        b.WithModel([](CameraModel& m) { m.params["DeviceSerialNo"] = "VZ16050952"; });
+        const Result r =
+            Run({"--port", Dev(a), "--port", Dev(b), "--json", command, dir.filePath(name)});
+        QVERIFY2(r.status == status, r.err.constData());
+        const QJsonArray cameras = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(cameras.size(), 2);
+        QStringList files;
+        for (const QJsonValue& v : cameras)
+            if (v.toObject().contains("file")) files << QFileInfo(v["file"].toString()).fileName();
+        QCOMPARE(files, QDir(dir.path()).entryList(QDir::Files, QDir::Name));
+        QCOMPARE(files.isEmpty(), status != 0);
+    }
+
+    // The summary's RESULT gives what decided a failure: the last message, not the first.
+    void fleetResultIsTheDecidingMessage_data() {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("one Ctrl-C: warned, and done") << 1 << 0 << "ok";
+        QTest::newRow("two: warned, then stopped")
+            << 2 << 130 << "interrupted: download stopped: the camera's map is now incomplete";
+    }
+    void fleetResultIsTheDecidingMessage() {
+        QFETCH(int, presses);
+        QFETCH(int, status);
+        QFETCH(QString, result);
+        Knobs k = Quick();
+        k.latencyMs = 20;
+        PtyCamera a(k), b(k);
+        const auto entries = CameraModel::GenerateEntries(2000, 5);
+        Write(Path("decided.csv"), defectmap::CsvText(defectmap::HeaderText(2000).toLatin1(),
+                                                      {entries.begin(), entries.end()}, 2000));
+        QProcess p;
+        Start(p, {"--port", Dev(a), "--port", Dev(b), "--factory", "download", Path("decided.csv")},
+              true);
+        QVERIFY(a.WaitReceived(kConnect.size() + 20, 20000));
+        QVERIFY(b.WaitReceived(kConnect.size() + 20, 20000));
+        for (int i = 0; i < presses; ++i) {
+            QVERIFY(::kill(static_cast<pid_t>(p.processId()), SIGINT) == 0);
+            QTest::qWait(100);
+        }
+        const Result r = Finish(p);
+        QVERIFY2(r.status == status, r.err.constData());
+        const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2, r.out.constData());
+        for (const PtyCamera* cam : {&a, &b}) {
+            QVERIFY2(r.err.contains(Dev(*cam).toUtf8() + ": a download cannot stop halfway; "),
+                     r.err.constData());
+            const QRegularExpression row("^" + QRegularExpression::escape(Dev(*cam)) +
+                                         " +VZ16050123 +[0-9.]+ s +" +
+                                         QRegularExpression::escape(result) + "$");
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                 [&row](const QString& l) { return row.match(l).hasMatch(); }),
+                     r.out.constData());
         }
     }
 

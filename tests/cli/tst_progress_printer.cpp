@@ -5,10 +5,12 @@
 
 #include "app/cli/fleet_output.h"
 #include "app/cli/progress_printer.h"
+#include "app/cli/terminal_width.h"
 
 using tarnel::cli::FleetOutput;
 using tarnel::cli::FleetSink;
 using tarnel::cli::ProgressPrinter;
+using tarnel::cli::TerminalRows;
 
 namespace {
 
@@ -95,33 +97,53 @@ private slots:
     // Each step: "p CAMERA DONE TOTAL" (progress), "m CAMERA TEXT" (a message), "f" (finish).
     // Only steps that always draw are used: a camera's first progress, a message, a transfer's
     // last record, the finish.
+    // `columns`: the terminal's width (0: not known).
     void fleetOutput_data() {
         QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("columns");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("expected");
-        const QString up1 = QStringLiteral("\r\x1b[1A\x1b[J"),
-                      up2 = QStringLiteral("\r\x1b[2A\x1b[J");
+        const auto up = [](int rows) { return QStringLiteral("\r\x1b[%1A\x1b[J").arg(rows); };
+        // 33 and 31 columns.
         const QString a10 = QStringLiteral("A: Transfer 10/100 records (10 %)\n");
         const QString b5 = QStringLiteral("B: Transfer 5/5 records (100 %)\n");
         QTest::newRow("terminal: a line per camera, messages above them")
-            << true << QStringList{"p 0 10 100", "m 1 hello", "p 1 5 5", "f"}
-            << a10 + up1 + "B: hello\n" + a10 + up1 + a10 + b5 + up2 + a10 + b5;
+            << true << 0 << QStringList{"p 0 10 100", "m 1 hello", "p 1 5 5", "f"}
+            << a10 + up(1) + "B: hello\n" + a10 + up(1) + a10 + b5 + up(2) + a10 + b5;
         QTest::newRow("terminal: no progress, no redrawing")
-            << true << QStringList{"m 0 one", "m 1 two", "f"} << QStringLiteral("A: one\nB: two\n");
+            << true << 0 << QStringList{"m 0 one", "m 1 two", "f"}
+            << QStringLiteral("A: one\nB: two\n");
+        // A narrow terminal wraps each line: the redraw goes up by the rows they fill.
+        QTest::newRow("terminal 20 wide: two rows a line")
+            << true << 20 << QStringList{"p 0 10 100", "m 1 hello", "p 1 5 5", "f"}
+            << a10 + up(2) + "B: hello\n" + a10 + up(2) + a10 + b5 + up(4) + a10 + b5;
+        QTest::newRow("terminal 10 wide: four rows a line")
+            << true << 10 << QStringList{"p 0 10 100", "p 1 5 5", "f"}
+            << a10 + up(4) + a10 + b5 + up(8) + a10 + b5;
+        QTest::newRow("terminal as wide as the longest line: one row each")
+            << true << 33 << QStringList{"p 0 10 100", "p 1 5 5", "f"}
+            << a10 + up(1) + a10 + b5 + up(2) + a10 + b5;
+        QTest::newRow("terminal a column narrower than it: that line two rows")
+            << true << 32 << QStringList{"p 0 10 100", "p 1 5 5", "f"}
+            << a10 + up(2) + a10 + b5 + up(3) + a10 + b5;
         QTest::newRow("log: prefixed lines at every 5 %")
-            << false << QStringList{"p 0 1 40", "m 1 hello", "p 0 2 40", "p 0 40 40", "f"}
+            << false << 20 << QStringList{"p 0 1 40", "m 1 hello", "p 0 2 40", "p 0 40 40", "f"}
             << QStringLiteral(
                    "A: Transfer 0 % (1/40 records)\nB: hello\nA: Transfer 5 % (2/40 records)\n"
                    "A: Transfer 100 % (40/40 records)\n");
     }
     void fleetOutput() {
         QFETCH(bool, inPlace);
+        QFETCH(int, columns);
         QFETCH(QStringList, steps);
         QFETCH(QString, expected);
         std::FILE* f = std::tmpfile();
         QVERIFY(f);
         {
-            FleetOutput output({QStringLiteral("A"), QStringLiteral("B")}, inPlace, f);
+            // Without a width of its own, the width of the file it writes to: none.
+            FleetOutput::Columns width;
+            if (columns > 0) width = [columns] { return columns; };
+            FleetOutput output({QStringLiteral("A"), QStringLiteral("B")}, inPlace, f, width);
             for (const QString& step : steps) {
                 const QStringList w = step.split(QLatin1Char(' '));
                 if (w[0] == QLatin1String("p"))
@@ -134,6 +156,35 @@ private slots:
         }
         QCOMPARE(Written(f), expected);
         std::fclose(f);
+    }
+
+    // The rows a line fills, its characters counted as the terminal shows them.
+    void terminalRows_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("width unknown") << QString(200, 'x') << 0 << 1;
+        QTest::newRow("empty") << QString() << 10 << 1;
+        QTest::newRow("as wide as the terminal") << QString(10, 'x') << 10 << 1;
+        QTest::newRow("one more") << QString(11, 'x') << 10 << 2;
+        QTest::newRow("three rows exactly") << QString(30, 'x') << 10 << 3;
+        // "/dev/ttyé" with the accent as a mark of its own: 9 columns, 10 code points.
+        QTest::newRow("a combining mark takes none") << QStringLiteral("/dev/ttye\u0301") << 9 << 1;
+        QTest::newRow("a precomposed letter takes one")
+            << QStringLiteral("/dev/tty\u00e9") << 9 << 1;
+        // Three wide characters: six columns.
+        QTest::newRow("wide characters take two") << QStringLiteral("\u30ab\u30e1\u30e9") << 5 << 2;
+        QTest::newRow("wide characters that fit") << QStringLiteral("\u30ab\u30e1\u30e9") << 6 << 1;
+        // Outside the first plane: one character of two UTF-16 units, two columns.
+        QTest::newRow("an emoji takes two") << QStringLiteral("ab\U0001F4F7") << 3 << 2;
+        QTest::newRow("a letter outside the first plane takes one")
+            << QStringLiteral("ab\U00010400") << 3 << 1;
+    }
+    void terminalRows() {
+        QFETCH(QString, line);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QCOMPARE(TerminalRows(line, columns), rows);
     }
 
     // A camera's log comes in pieces of lines; under --all nothing shows until a camera answers.
