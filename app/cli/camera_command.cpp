@@ -7,6 +7,7 @@
 #include "app/cli/camera_context.h"
 #include "app/cli/file_template.h"
 #include "app/cli/fleet.h"
+#include "app/cli/report_fault.h"
 #include "app/usage_error.h"
 #include "engine/camera_settings_file.h"
 #include "engine/settings.h"
@@ -356,7 +357,13 @@ int RunCameraCommand(const QStringList& arguments) {
         if (command->connects)
             if (const int status = Connect(context); status >= 0) return status;
         if (command->writesFile) {
-            // One camera may name its file as several do.
+            // One camera may name its file as several do, from a report that holds the names.
+            if (const QString fault =
+                    cli::LackingFault(session.LastReport(), cli::ReportKeysOf(options.args[0]));
+                !fault.isEmpty()) {
+                context.Err(fault);
+                return CameraExitCamera;
+            }
             const CameraIdentity id = IdentityOf(session);
             options.args[0] =
                 cli::ExpandTemplate(options.args[0], {id.deviceSerial, ui.Port(), id.model});

@@ -15,6 +15,7 @@
 #include "app/cli/file_template.h"
 #include "app/cli/fleet_output.h"
 #include "app/cli/interrupts.h"
+#include "app/cli/report_fault.h"
 #include "app/process.h"
 #include "engine/camera_settings_file.h"
 #include "serial/port_name.h"
@@ -171,6 +172,12 @@ private:
                     for (const QString& line : WhyNoCamera(session.LastScan(), false))
                         context.Err(run.unopened ? QStringLiteral("cannot open: ") + line : line);
                 run.status = CameraExitNoCamera;
+            } else if (const QString fault =
+                           LackingFault(session.LastReport(), ConfigReport::IdentityKeys());
+                       !fault.isEmpty()) {
+                // Its row, its JSON object and its file are named from the report.
+                context.Err(fault);
+                run.status = CameraExitCamera;
             } else if (!run.refusal.isEmpty()) {
                 run.status = CameraExitUsage;
             } else if (m_job.transfers && InterruptPresses().count > 0) {
