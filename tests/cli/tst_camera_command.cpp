@@ -1782,6 +1782,13 @@ private slots:
         QTest::newRow("show: whole")
             << QStringList{"show"} << QStringList() << 1 << QByteArray() << 0
             << ShowText(CameraModel()) << QByteArray() << QStringList();
+        QTest::newRow("show: every line but the closing one")
+            << QStringList{"show"} << QStringList{"debug_mode"} << 1 << QByteArray() << 3
+            << ShowText(CameraModel())
+            << QByteArray(
+                   "tarnel camera: the camera's configuration report did not end "
+                   "(time-out)\n")
+            << QStringList();
         QTest::newRow("show: a setting lost")
             << QStringList{"show"} << QStringList{"fpnc_enable"} << 1 << QByteArray() << 3
             << showWithoutFpn << lacks("fpnc_enable") << QStringList();

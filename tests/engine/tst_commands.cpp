@@ -892,6 +892,14 @@ void TestCommands::reportLackingLines() {
     QCOMPARE(rig.session.params.ExposureTime_usec.load(), 4321);
     QCOMPARE(rig.ui.Get(dlg::SensorReg, idc::sensor::SensorSerial).text, QString("V25K-A1-00871"));
 
+    // Every line but the closing one: no whole report either.
+    rig.WithModel([](sim::CameraModel& m) { m.droppedReportKeys = {"debug_mode"}; });
+    rig.ui.ClearRecord();
+    rig.session.ReadBackConfiguration();
+    QVERIFY(rig.session.LastReport().Lacking(ConfigReport::ReportKeys()).isEmpty());
+    QVERIFY(!rig.session.LastReport().Whole());
+    QVERIFY(rig.ui.LogText().endsWith("\nTimeout\n"));
+
     // Every line again: a whole report.
     rig.WithModel([](sim::CameraModel& m) { m.droppedReportKeys.clear(); });
     rig.ui.ClearRecord();
