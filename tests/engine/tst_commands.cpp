@@ -798,6 +798,10 @@ void TestCommands::configurationReadBack_data() {
         << head + dots.mid(2) +
                "\nCamera Configurations Not Updated - the report lacks ModelNumber, "
                "DeviceSerialNo\n";
+    QTest::newRow("the last setting lost")
+        << false << whole.mid(0, whole.size() - 1) + QStringList{"debug_mode 0"}
+        << head + dots.mid(1) +
+               "\nCamera Configurations Not Updated - the report lacks fpnc_enable\n";
     QTest::newRow("a line lost and no end")
         << false << noSerial << head + dots.mid(1) + "\nTimeout\n";
 }
