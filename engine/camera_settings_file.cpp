@@ -219,21 +219,13 @@ void Log(CSession& s, const QString& text) {
     s.LogPrint(LogTool, "%s", text.toUtf8().constData());
 }
 
-// Why a report cannot stand for the camera, as the log says it; empty when it can.
-QString ReportFault(const ConfigReport& report) {
-    if (!report.complete) return QStringLiteral("no complete report");
-    const QStringList lacking = report.Lacking(ConfigReport::ReportKeys());
-    if (lacking.isEmpty()) return {};
-    return QStringLiteral("the report lacks %1").arg(lacking.join(QStringLiteral(", ")));
-}
-
 }  // namespace
 
 Outcome SaveSettingsJob(CSession& s, const QString& path) {
     const ControlsGate gate(s);
     s.ReadBackConfiguration();
     const CSession::ConfigReport report = s.LastReport();
-    if (const QString fault = ReportFault(report); !fault.isEmpty()) {
+    if (const QString fault = report.Fault(); !fault.isEmpty()) {
         Log(s, QStringLiteral("Camera Settings Not Saved - %1\n").arg(fault));
         return Outcome::Of(Outcome::Kind::NoAnswer);
     }
@@ -260,7 +252,7 @@ Outcome LoadSettingsJob(CSession& s, const QString& path) {
     }
     // The model to compare with, and the values a region's partner keeps, come from the last
     // report.
-    if (const QString fault = ReportFault(s.LastReport()); !fault.isEmpty()) {
+    if (const QString fault = s.LastReport().Fault(); !fault.isEmpty()) {
         Log(s, QStringLiteral("Camera Settings Not Loaded - %1\n").arg(fault));
         return Outcome::Of(Outcome::Kind::NoAnswer);
     }

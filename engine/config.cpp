@@ -54,11 +54,10 @@ void CSession::ReadBackConfiguration() {
     if (report.complete) {
         // An ending without some of the camera's lines is no update: the lines that came have
         // reached the pages, but the report cannot stand for the camera.
-        const QStringList lacking = report.Lacking(ConfigReport::ReportKeys());
-        ending = lacking.isEmpty()
+        const QString fault = report.Fault();
+        ending = fault.isEmpty()
                      ? QStringLiteral("\nDone\n")
-                     : QStringLiteral("\nCamera Configurations Not Updated - the report lacks %1\n")
-                           .arg(lacking.join(QStringLiteral(", ")));
+                     : QStringLiteral("\nCamera Configurations Not Updated - %1\n").arg(fault);
     }
     {
         std::lock_guard lock(m_textMutex);

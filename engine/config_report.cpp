@@ -12,6 +12,13 @@ QStringList ConfigReport::Lacking(const QStringList& keys) const {
     return lacking;
 }
 
+QString ConfigReport::Fault() const {
+    if (!complete) return QStringLiteral("no complete report");
+    const QStringList lacking = Lacking(ReportKeys());
+    if (lacking.isEmpty()) return {};
+    return QStringLiteral("the report lacks %1").arg(lacking.join(QStringLiteral(", ")));
+}
+
 const QStringList& ConfigReport::IdentityKeys() {
     static const QStringList keys{QStringLiteral("ModelNumber"), QStringLiteral("DeviceSerialNo"),
                                   QStringLiteral("SensorSerialNo")};

@@ -16,8 +16,11 @@ struct ConfigReport {
 
     // Those of `keys` that no line of the report carries, in the order of `keys`.
     QStringList Lacking(const QStringList& keys) const;
-    // Ended, and with every key of a whole report.
-    bool Whole() const { return complete && Lacking(ReportKeys()).isEmpty(); }
+    // Why it cannot stand for the camera, as the log says it: "no complete report", or "the
+    // report lacks A, B" for one that ended without every key of a whole report; empty when it
+    // can.
+    QString Fault() const;
+    bool Whole() const { return Fault().isEmpty(); }
 
     // The keys that tell which camera this is: its model and serial numbers.
     static const QStringList& IdentityKeys();
