@@ -1775,6 +1775,17 @@ private slots:
         QTest::newRow("info: the serial number lost")
             << QStringList{"info"} << QStringList{"DeviceSerialNo"} << 1 << QByteArray() << 3
             << info("VZ-701R-HB", "") << lacks("DeviceSerialNo") << QStringList{"gct"};
+        // As every other failure of one camera: the JSON object still, the message on stderr.
+        QTest::newRow("info --json: the serial number lost")
+            << QStringList{"--json", "info"} << QStringList{"DeviceSerialNo"} << 1 << QByteArray()
+            << 3
+            << QByteArray(
+                   "{\n    \"device_serial_number\": \"\",\n    \"fpga_version\": "
+                   "\"V1.07\",\n    \"mcu_version\": \"V2.31\",\n    \"model\": "
+                   "\"VZ-701R-HB\",\n    \"port\": \"{port}\",\n    "
+                   "\"sensor_serial_number\": \"V25K-A1-00871\",\n    \"temperature\": "
+                   "43.5,\n    \"temperature_unit\": \"C\"\n}\n")
+            << lacks("DeviceSerialNo") << QStringList{"gct"};
         QTest::newRow("info: the first lines lost")
             << QStringList{"info"} << QStringList{"ModelNumber", "DeviceSerialNo"} << 1
             << QByteArray() << 3 << info("", "") << lacks("ModelNumber, DeviceSerialNo")
