@@ -203,7 +203,7 @@ LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& v
     out.applied = true;
     s.ReadBackConfiguration();
     const CSession::ConfigReport report = s.LastReport();
-    out.readBackComplete = report.complete;
+    out.readBackComplete = report.Whole();
     const auto pairs = ReportPairs(report.lines);
     for (const auto& [def, text] : wanted) {
         const QString camera = ReportValue(pairs, QLatin1String(def->key));
@@ -225,8 +225,8 @@ Outcome SaveSettingsJob(CSession& s, const QString& path) {
     const ControlsGate gate(s);
     s.ReadBackConfiguration();
     const CSession::ConfigReport report = s.LastReport();
-    if (!report.complete) {
-        Log(s, QStringLiteral("Camera Settings Not Saved - no complete report\n"));
+    if (const QString fault = report.Fault(); !fault.isEmpty()) {
+        Log(s, QStringLiteral("Camera Settings Not Saved - %1\n").arg(fault));
         return Outcome::Of(Outcome::Kind::NoAnswer);
     }
     const SettingsFile file = MakeSettingsFile(IdentityOf(s), ReportPairs(report.lines),
@@ -249,6 +249,12 @@ Outcome LoadSettingsJob(CSession& s, const QString& path) {
     if (!ReadSettingsFile(path, file, error, &code)) {
         Log(s, QStringLiteral("Camera Settings Not Loaded - %1\n").arg(error));
         return Outcome::Of(Outcome::Kind::FileError, code);
+    }
+    // The model to compare with, and the values a region's partner keeps, come from the last
+    // report.
+    if (const QString fault = s.LastReport().Fault(); !fault.isEmpty()) {
+        Log(s, QStringLiteral("Camera Settings Not Loaded - %1\n").arg(fault));
+        return Outcome::Of(Outcome::Kind::NoAnswer);
     }
     const QString model = IdentityOf(s).model;
     if (file.camera.model != model) {

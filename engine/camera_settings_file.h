@@ -58,8 +58,8 @@ struct LoadOutcome {
         QString camera;  // empty when the read-back did not report the key
     };
     QList<Difference> differences;
-    bool readBackComplete = false;
-    bool applied = false;  // false: refused before anything was sent
+    bool readBackComplete = false;  // the read-back ended, with every key of a whole report
+    bool applied = false;           // false: refused before anything was sent
 };
 
 // Checks every value, applies the allowed ones in the camera's order, reads the configuration
@@ -67,8 +67,9 @@ struct LoadOutcome {
 LoadOutcome ApplyAndCompare(CSession& session, const QList<QPair<QString, QString>>& values);
 
 // The window's jobs (worker thread): a fresh read-back saved into `path`; a file loaded, with
-// every difference written to the log console. A file from another model is refused. Outcome:
-// NoAnswer for a read-back that did not end; FileError for a file that cannot be read or
+// every difference written to the log console. A file from another model is refused, and so is
+// any file while the last report is not whole. Outcome: NoAnswer for a read-back that did not
+// end or lacks lines; FileError for a file that cannot be read or
 // written (EINVAL: one that holds no settings, comes from another model or holds a value out of
 // range); Corrupted when the camera reports other values than were loaded.
 Outcome SaveSettingsJob(CSession& session, const QString& path);

@@ -33,14 +33,13 @@ void CSession::ReadBackConfiguration() {
     SendLine(*this, echo, kReplyTimeoutMs, QStringLiteral("GetParameter"));
 
     char copy[kCopySize] = {};
-    const char* ending = "\nTimeout\n";
+    QString ending = QStringLiteral("\nTimeout\n");
     ConfigReport report;
     // Every line passes the key/value parser; "debug_mode 0" ends the report, a silence or too
     // many lines end it as a time-out.
     if (ReadReply(echo, "", copy, sizeof copy) > 0) {
         for (int lines = 1;; ++lines) {
             if (std::strcmp(copy, "debug_mode 0") == 0) {
-                ending = "\nDone\n";
                 report.complete = true;
                 break;
             }
@@ -52,11 +51,19 @@ void CSession::ReadBackConfiguration() {
             if (r == 0) copy[0] = '\0';  // an empty line is one more parameter line
         }
     }
+    if (report.complete) {
+        // An ending without some of the camera's lines is no update: the lines that came have
+        // reached the pages, but the report cannot stand for the camera.
+        const QString fault = report.Fault();
+        ending = fault.isEmpty()
+                     ? QStringLiteral("\nDone\n")
+                     : QStringLiteral("\nCamera Configurations Not Updated - %1\n").arg(fault);
+    }
     {
         std::lock_guard lock(m_textMutex);
         m_report = std::move(report);
     }
-    LogPrint(LogTool, "%s", ending);
+    LogPrint(LogTool, "%s", ending.toUtf8().constData());
 
     Ui().SetText(dlg::MainPage, idc::mainpage::FpgaVersion, QueryVersion(*this, echo, "gfv"));
     Ui().SetText(dlg::MainPage, idc::mainpage::McuVersion, QueryVersion(*this, echo, "gmv"));

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/config_report.h"
 #include "engine/controls.h"
 #include "engine/frame_rate.h"
 #include "engine/outcome.h"
@@ -153,12 +154,8 @@ public:
 
     // Configuration read-back and camera restart. Worker thread.
     void ReadBackConfiguration();
-    // The parameter report of the last read-back, lines as the camera sent them ("debug_mode 0"
-    // not included); `complete` when it ended with that line rather than a silence.
-    struct ConfigReport {
-        QList<QByteArray> lines;
-        bool complete = false;
-    };
+    // The parameter report of the last read-back.
+    using ConfigReport = tarnel::ConfigReport;
     ConfigReport LastReport() const;
     void RestartCamera();
 

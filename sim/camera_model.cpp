@@ -345,8 +345,9 @@ CameraModel::Reply CameraModel::Handle(const std::string& line, const Knobs& kno
     } else if (cmd == "gci") {
         say(std::to_string(configSet));
     } else if (cmd == "GetParameter") {
-        for (const std::string& key : ParameterKeys()) say(key + " " + params[key]);
-        say("debug_mode 0");
+        for (const std::string& key : ParameterKeys())
+            if (!droppedReportKeys.count(key)) say(key + " " + params[key]);
+        if (!droppedReportKeys.count("debug_mode")) say("debug_mode 0");
     } else if (cmd == "gfv") {
         say("V1.07");
     } else if (cmd == "gmv") {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ public:
     // Answers to "rr <counter>" that replace the counters derived from the frame rate: the reply
     // line as it stands (any text, e.g. "9F60"), or "" for no answer at all.
     std::map<std::string, std::string> counterReplies;
+    // Keys whose lines the parameter report leaves out ("debug_mode" too), as a device server
+    // that lost them passes the report on.
+    std::set<std::string> droppedReportKeys;
 };
 
 }  // namespace tarnel::sim

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "sim/pty_camera.h"
@@ -31,6 +32,9 @@ void Usage(FILE* out) {
         "  --chatter-line TEXT the line --chatter sends (default \"Debug heartbeat\")\n"
         "  --baud N            carry bytes at N baud, both ways, as the real link (19200)\n"
         "  --refuse KEY        acknowledge a change of KEY with its old value and keep it\n"
+        "  --drop KEY          leave KEY's line out of the parameter report (\"debug_mode\": its\n"
+        "                      closing line), as a device server that lost it; may be given\n"
+        "                      more than once\n"
         "  --help              this text\n"
         "\n"
         "Exit status: 0 when stopped (SIGINT, SIGTERM), 1 when the pseudo-terminal cannot\n"
@@ -59,6 +63,7 @@ bool ToInt(const char* s, int& v) {
 int main(int argc, char** argv) {
     tarnel::sim::Knobs knobs;
     std::string serial;
+    std::set<std::string> dropped;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         auto value = [&]() -> const char* {
@@ -97,6 +102,8 @@ int main(int argc, char** argv) {
             knobs.baud = number();
         else if (opt == "--refuse")
             knobs.refusedKey = value();
+        else if (opt == "--drop")
+            dropped.insert(value());
         else if (opt == "--help" || opt == "-h") {
             Usage(stdout);
             return 0;
@@ -114,9 +121,10 @@ int main(int argc, char** argv) {
 
     try {
         tarnel::sim::PtyCamera camera(knobs);
-        if (!serial.empty())
-            camera.WithModel(
-                [&serial](tarnel::sim::CameraModel& m) { m.params["DeviceSerialNo"] = serial; });
+        camera.WithModel([&](tarnel::sim::CameraModel& m) {
+            if (!serial.empty()) m.params["DeviceSerialNo"] = serial;
+            m.droppedReportKeys = dropped;
+        });
         std::printf("%s\n", camera.DevicePath().c_str());
         std::fflush(stdout);
         int sig = 0;

@@ -7,6 +7,7 @@
 #include "app/cli/camera_context.h"
 #include "app/cli/file_template.h"
 #include "app/cli/fleet.h"
+#include "app/cli/report_fault.h"
 #include "app/usage_error.h"
 #include "engine/camera_settings_file.h"
 #include "engine/settings.h"
@@ -309,11 +310,12 @@ QString CameraHelpText() {
         "Results go to stdout; stderr says each fault in a line, nothing on success but a\n"
         "transfer's progress (--verbose: the whole log). Exit status: 0 success (list: at\n"
         "least one camera answered), 2 no camera or a port failure, 3 the camera answered\n"
-        "but not as expected (a mismatch or a time-out), 4 a file error (an output file\n"
-        "that cannot be written is found before the camera is asked; a settings file from\n"
-        "another model, or one with keys load skipped), 64 wrong usage (also an unknown\n"
-        "key, a value out of range, a region against the rules, a wrong access code), 130\n"
-        "a transfer stopped by Ctrl-C.\n");
+        "but not as expected (a mismatch, a time-out, or a configuration report lacking\n"
+        "lines the command needs), 4 a file error (an output file that cannot be written\n"
+        "is found before the camera is asked; a settings file from another model, or one\n"
+        "with keys load skipped), 64 wrong usage (also an unknown key, a value out of\n"
+        "range, a region against the rules, a wrong access code), 130 a transfer stopped\n"
+        "by Ctrl-C.\n");
 }
 
 int RunCameraCommand(const QStringList& arguments) {
@@ -360,7 +362,13 @@ int RunCameraCommand(const QStringList& arguments) {
         if (command->connects)
             if (const int status = Connect(context); status >= 0) return status;
         if (command->writesFile) {
-            // One camera may name its file as several do.
+            // One camera may name its file as several do, from a report that holds the names.
+            if (const QString fault =
+                    cli::LackingFault(session.LastReport(), cli::ReportKeysOf(options.args[0]));
+                !fault.isEmpty()) {
+                context.Err(fault);
+                return CameraExitCamera;
+            }
             const CameraIdentity id = IdentityOf(session);
             options.args[0] =
                 cli::ExpandTemplate(options.args[0], {id.deviceSerial, ui.Port(), id.model});

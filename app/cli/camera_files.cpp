@@ -9,6 +9,7 @@
 
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
+#include "app/cli/report_fault.h"
 #include "app/usage_error.h"
 #include "defectmap/file_access.h"
 #include "defectmap/map_files.h"
@@ -78,13 +79,11 @@ QByteArray FileBytes(const QString& path) {
 }  // namespace
 
 int RunSave(const CameraContext& c) {
+    if (const int status =
+            CheckReport(c, ConfigReport::ReportKeys(), QStringLiteral("nothing saved"));
+        status >= 0)
+        return status;
     const CSession::ConfigReport report = c.session.LastReport();
-    if (!report.complete) {
-        c.Err(
-            QStringLiteral("the camera's configuration report did not end (time-out); "
-                           "nothing saved"));
-        return CameraExitCamera;
-    }
     const SettingsFile file = MakeSettingsFile(IdentityOf(c.session), ReportPairs(report.lines),
                                                QDateTime::currentDateTime(), ToolVersion());
     QString error;
@@ -123,6 +122,11 @@ int RunLoad(const CameraContext& c) {
         c.Err(error);
         return CameraExitFile;
     }
+    // The model to compare with, and the values a region's partner keeps, come from the report.
+    if (const int status =
+            CheckReport(c, ConfigReport::ReportKeys(), QStringLiteral("nothing loaded"));
+        status >= 0)
+        return status;
     const CameraIdentity camera = IdentityOf(c.session);
     if (file.camera.model != camera.model && !c.options.force) {
         c.Err(
@@ -173,10 +177,7 @@ int RunLoad(const CameraContext& c) {
         [&](const LoadOutcome::Difference& d) { return outcome.notAllowed.contains(d.key); });
     const bool unfit = !outcome.unknownKeys.isEmpty() || notSentAndDiffers;
     int status = unfit ? CameraExitFile : differ > 0 ? CameraExitCamera : CameraExitOk;
-    if (!outcome.readBackComplete) {
-        c.Err(QStringLiteral("the camera's configuration report did not end (time-out)"));
-        status = std::max<int>(status, CameraExitCamera);
-    }
+    status = std::max(status, CheckReport(c, ConfigReport::ReportKeys()));
     return status;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
+#include "app/cli/report_fault.h"
 #include "engine/camera_settings.h"
 #include "engine/camera_settings_file.h"
 #include "res/ids.h"
@@ -61,11 +62,6 @@ int PrintPairs(const CameraContext& c, const QList<QPair<QString, QString>>& pai
     return CameraExitOk;
 }
 
-int ReportIncomplete(const CameraContext& c) {
-    c.Err(QStringLiteral("the camera's configuration report did not end (time-out)"));
-    return CameraExitCamera;
-}
-
 }  // namespace
 
 int RunInfo(const CameraContext& c) {
@@ -88,7 +84,7 @@ int RunInfo(const CameraContext& c) {
         info.insert(at + 1, {QStringLiteral("temperature_unit"), t->second});
     }
     PrintPairs(c, info);
-    if (!c.session.LastReport().complete) return ReportIncomplete(c);
+    if (const int status = CheckReport(c, ConfigReport::IdentityKeys()); status >= 0) return status;
     if (temperature.isEmpty()) {
         c.Err(QStringLiteral("no answer to the temperature query"));
         return CameraExitCamera;
@@ -97,9 +93,9 @@ int RunInfo(const CameraContext& c) {
 }
 
 int RunShow(const CameraContext& c) {
-    const CSession::ConfigReport report = c.session.LastReport();
-    PrintPairs(c, ReportPairs(report.lines));
-    return report.complete ? CameraExitOk : ReportIncomplete(c);
+    PrintPairs(c, ReportPairs(c.session.LastReport().lines));
+    const int status = CheckReport(c, ConfigReport::ReportKeys());
+    return status >= 0 ? status : CameraExitOk;
 }
 
 int RunSend(const CameraContext& c) {
@@ -155,6 +151,11 @@ int RunSet(const CameraContext& c) {
         }
         values.append({c.options.args[i], c.options.args[i + 1]});
     }
+    // What changed is told against the report, and a region's partner keeps its value there.
+    if (const int status =
+            CheckReport(c, ConfigReport::ReportKeys(), QStringLiteral("nothing sent"));
+        status >= 0)
+        return status;
     const auto before = ReportPairs(c.session.LastReport().lines);
     const LoadOutcome outcome = ApplyAndCompare(c.session, values);
     if (!outcome.applied) {
@@ -169,7 +170,7 @@ int RunSet(const CameraContext& c) {
         if (old != value) changes += QStringLiteral("%1 %2 -> %3\n").arg(key, old, value);
     }
     c.Out(changes);
-    if (!outcome.readBackComplete) return ReportIncomplete(c);
+    if (const int status = CheckReport(c, ConfigReport::ReportKeys()); status >= 0) return status;
     for (const auto& d : outcome.differences)
         c.Err(QStringLiteral("%1: set to %2, the camera reports %3")
                   .arg(d.key, d.wanted, d.camera.isNull() ? QStringLiteral("nothing") : d.camera));

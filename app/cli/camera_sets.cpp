@@ -2,6 +2,7 @@
 // selector and its "Save" button.
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
+#include "app/cli/report_fault.h"
 #include "engine/config_sets.h"
 
 namespace tarnel::cli {
@@ -67,11 +68,8 @@ int Switch(const CameraContext& c, int wanted) {
                             .arg(SetName(now), SetName(wanted)));
         return CameraExitCamera;
     }
-    if (!c.session.LastReport().complete) {
-        c.Err(QStringLiteral("the camera's configuration report did not end (time-out)"));
-        return CameraExitCamera;
-    }
-    return CameraExitOk;
+    const int status = CheckReport(c, ConfigReport::ReportKeys());
+    return status >= 0 ? status : CameraExitOk;
 }
 
 }  // namespace

@@ -12,11 +12,12 @@ namespace {
 struct Placeholder {
     const char* text;
     QString CameraNames::*value;
+    const char* reportKey;  // the key of the camera's report it is taken from, if any
 };
 const Placeholder kPlaceholders[] = {
-    {"{serial}", &CameraNames::serial},
-    {"{port}", &CameraNames::port},
-    {"{model}", &CameraNames::model},
+    {"{serial}", &CameraNames::serial, "DeviceSerialNo"},
+    {"{port}", &CameraNames::port, nullptr},
+    {"{model}", &CameraNames::model, "ModelNumber"},
 };
 
 // "/dev/ttyUSB0" reads as "ttyUSB0"; every other name is kept whole.
@@ -51,6 +52,14 @@ bool HasPlaceholder(const QString& pattern) {
     for (const Placeholder& p : kPlaceholders)
         if (pattern.contains(QLatin1String(p.text))) return true;
     return false;
+}
+
+QStringList ReportKeysOf(const QString& pattern) {
+    QStringList keys;
+    for (const Placeholder& p : kPlaceholders)
+        if (p.reportKey && pattern.contains(QLatin1String(p.text)))
+            keys << QLatin1String(p.reportKey);
+    return keys;
 }
 
 bool NeedsAnswers(const QString& pattern) {

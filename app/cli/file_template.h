@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarnel::cli {
 
@@ -22,6 +23,8 @@ struct CameraNames {
 
 // True when `pattern` names a file per camera: it holds at least one placeholder.
 bool HasPlaceholder(const QString& pattern);
+// The keys of the camera's configuration report that its placeholders are taken from.
+QStringList ReportKeysOf(const QString& pattern);
 // True when the cameras' names can only be known from their answers: no "{port}" in it.
 bool NeedsAnswers(const QString& pattern);
 // The file name with every placeholder replaced; a last part that Windows keeps for a device

@@ -16,6 +16,7 @@
 #include "app/cli/fleet_file_claims.h"
 #include "app/cli/fleet_output.h"
 #include "app/cli/interrupts.h"
+#include "app/cli/report_fault.h"
 #include "app/process.h"
 #include "engine/camera_settings_file.h"
 #include "serial/port_name.h"
@@ -158,6 +159,12 @@ private:
                     for (const QString& line : WhyNoCamera(session.LastScan(), false))
                         context.Err(run.unopened ? QStringLiteral("cannot open: ") + line : line);
                 run.status = CameraExitNoCamera;
+            } else if (const QString fault =
+                           LackingFault(session.LastReport(), ConfigReport::IdentityKeys());
+                       !fault.isEmpty()) {
+                // Its row, its JSON object and its file are named from the report.
+                context.Err(fault);
+                run.status = CameraExitCamera;
             } else if (!refusal.isEmpty()) {
                 context.Err(refusal);
                 run.status = CameraExitUsage;

@@ -232,6 +232,26 @@ private slots:
         QVERIFY(c.WaitDone(2));
         QCOMPARE(c.TextOf(dlg::Gain, idc::gain::BlackOffset), QString("42"));
     }
+    // A report that ends without some of the camera's lines (lost on the way, as a device
+    // server may lose the first ones) is logged as a failed update naming them; the lines that
+    // came still reach their controls.
+    void aReportLackingLinesIsAFailedUpdate() {
+        Connected c;
+        QVERIFY(c.WaitServing());
+        c.camera.WithModel([](sim::CameraModel& m) {
+            m.params["ExposureTime_usec"] = "12500";
+            m.droppedReportKeys = {"ModelNumber", "DeviceSerialNo"};
+        });
+        c.window->Session().PostRequest(Request::ReadBack);
+        const QString failed = QStringLiteral(
+            "Camera Configurations Not Updated - the report lacks ModelNumber, DeviceSerialNo\n");
+        QVERIFY(QTest::qWaitFor([&] { return c.Log().contains(failed) && c.Idle(); }, 15000));
+        const QString update = c.Log().mid(c.Log().lastIndexOf("Camera Configurations Update\n"));
+        QCOMPARE(update, "Camera Configurations Update\n" + QString(25, '.') + "\n" + failed);
+        QCOMPARE(c.Log().count("\nDone\n"), 1);  // the connection's only
+        QCOMPARE(c.TextOf(dlg::Trigger, idc::trigger::ExposureEdit), QString("12500"));
+    }
+
     // The operator's round trip of a defect map: a CSV loads on the ISP page, downloads into
     // the camera, and "Backup from Flash to *.csv" saves it again as the very same file.
     void aDownloadedMapBacksUpToTheSameCsv() {

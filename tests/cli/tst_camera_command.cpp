@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "clsim.h"
 #include "defectmap/map_files.h"
 #include "engine/settings.h"
+#include "responder.h"
 #include "ser2net.h"
 #include "serial/holding_process.h"
 #include "sim/pty_camera.h"
@@ -1867,6 +1869,162 @@ private slots:
                                  [&row](const QString& l) { return row.match(l).hasMatch(); }),
                      r.out.constData());
         }
+    }
+
+    // ---- a report without some of the camera's lines -------------------------------------
+
+    // Lines of the parameter report lost on the way (as a device server may lose the first ones
+    // it passes on): each command fails where it would work from the lines that are missing,
+    // says which, and sends nothing it would have sent from them.
+    void reportLackingLines_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<int>("from");  // the report the lines are lost from on; 1: the first
+        QTest::addColumn<QByteArray>("file");  // written to in.ini first unless empty
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");    // {port}: the camera's
+        QTest::addColumn<QByteArray>("err");    // a transfer's progress lines left out
+        QTest::addColumn<QStringList>("sent");  // the first lines after discovery and read-back
+        const QStringList readBack{"GetParameter", "gfv", "gmv", "gbd"};
+        const QByteArray why = " (a device server may have lost its first lines); ";
+        const auto lacks = [&why](const char* keys, const char* then = "try again") {
+            return "tarnel camera: the camera's configuration report lacks " + QByteArray(keys) +
+                   why + then + "\n";
+        };
+        const auto info = [](const char* model, const char* serial) {
+            return "model " + QByteArray(model) + "\ndevice_serial_number " + serial +
+                   "\nsensor_serial_number V25K-A1-00871\nfpga_version V1.07\nmcu_version "
+                   "V2.31\ntemperature 43.5C\nport {port}\n";
+        };
+        QByteArray showWithoutFpn = ShowText(CameraModel());
+        showWithoutFpn.replace("fpnc_enable 0\n", "");
+        const QByteArray settings = "[camera]\nmodel=VZ-701R-HB\n[settings]\nTriggerMode=1\n";
+
+        QTest::newRow("info: a setting lost is none of its business")
+            << QStringList{"info"} << QStringList{"fpnc_enable"} << 1 << QByteArray() << 0
+            << info("VZ-701R-HB", "VZ16050123") << QByteArray() << QStringList{"gct"};
+        QTest::newRow("info: the serial number lost")
+            << QStringList{"info"} << QStringList{"DeviceSerialNo"} << 1 << QByteArray() << 3
+            << info("VZ-701R-HB", "") << lacks("DeviceSerialNo") << QStringList{"gct"};
+        // As every other failure of one camera: the JSON object still, the message on stderr.
+        QTest::newRow("info --json: the serial number lost")
+            << QStringList{"--json", "info"} << QStringList{"DeviceSerialNo"} << 1 << QByteArray()
+            << 3
+            << QByteArray(
+                   "{\n    \"device_serial_number\": \"\",\n    \"fpga_version\": "
+                   "\"V1.07\",\n    \"mcu_version\": \"V2.31\",\n    \"model\": "
+                   "\"VZ-701R-HB\",\n    \"port\": \"{port}\",\n    "
+                   "\"sensor_serial_number\": \"V25K-A1-00871\",\n    \"temperature\": "
+                   "43.5,\n    \"temperature_unit\": \"C\"\n}\n")
+            << lacks("DeviceSerialNo") << QStringList{"gct"};
+        QTest::newRow("info: the first lines lost")
+            << QStringList{"info"} << QStringList{"ModelNumber", "DeviceSerialNo"} << 1
+            << QByteArray() << 3 << info("", "") << lacks("ModelNumber, DeviceSerialNo")
+            << QStringList{"gct"};
+        QTest::newRow("show: whole")
+            << QStringList{"show"} << QStringList() << 1 << QByteArray() << 0
+            << ShowText(CameraModel()) << QByteArray() << QStringList();
+        QTest::newRow("show: every line but the closing one")
+            << QStringList{"show"} << QStringList{"debug_mode"} << 1 << QByteArray() << 3
+            << ShowText(CameraModel())
+            << QByteArray(
+                   "tarnel camera: the camera's configuration report did not end "
+                   "(time-out)\n")
+            << QStringList();
+        QTest::newRow("show: a setting lost")
+            << QStringList{"show"} << QStringList{"fpnc_enable"} << 1 << QByteArray() << 3
+            << showWithoutFpn << lacks("fpnc_enable") << QStringList();
+        QTest::newRow("save: a setting lost")
+            << QStringList{"save", "s.ini"} << QStringList{"ffc_gain"} << 1 << QByteArray() << 3
+            << QByteArray() << lacks("ffc_gain", "nothing saved, try again") << QStringList();
+        QTest::newRow("save: named after a lost serial number")
+            << QStringList{"save", "s_{serial}.ini"} << QStringList{"DeviceSerialNo"} << 1
+            << QByteArray() << 3 << QByteArray() << lacks("DeviceSerialNo") << QStringList();
+        QTest::newRow("backup: named after a lost model")
+            << QStringList{"backup", "m_{model}.csv"} << QStringList{"ModelNumber"} << 1
+            << QByteArray() << 3 << QByteArray() << lacks("ModelNumber") << QStringList();
+        QTest::newRow("backup: a plain name needs no report")
+            << QStringList{"backup", "m.csv"} << QStringList{"ModelNumber", "DeviceSerialNo"} << 1
+            << QByteArray() << 0 << QByteArray() << QByteArray() << QStringList{"mdt", "tdt"};
+        QTest::newRow("set: a region's partner lost")
+            << QStringList{"set", "roi_start_x", "100"} << QStringList{"roi_end_x"} << 1
+            << QByteArray() << 3 << QByteArray() << lacks("roi_end_x", "nothing sent, try again")
+            << QStringList();
+        QTest::newRow("set: a line lost from the read-back")
+            << QStringList{"set", "TriggerMode", "1"} << QStringList{"fpnc_enable"} << 2
+            << QByteArray() << 3 << QByteArray("TriggerMode 0 -> 1\n") << lacks("fpnc_enable")
+            << QStringList{"stm 1"} + readBack;
+        QTest::newRow("load: the model lost")
+            << QStringList{"load", "in.ini"} << QStringList{"ModelNumber"} << 1 << settings << 3
+            << QByteArray() << lacks("ModelNumber", "nothing loaded, try again") << QStringList();
+        QTest::newRow("load: a line lost from the read-back")
+            << QStringList{"load", "in.ini"} << QStringList{"fpnc_enable"} << 2 << settings << 3
+            << QByteArray("1 setting applied, 0 differ\n") << lacks("fpnc_enable")
+            << QStringList{"stm 1"} + readBack;
+        QTest::newRow("config: a line lost after the switch")
+            << QStringList{"config", "User1"} << QStringList{"fpnc_enable"} << 2 << QByteArray()
+            << 3 << QByteArray("Factory -> User1\n") << lacks("fpnc_enable")
+            << QStringList{"sci 1", "rst 1"} + readBack + QStringList{"gci"} + readBack;
+    }
+    void reportLackingLines() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, dropped);
+        QFETCH(int, from);
+        QFETCH(QByteArray, file);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(QStringList, sent);
+        for (const char* name : {"s.ini", "s_.ini", "m_.csv", "m.csv", "in.ini"})
+            QFile::remove(Path(name));
+        if (!file.isEmpty()) Write(Path("in.ini"), file);
+        Knobs silent = Quick();
+        silent.silent = true;
+        PtyCamera cam(silent);
+        // The camera's own answers, but from the report `from` on without the dropped lines.
+        std::atomic<int> reports{0};
+        test::Responder responder(
+            cam,
+            [&](std::size_t, const std::string& line) -> std::optional<std::vector<std::string>> {
+                if (line == "GetParameter" && ++reports == from)
+                    cam.WithModel([&](CameraModel& m) {
+                        for (const QString& key : dropped)
+                            m.droppedReportKeys.insert(key.toStdString());
+                    });
+                return std::nullopt;
+            },
+            Quick());
+        const Result r = Run(QStringList{"--port", Dev(cam)} + args);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.out, QByteArray(out).replace("{port}", Dev(cam).toUtf8()));
+        QByteArray messages;
+        for (const QByteArray& line : r.err.split('\n'))
+            if (!line.isEmpty() && !line.startsWith("Transfer ")) messages += line + "\n";
+        QCOMPARE(messages, err);
+        QCOMPARE(Received(cam).mid(kConnect.size(), sent.size()), sent);
+        if (sent.isEmpty()) QCOMPARE(Received(cam), kConnect);
+        if (status != 0)
+            for (const char* name : {"s.ini", "s_.ini", "m_.csv"})
+                QVERIFY(!QFile::exists(Path(name)));
+    }
+
+    // Several cameras: a camera's row, its JSON object and its file are named from its report,
+    // so one without its identity fails whatever the command, and the others go on.
+    void fleetReportLackingLines() {
+        PtyCamera whole(Quick()), lacking(Quick());
+        lacking.WithModel([](CameraModel& m) { m.droppedReportKeys = {"SensorSerialNo"}; });
+        const Result r =
+            Run({"--port", Dev(whole), "--port", Dev(lacking), "--json", "send", "gct"});
+        QCOMPARE(r.status, 3);
+        const QJsonArray cameras = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(cameras.size(), 2);
+        QCOMPARE(cameras[0]["status"].toInt(), 0);
+        QCOMPARE(cameras[1]["status"].toInt(), 3);
+        QCOMPARE(cameras[1]["messages"].toArray(),
+                 QJsonArray{"the camera's configuration report lacks SensorSerialNo (a device "
+                            "server may have lost its first lines); try again"});
+        QCOMPARE(Received(whole), kConnect + QStringList{"gct"});
+        QCOMPARE(Received(lacking), kConnect);
     }
 
     void version() {

@@ -70,6 +70,15 @@ void Shows(RecordingControls& ui, const QString& e) {
         QCOMPARE(ui.Get(dlgId, id).text, rhs);
 }
 
+// The simulated camera's whole parameter report, "debug_mode 0" not included.
+QStringList WholeReport() {
+    const sim::CameraModel model;
+    QStringList lines;
+    for (const std::string& key : sim::CameraModel::ParameterKeys())
+        lines << QString::fromStdString(key + " " + model.params.at(key));
+    return lines;
+}
+
 // The gating markers: the first and the last control of the list.
 const QString kDisable = QStringLiteral("Enable 102 1008 0");
 const QString kEnable = QStringLiteral("Enable 102 1008 1");
@@ -105,6 +114,7 @@ private slots:
     void versionLabels_data();
     void versionLabels();
     void readBackUpdatesRecordAndVersions();
+    void reportLackingLines();
     void restart_data();
     void restart();
 };
@@ -760,20 +770,40 @@ void TestCommands::configurationReadBack_data() {
     QTest::addColumn<QStringList>("report");  // lines answering "GetParameter"
     QTest::addColumn<QString>("log");
     const QString head = "Camera Configurations Update\n";
+    const QStringList whole = WholeReport();
+    const QString dots(whole.size(), '.');
+    QStringList withEmpty = whole;
+    withEmpty.insert(1, "");
+    QStringList noSerial = whole;
+    noSerial.removeAll("DeviceSerialNo VZ16050123");
     QTest::newRow("ends on debug_mode 0")
-        << false << QStringList{"TriggerMode 1", "readout_mode 0", "debug_mode 0"}
-        << head + "..\nDone\n";
+        << false << whole + QStringList{"debug_mode 0"} << head + dots + "\nDone\n";
     QTest::newRow("empty line inside")
-        << false << QStringList{"TriggerMode 1", "", "debug_mode 0"} << head + "..\nDone\n";
+        << false << withEmpty + QStringList{"debug_mode 0"} << head + dots + ".\nDone\n";
     QTest::newRow("last line not debug_mode 0")
         << false << QStringList{"TriggerMode 1", "debug_mode 1"} << head + "..\nTimeout\n";
     QTest::newRow("empty first line") << false << QStringList{""} << head + "\nTimeout\n";
     QTest::newRow("silence") << false << QStringList{} << head + "\nTimeout\n";
     QTest::newRow("factory mode shows lines, no dots")
-        << true << QStringList{"TriggerMode 1", "debug_mode 0"}
-        << head +
-               "GetParameter\nTriggerMode 1\ndebug_mode 0\n\nDone\ngfv\nFPGA 1.07\ngmv\nMCU "
-               "2.31\ngbd\nB 7\n";
+        << true << whole + QStringList{"debug_mode 0"}
+        << head + "GetParameter\n" + whole.join('\n') +
+               "\ndebug_mode 0\n\nDone\ngfv\nFPGA 1.07\ngmv\nMCU 2.31\ngbd\nB 7\n";
+    // A report that ends as usual without some of the camera's lines is a failed update.
+    QTest::newRow("one line lost")
+        << false << noSerial + QStringList{"debug_mode 0"}
+        << head + dots.mid(1) +
+               "\nCamera Configurations Not Updated - the report lacks DeviceSerialNo\n";
+    QTest::newRow("first lines lost")
+        << false << whole.mid(2) + QStringList{"debug_mode 0"}
+        << head + dots.mid(2) +
+               "\nCamera Configurations Not Updated - the report lacks ModelNumber, "
+               "DeviceSerialNo\n";
+    QTest::newRow("the last setting lost")
+        << false << whole.mid(0, whole.size() - 1) + QStringList{"debug_mode 0"}
+        << head + dots.mid(1) +
+               "\nCamera Configurations Not Updated - the report lacks fpnc_enable\n";
+    QTest::newRow("a line lost and no end")
+        << false << noSerial << head + dots.mid(1) + "\nTimeout\n";
 }
 
 void TestCommands::configurationReadBack() {
@@ -840,6 +870,46 @@ void TestCommands::readBackUpdatesRecordAndVersions() {
     QCOMPARE(rig.ui.LogText(), QString("Camera Configurations Update\n\nTimeout\n"));
     QCOMPARE(rig.ui.Get(dlg::MainPage, idc::mainpage::FpgaVersion).text, QString("---"));
     QCOMPARE(rig.ui.Get(dlg::MainPage, idc::mainpage::McuVersion).text, QString("---"));
+}
+
+void TestCommands::reportLackingLines() {
+    // Lines lost on the way (a device server's first ones): what came still reaches the record
+    // and the pages, but the update failed and the report says what it lacks, on every port.
+    Rig rig;
+    rig.WithModel([](sim::CameraModel& m) {
+        m.params["ExposureTime_usec"] = "4321";
+        m.droppedReportKeys = {"ModelNumber", "DeviceSerialNo"};
+    });
+    rig.session.ReadBackConfiguration();
+    const int keys = static_cast<int>(sim::CameraModel::ParameterKeys().size());
+    QCOMPARE(rig.ui.LogText(),
+             "Camera Configurations Update\n" + QString(keys - 2, '.') +
+                 "\nCamera Configurations Not Updated - the report lacks ModelNumber, "
+                 "DeviceSerialNo\n");
+    const CSession::ConfigReport report = rig.session.LastReport();
+    QVERIFY(report.complete);
+    QVERIFY(!report.Whole());
+    QCOMPARE(report.Lacking(ConfigReport::ReportKeys()),
+             (QStringList{"ModelNumber", "DeviceSerialNo"}));
+    QCOMPARE(report.Lacking(ConfigReport::IdentityKeys()),
+             (QStringList{"ModelNumber", "DeviceSerialNo"}));
+    QCOMPARE(rig.session.params.ExposureTime_usec.load(), 4321);
+    QCOMPARE(rig.ui.Get(dlg::SensorReg, idc::sensor::SensorSerial).text, QString("V25K-A1-00871"));
+
+    // Every line but the closing one: no whole report either.
+    rig.WithModel([](sim::CameraModel& m) { m.droppedReportKeys = {"debug_mode"}; });
+    rig.ui.ClearRecord();
+    rig.session.ReadBackConfiguration();
+    QVERIFY(rig.session.LastReport().Lacking(ConfigReport::ReportKeys()).isEmpty());
+    QVERIFY(!rig.session.LastReport().Whole());
+    QVERIFY(rig.ui.LogText().endsWith("\nTimeout\n"));
+
+    // Every line again: a whole report.
+    rig.WithModel([](sim::CameraModel& m) { m.droppedReportKeys.clear(); });
+    rig.ui.ClearRecord();
+    rig.session.ReadBackConfiguration();
+    QVERIFY(rig.session.LastReport().Whole());
+    QVERIFY(rig.ui.LogText().endsWith("\nDone\n"));
 }
 
 void TestCommands::restart_data() {

@@ -22,45 +22,68 @@ class TestSettingsJobs : public QObject {
 private slots:
     void outcomes_data() {
         QTest::addColumn<bool>("save");
-        QTest::addColumn<QString>("file");        // in the scratch folder
-        QTest::addColumn<QByteArray>("content");  // written there first unless empty
-        QTest::addColumn<bool>("silent");         // the camera answers nothing after connecting
+        QTest::addColumn<QString>("file");         // in the scratch folder
+        QTest::addColumn<QByteArray>("content");   // written there first unless empty
+        QTest::addColumn<bool>("silent");          // the camera answers nothing after connecting
+        QTest::addColumn<QStringList>("dropped");  // lines its reports leave out from the first
+        QTest::addColumn<QStringList>("droppedLater");  // and after connecting
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("logHolds");
         const QByteArray ours = "[camera]\nmodel=VZ-701R-HB\n[settings]\n";
-        QTest::newRow("saved") << true << "a.ini" << QByteArray() << false
-                               << Outcome::Of(Kind::Done) << "Camera Settings Saved\n";
+        QTest::newRow("saved") << true << "a.ini" << QByteArray() << false << QStringList()
+                               << QStringList() << Outcome::Of(Kind::Done)
+                               << "Camera Settings Saved\n";
         QTest::newRow("save into a missing folder")
-            << true << "none/a.ini" << QByteArray() << false << Outcome::Of(Kind::FileError, ENOENT)
-            << "Camera Settings Not Saved - ";
+            << true << "none/a.ini" << QByteArray() << false << QStringList() << QStringList()
+            << Outcome::Of(Kind::FileError, ENOENT) << "Camera Settings Not Saved - ";
         QTest::newRow("save without a report")
-            << true << "a.ini" << QByteArray() << true << Outcome::Of(Kind::NoAnswer)
-            << "Camera Settings Not Saved - no complete report\n";
+            << true << "a.ini" << QByteArray() << true << QStringList() << QStringList()
+            << Outcome::Of(Kind::NoAnswer) << "Camera Settings Not Saved - no complete report\n";
         QTest::newRow("loaded") << false << "b.ini" << ours + "TriggerMode=1\n"
-                                << false << Outcome::Of(Kind::Done) << "Camera Settings Loaded\n";
+                                << false << QStringList() << QStringList()
+                                << Outcome::Of(Kind::Done) << "Camera Settings Loaded\n";
         QTest::newRow("load a missing file")
-            << false << "missing.ini" << QByteArray() << false
+            << false << "missing.ini" << QByteArray() << false << QStringList() << QStringList()
             << Outcome::Of(Kind::FileError, ENOENT) << "Camera Settings Not Loaded - ";
         QTest::newRow("load from another model")
             << false << "c.ini"
             << QByteArray("[camera]\nmodel=VZ-500M\n[settings]\nTriggerMode=1\n") << false
-            << Outcome::Of(Kind::FileError, EINVAL) << "saved from a VZ-500M";
+            << QStringList() << QStringList() << Outcome::Of(Kind::FileError, EINVAL)
+            << "saved from a VZ-500M";
         QTest::newRow("load a value out of range")
             << false << "d.ini" << ours + "Vita25kAnalogGain=9\n"
-            << false << Outcome::Of(Kind::FileError, EINVAL) << "Camera Settings Not Loaded\n";
+            << false << QStringList() << QStringList() << Outcome::Of(Kind::FileError, EINVAL)
+            << "Camera Settings Not Loaded\n";
         // Outside factory mode the FPN correction is not sent; the camera keeps its own.
         QTest::newRow("camera reports other values")
             << false << "e.ini" << ours + "fpnc_enable=1\n"
-            << false << Outcome::Of(Kind::Corrupted) << "Camera Settings Loaded with differences\n";
+            << false << QStringList() << QStringList() << Outcome::Of(Kind::Corrupted)
+            << "Camera Settings Loaded with differences\n";
         QTest::newRow("load without a read-back")
             << false << "f.ini" << ours + "TriggerMode=1\n"
-            << true << Outcome::Of(Kind::NoAnswer) << "Camera Settings Loaded with differences\n";
+            << true << QStringList() << QStringList() << Outcome::Of(Kind::NoAnswer)
+            << "Camera Settings Loaded with differences\n";
+        // Lines lost on the way: neither job works from a report without them.
+        QTest::newRow("save from a report lacking lines")
+            << true << "g.ini" << QByteArray() << false << QStringList{"ffc_gain"} << QStringList()
+            << Outcome::Of(Kind::NoAnswer)
+            << "Camera Settings Not Saved - the report lacks ffc_gain\n";
+        QTest::newRow("load after a report lacking lines")
+            << false << "h.ini" << ours + "TriggerMode=1\n"
+            << false << QStringList{"ModelNumber"} << QStringList() << Outcome::Of(Kind::NoAnswer)
+            << "Camera Settings Not Loaded - the report lacks ModelNumber\n";
+        QTest::newRow("load whose read-back lacks lines")
+            << false << "i.ini" << ours + "TriggerMode=1\n"
+            << false << QStringList() << QStringList{"fpnc_enable"} << Outcome::Of(Kind::NoAnswer)
+            << "Camera Settings Loaded with differences\n";
     }
     void outcomes() {
         QFETCH(bool, save);
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
         QFETCH(bool, silent);
+        QFETCH(QStringList, dropped);
+        QFETCH(QStringList, droppedLater);
         QFETCH(Outcome, outcome);
         QFETCH(QString, logHolds);
         const QString path = m_dir.filePath(file);
@@ -70,7 +93,13 @@ private slots:
             f.write(content);
         }
         test::Rig rig(sim::Knobs{});
+        rig.WithModel([&](sim::CameraModel& m) {
+            for (const QString& key : dropped) m.droppedReportKeys.insert(key.toStdString());
+        });
         rig.session.ReadBackConfiguration();  // the camera's model, as after discovery
+        rig.WithModel([&](sim::CameraModel& m) {
+            for (const QString& key : droppedLater) m.droppedReportKeys.insert(key.toStdString());
+        });
         if (silent) {
             sim::Knobs k;
             k.silent = true;

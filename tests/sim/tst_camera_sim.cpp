@@ -482,6 +482,9 @@ void TestCameraSim::camsimProgramServesAPty_data() {
                              << "Debug 7";
     QTest::newRow("chatter, default line") << QStringList{"--silent", "--chatter", "5"} << ""
                                            << "Debug heartbeat";
+    QTest::newRow("report lines dropped")
+        << QStringList{"--drop", "ModelNumber", "--drop", "DeviceSerialNo"} << "GetParameter"
+        << "SensorSerialNo V25K-A1-00871";
 }
 
 void TestCameraSim::camsimProgramServesAPty() {
@@ -522,6 +525,7 @@ void TestCameraSim::camsimRejectsBadArguments_data() {
     QTest::newRow("chatter without a value") << QStringList{"--chatter"};
     QTest::newRow("chatter line without a value") << QStringList{"--chatter-line"};
     QTest::newRow("unknown option") << QStringList{"--colour"};
+    QTest::newRow("drop without a key") << QStringList{"--drop"};
 }
 
 void TestCameraSim::camsimRejectsBadArguments() {
