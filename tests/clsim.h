@@ -42,6 +42,7 @@ public:
             ::dlsym(m_handle, "tarnelsimReceived"));
         m_withModel = reinterpret_cast<void (*)(int, void (*)(sim::CameraModel&, void*), void*)>(
             ::dlsym(m_handle, "tarnelsimWithModel"));
+        m_returned = reinterpret_cast<int (*)(const char*)>(::dlsym(m_handle, "tarnelsimReturned"));
         Configure(knobs);
     }
     ~ClSim() { SetClSerialFolders({}); }
@@ -69,12 +70,15 @@ public:
             const_cast<std::function<void(sim::CameraModel&)>*>(&f));
     }
     void* Handle() const { return m_handle; }
+    // How many calls of `call` ("clGetNumSerialPorts") returned since the knobs were last set.
+    int Returned(const char* call) const { return m_returned(call); }
 
 private:
     void* m_handle = nullptr;
     void (*m_configure)(const char*) = nullptr;
     std::size_t (*m_received)(int, char*, std::size_t) = nullptr;
     void (*m_withModel)(int, void (*)(sim::CameraModel&, void*), void*) = nullptr;
+    int (*m_returned)(const char*) = nullptr;
 };
 
 // Set by the test programs that run again over the Camera Link test library.
