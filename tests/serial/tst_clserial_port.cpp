@@ -525,9 +525,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sim.Returned("clSerialClose"), 1, 10000);
         QCOMPARE(sim.Returned("clSerialInit"), 1);
         sim.Configure("");
-        cancel = false;
-        port.Open(ClSimPort().toStdString());
-        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        CClSerialPort again;
+        again.Open(ClSimPort().toStdString());
+        QVERIFY2(again.IsOpen(), again.OpenHint().c_str());
     }
 
     // A call that does not return puts its library out of use, with the library and the call
