@@ -554,6 +554,9 @@ private slots:
             QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
             port.SetTimeouts(100);
         }
+        CClSerialPort neighbour;
+        neighbour.Open(ClSimPort(1).toStdString());
+        QVERIFY2(neighbour.IsOpen(), neighbour.OpenHint().c_str());
         std::thread stuck([&] {
             try {
                 if (call == "clSerialRead") {
@@ -565,15 +568,34 @@ private slots:
             } catch (const CSerialException&) {
             }
         });
+        struct Release {
+            ClSim& sim;
+            std::thread& stuck;
+            ~Release() {
+                sim.Configure("");  // lets the hung call return
+                stuck.join();
+            }
+        } release{sim, stuck};
         QTRY_VERIFY_WITH_TIMEOUT(!ClSerialCallsInside().empty(), 5000);
         QCOMPARE(ClSerialCallsInside(),
                  std::vector<std::string>{linked.file.toStdString() + ": " + call.toStdString()});
 
-        CClSerialPort second;
-        second.Open(ClSimPort(1).toStdString());
         const QString outOfUse =
             linked.file + ": " + call +
             " has not returned in 0.3 s; its ports are out of use for this run";
+        // A port of the library that waits for its turn gives up once the call inside is late.
+        QString failure;
+        try {
+            std::uint8_t byte = 0;
+            neighbour.SetTimeouts(100);
+            neighbour.ReadByte(byte);
+        } catch (const CSerialException& e) {
+            failure = QString::fromStdString(e.what());
+        }
+        QCOMPARE(failure, outOfUse);
+        neighbour.Close();
+        CClSerialPort second;
+        second.Open(ClSimPort(1).toStdString());
         QVERIFY(!second.IsOpen());
         QCOMPARE(second.OpenError(), EIO);
         QCOMPARE(QString::fromStdString(second.OpenHint()),
@@ -589,9 +611,6 @@ private slots:
         QVERIFY2(working.IsOpen(), working.OpenHint().c_str());
         QCOMPARE(AskRaw(working, "gmn"), QString("VZ-701R-HB"));
         QCOMPARE(other.Received(), QStringList{"gmn"});
-
-        sim.Configure("");  // lets the hung call return
-        stuck.join();
     }
 
     // An open takes its port from the last scan: two opens ask the library for its ports once;
