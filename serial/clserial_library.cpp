@@ -289,13 +289,10 @@ const ClSerialLibrary* LibraryAt(const std::string& path, const std::string& fil
 std::vector<ClSerialPortEntry> PortsOf(const ClSerialLibrary& lib, const std::string& path,
                                        std::string& outOfUse) {
     std::vector<ClSerialPortEntry> ports;
-    outOfUse = lib.gate.OutOfUse(lib.file);
-    if (outOfUse.empty()) {
-        try {
-            ListPorts(lib, ports);
-        } catch (const CSerialException& e) {
-            outOfUse = e.what();
-        }
+    try {
+        ListPorts(lib, ports);
+    } catch (const CSerialException& e) {
+        outOfUse = e.what();
     }
     std::lock_guard lock(g_mutex);
     Loaded& slot = g_loaded[path];
