@@ -121,8 +121,9 @@ CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
 
 CtarnelDlg::~CtarnelDlg() {
     Shutdown();
-    // The thread left behind still refers to the session: it is kept for it, never freed. Should
-    // the call ever return, the worker finds its stop flag set and ends quietly.
+    // The thread left behind still refers to the session: it is kept for it, never freed (its
+    // thread is never joined). Should the call ever return, the worker finds its stop flag set
+    // and ends quietly.
     static auto* const leftBehind = new std::vector<CSession*>;
     if (m_workerLeftBehind) leftBehind->push_back(m_session.release());
 }
@@ -462,7 +463,6 @@ void CtarnelDlg::LeaveWorkerBehind() {
         text += QStringLiteral(", left inside ") + calls.join(QStringLiteral(", "));
     m_session->LogPrint(LogTool, "%s\n", qUtf8Printable(text));
     std::fprintf(stderr, "tarnel: %s\n", qUtf8Printable(text));
-    m_session->DetachWorker();
     m_workerLeftBehind = true;
 }
 

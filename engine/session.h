@@ -122,9 +122,6 @@ public:
     bool Stopping() const { return m_stopping.load(); }
     // Joins a worker that has ended (returns at once when none was started).
     void JoinWorker();
-    // Lets go of a worker that does not end (stuck in a call that never returns); the session
-    // must then outlive it.
-    void DetachWorker();
 
     // Sleeps; shutdown ends it at once (throws CSerialCancelled).
     void Pause(int ms);

@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -79,6 +81,22 @@ private:
     std::size_t (*m_received)(int, char*, std::size_t) = nullptr;
     void (*m_withModel)(int, void (*)(sim::CameraModel&, void*), void*) = nullptr;
     int (*m_returned)(const char*) = nullptr;
+};
+
+// The test library once more under a name of its own in a folder of its own: a library one test
+// alone uses, which it may leave out of use for the rest of the run. The loader gives the one
+// library in memory, so the knobs of a ClSim apply.
+class LinkedClSim {
+public:
+    LinkedClSim() {
+        if (!QFile::link(ClSimFolder() + "/libclsertarnelsim.so", m_dir.filePath(File())))
+            qFatal("cannot link the Camera Link test library");
+    }
+    QString File() const { return QStringLiteral("libclserlinked.so"); }
+    std::string Folder() const { return m_dir.path().toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 // Set by the test programs that run again over the Camera Link test library.

@@ -30,8 +30,10 @@
 #include "click.h"
 #include "clsim.h"
 #include "engine/settings.h"
+#include "later.h"
 #include "modal.h"
 #include "res/ids.h"
+#include "serial/clserial_library.h"
 #include "sim/sim_camera.h"
 #include "text_fit.h"
 
@@ -796,6 +798,63 @@ private slots:
         QVERIFY(chooserSeen);
         QTRY_VERIFY_WITH_TIMEOUT(!w->Session().WorkerRunning(), 5000);
         QVERIFY(!w->Session().Port().IsOpen());
+    }
+
+    // The window shows before the port list is made (a grabber's library may take long to list
+    // its ports, or hang): the list and the Scan button come when the listing ends.
+    void portListComesAfterTheWindowShows() {
+        test::ClSim sim(test::ClSimFolder(), "hang=clGetNumSerialPorts");
+        const test::LinkedClSim linked;
+        SetClSerialFolders({linked.Folder()});
+        DlgOptions options;
+        options.startWorker = false;
+        std::unique_ptr<CtarnelDlg> w;
+        {
+            // Ends the hang also for a window that would wait for the list.
+            test::Later release(1000, [&sim] { sim.Configure(""); });
+            w = std::make_unique<CtarnelDlg>(options);
+            w->show();
+            QCOMPARE(w->Control<QComboBox>(m::PortSelector)->findText(test::ClSimPort()), -1);
+            QVERIFY(!w->Control(m::Scan)->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w->Control<QComboBox>(m::PortSelector)->findText(test::ClSimPort()) >= 0, 10000);
+        QVERIFY(w->Control(m::Scan)->isEnabled());
+        QVERIFY(w->Session().Ports().contains(test::ClSimPort()));
+    }
+
+    // A worker stuck in a call into a library that does not return: the window still closes
+    // after its wait, and the log says where the worker was left.
+    void closeWithTheWorkerStuckInALibrary() {
+        test::ClSim sim(test::ClSimFolder(), "hang=clSerialRead");
+        const test::LinkedClSim linked;
+        SetClSerialFolders({linked.Folder()});
+        DlgOptions options;
+        options.startWorker = false;
+        options.systemPorts = false;
+        options.extraPorts = {test::ClSimPort()};
+        options.workerWaitMs = 500;
+        CtarnelDlg w(options);
+        w.Session().startPauseMs = 0;
+        w.show();
+        w.Session().runFlag = true;
+        QVERIFY(w.Session().StartWorker());
+        const std::string inside = linked.File().toStdString() + ": clSerialRead";
+        QTRY_VERIFY_WITH_TIMEOUT(ClSerialCallsInside() == std::vector<std::string>{inside}, 10000);
+        {
+            // Ends the hang also for a window that would wait for the worker.
+            test::Later release(3000, [&sim] { sim.Configure(""); });
+            QVERIFY(w.close());
+            QVERIFY(!w.isVisible());
+            QVERIFY(w.Session().WorkerRunning());
+            QVERIFY2(LogText(w).endsWith(
+                         "The worker has not ended in 0.5 s; closing without it, left inside " +
+                         QString::fromStdString(inside) + "\n"),
+                     qPrintable(LogText(w)));
+        }
+        // Released, the worker sees it is stopped and ends without a word.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Session().WorkerRunning(), 10000);
+        QVERIFY(LogText(w).endsWith("left inside " + QString::fromStdString(inside) + "\n"));
     }
 
     // Each row names the device of a candidate by a stable name, or not.

@@ -62,19 +62,6 @@ QString AskRaw(CSerialPort& port, const char* command) {
     return "<timeout>";
 }
 
-// The test library once more under a name of its own in a folder of its own: a library this
-// test alone uses, which it may leave out of use (the loader gives the one library in memory,
-// with the knobs the ClSim has set).
-struct LinkedLibrary {
-    QTemporaryDir dir;
-    QString file = "libclserlinked.so";
-    LinkedLibrary() {
-        if (!QFile::link(ClSimFolder() + "/libclsertarnelsim.so", dir.filePath(file)))
-            qFatal("cannot link the test library");
-    }
-    std::string Folder() const { return dir.path().toStdString(); }
-};
-
 // Library calls taken for hung after `ms` for the life of one test.
 struct CallLimit {
     explicit CallLimit(int ms) { SetClSerialCallLimitMs(ms); }
@@ -542,7 +529,7 @@ private slots:
     void hungCallPutsItsLibraryOutOfUse() {
         QFETCH(QString, call);
         const CallLimit limit(300);
-        LinkedLibrary linked;
+        LinkedClSim linked;
         ClSim other(ClSimFolder("clsim-long"), "maker=other");
         ClSim sim(ClSimFolder(), "ports=2");
         SetClSerialFolders({linked.Folder(), ClSimFolder("clsim-long").toStdString()});
@@ -578,10 +565,10 @@ private slots:
         } release{sim, stuck};
         QTRY_VERIFY_WITH_TIMEOUT(!ClSerialCallsInside().empty(), 5000);
         QCOMPARE(ClSerialCallsInside(),
-                 std::vector<std::string>{linked.file.toStdString() + ": " + call.toStdString()});
+                 std::vector<std::string>{linked.File().toStdString() + ": " + call.toStdString()});
 
         const QString outOfUse =
-            linked.file + ": " + call +
+            linked.File() + ": " + call +
             " has not returned in 0.3 s; its ports are out of use for this run";
         // A port of the library that waits for its turn gives up once the call inside is late.
         QString failure;
