@@ -171,8 +171,6 @@ void CtarnelDlg::ShowPorts(const QStringList& ports) {
 }
 
 void CtarnelDlg::ListPortsInBackground(const QStringList& extra) {
-    // A scan before the list has come would find no port.
-    m_controls.Enable(dlg::Main, m::Scan, false);
     m_portListing = std::make_unique<PortListing>(extra);
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, [this, poll] {
@@ -181,7 +179,6 @@ void CtarnelDlg::ListPortsInBackground(const QStringList& extra) {
         poll->deleteLater();
         if (m_shutdownStarted) return;
         ShowPorts(ports);
-        m_controls.Enable(dlg::Main, m::Scan, true);
         if (m_options.startWorker) m_session->StartWorker();
     });
     poll->start(kPortListPollMs);

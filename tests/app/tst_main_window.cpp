@@ -801,26 +801,27 @@ private slots:
     }
 
     // The window shows before the port list is made (a grabber's library may take long to list
-    // its ports, or hang): the list and the Scan button come when the listing ends.
+    // its ports, or hang): the list comes when the listing ends.
     void portListComesAfterTheWindowShows() {
         test::ClSim sim(test::ClSimFolder(), "hang=clGetNumSerialPorts");
         const test::LinkedClSim linked;
         SetClSerialFolders({linked.Folder()});
-        DlgOptions options;
-        options.startWorker = false;
         std::unique_ptr<CtarnelDlg> w;
         {
             // Ends the hang also for a window that would wait for the list.
             test::Later release(1000, [&sim] { sim.Configure(""); });
-            w = std::make_unique<CtarnelDlg>(options);
+            w = std::make_unique<CtarnelDlg>();
+            w->Session().startPauseMs = 0;
+            w->Session().discoveryPauseMs = 0;
             w->show();
             QCOMPARE(w->Control<QComboBox>(m::PortSelector)->findText(test::ClSimPort()), -1);
-            QVERIFY(!w->Control(m::Scan)->isEnabled());
+            QVERIFY(!w->Session().WorkerRunning());
         }
         QTRY_VERIFY_WITH_TIMEOUT(
             w->Control<QComboBox>(m::PortSelector)->findText(test::ClSimPort()) >= 0, 10000);
-        QVERIFY(w->Control(m::Scan)->isEnabled());
         QVERIFY(w->Session().Ports().contains(test::ClSimPort()));
+        // Then the discovery, over the list.
+        QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\"" + test::ClSimPort() + "\" - "), 10000);
     }
 
     // A worker stuck in a call into a library that does not return: the window still closes
