@@ -149,14 +149,14 @@ void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports
 
 }  // namespace
 
-void ClSerialGate::JudgeLocked(const std::string& file) const {
+void ClSerialGate::JudgeLocked(const std::string& file) {
     if (m_inside == nullptr || !m_outOfUse.empty() || Clock::now() < m_limit) return;
     m_outOfUse = file + ": " + m_inside + " has not returned in " + Seconds(g_callLimitMs.load()) +
                  "; its ports are out of use for this run";
     m_left.notify_all();
 }
 
-void ClSerialGate::Enter(const std::string& file, const char* call, int timeoutMs) const {
+void ClSerialGate::Enter(const std::string& file, const char* call, int timeoutMs) {
     std::unique_lock lock(m_mutex);
     for (;;) {
         JudgeLocked(file);
@@ -169,29 +169,25 @@ void ClSerialGate::Enter(const std::string& file, const char* call, int timeoutM
               std::chrono::milliseconds(g_callLimitMs.load());
 }
 
-void ClSerialGate::Leave() const noexcept {
+void ClSerialGate::Leave() noexcept {
     std::lock_guard lock(m_mutex);
     m_inside = nullptr;
     m_left.notify_all();
 }
 
-std::string ClSerialGate::OutOfUse(const std::string& file) const {
+std::string ClSerialGate::OutOfUse(const std::string& file) {
     std::lock_guard lock(m_mutex);
     JudgeLocked(file);
     return m_outOfUse;
 }
 
-const char* ClSerialGate::Inside() const {
+const char* ClSerialGate::Inside() {
     std::lock_guard lock(m_mutex);
     return m_inside;
 }
 
 void SetClSerialCallLimitMs(int ms) {
     g_callLimitMs.store(std::max(ms, 1));
-}
-
-int ClSerialCallLimitMs() {
-    return g_callLimitMs.load();
 }
 
 std::vector<std::string> ClSerialCallsInside() {

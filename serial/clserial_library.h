@@ -18,36 +18,35 @@ namespace tarnel {
 
 // The way into one library: the API promises no thread safety, so one call is inside at a time
 // (ports of one grabber share it). A call that stays inside past its limit (the time-out it was
-// passed plus ClSerialCallLimitMs()) puts the library out of use for the run: every later call,
-// and every caller still waiting for the gate, gets a CSerialException naming the library and the
-// call that hangs, instead of waiting for ever. The thread stuck inside stays stuck; nothing can
-// take it back from a library.
+// passed plus the grace SetClSerialCallLimitMs sets) puts the library out of use for the run: every
+// later call, and every caller still waiting for the gate, gets a CSerialException naming the
+// library and the call that hangs, instead of waiting for ever. The thread stuck inside stays
+// stuck; nothing can take it back from a library.
 class ClSerialGate {
 public:
     // Waits for the gate and records `call` as inside. Throws once the library is out of use.
-    void Enter(const std::string& file, const char* call, int timeoutMs) const;
-    void Leave() const noexcept;
+    void Enter(const std::string& file, const char* call, int timeoutMs);
+    void Leave() noexcept;
     // The text saying the library is out of use ("" while it is in use); judges the call inside
     // first, so a hang is found also when nobody waits for the gate.
-    std::string OutOfUse(const std::string& file) const;
+    std::string OutOfUse(const std::string& file);
     // The call inside, or null.
-    const char* Inside() const;
+    const char* Inside();
 
 private:
     using Clock = std::chrono::steady_clock;
     // Under m_mutex: marks the library out of use when the call inside is past its limit.
-    void JudgeLocked(const std::string& file) const;
+    void JudgeLocked(const std::string& file);
 
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_left;
-    mutable const char* m_inside = nullptr;
-    mutable Clock::time_point m_limit;  // when the call inside is taken for hung
-    mutable std::string m_outOfUse;
+    std::mutex m_mutex;
+    std::condition_variable m_left;
+    const char* m_inside = nullptr;
+    Clock::time_point m_limit;  // when the call inside is taken for hung
+    std::string m_outOfUse;
 };
 
 // The grace a library call has beyond the time-out passed to it (5000 ms; tests shorten it).
 void SetClSerialCallLimitMs(int ms);
-int ClSerialCallLimitMs();
 
 // "libX.so: clSerialRead" for each library with a call inside: what a thread that gives up
 // waiting for another leaves behind.
@@ -83,12 +82,12 @@ struct ClSerialLibrary {
     auto Call(const char* call, F&& f, int timeoutMs = 0) const {
         gate.Enter(file, call, timeoutMs);
         struct Leave {
-            const ClSerialGate& gate;
+            ClSerialGate& gate;
             ~Leave() { gate.Leave(); }
         } leave{gate};
         return f();
     }
-    ClSerialGate gate;
+    mutable ClSerialGate gate;
 };
 
 struct ClSerialPortEntry {

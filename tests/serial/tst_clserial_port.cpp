@@ -530,9 +530,9 @@ private slots:
         QFETCH(QString, call);
         const CallLimit limit(300);
         LinkedClSim linked;
-        ClSim other(ClSimFolder("clsim-long"), "maker=other");
+        ClSim other(ClSimFolder("clsim-v10"), "");
         ClSim sim(ClSimFolder(), "ports=2");
-        SetClSerialFolders({linked.Folder(), ClSimFolder("clsim-long").toStdString()});
+        SetClSerialFolders({linked.Folder(), ClSimFolder("clsim-v10").toStdString()});
         ScanClSerialLibraries();
         sim.Configure("ports=2,hang=" + call.toStdString());
         CClSerialPort port;
@@ -591,10 +591,10 @@ private slots:
         QCOMPARE(scan.notes, std::vector<std::string>{(outOfUse + "\n").toStdString()});
         QStringList names;
         for (const auto& p : scan.ports) names << QString::fromStdString(p.name);
-        QCOMPARE(names, (QStringList{ClSimPort(0), ClSimPort(1), "other#port0"}));
+        QCOMPARE(names, (QStringList{ClSimPort(0), ClSimPort(1), ClSimPort(0, true)}));
 
         CClSerialPort working;
-        working.Open("other#port0");
+        working.Open(ClSimPort(0, true).toStdString());
         QVERIFY2(working.IsOpen(), working.OpenHint().c_str());
         QCOMPARE(AskRaw(working, "gmn"), QString("VZ-701R-HB"));
         QCOMPARE(other.Received(), QStringList{"gmn"});
