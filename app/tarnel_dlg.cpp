@@ -117,6 +117,7 @@ CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
     ConnectHandlers();
     m_trends->OpenOnDoubleClick(Control<QPushButton>(m::Temperature));
     InitMainWindow();
+    WatchClSerialLibraries();
 }
 
 CtarnelDlg::~CtarnelDlg() {
@@ -168,6 +169,16 @@ void CtarnelDlg::ShowPorts(const QStringList& ports) {
         selector->setCurrentIndex(selector->findText(ports.first(), Qt::MatchExactly));
     }
     m_session->SetPorts(ports);
+}
+
+void CtarnelDlg::WatchClSerialLibraries() {
+    // A worker stuck in a library call cannot say so itself.
+    auto* watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [this] {
+        for (const std::string& text : ClSerialLibrariesGoneOutOfUse())
+            m_session->LogPrint(LogTool, "%s\n", text.c_str());
+    });
+    watch->start(kClSerialWatchMs);
 }
 
 void CtarnelDlg::ListPortsInBackground(const QStringList& extra) {

@@ -119,7 +119,11 @@ private:
     // Closing without a worker that has not ended: says so in the log and on stderr.
     void LeaveWorkerBehind();
 
+    // Logs each Camera Link library that goes out of use (a call into it hangs).
+    void WatchClSerialLibraries();
+
     static constexpr int kPortListPollMs = 50;
+    static constexpr int kClSerialWatchMs = 1000;
 
     DlgOptions m_options;
     res::ControlRegistry m_registry;

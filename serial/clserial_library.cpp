@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "serial/clserial_system.h"
 #include "serial/serial_port.h"
@@ -27,6 +28,7 @@ struct Loaded {
     std::string failure;
     bool loading = false;                  // a scan is loading it now
     std::vector<ClSerialPortEntry> ports;  // what it gave when last asked
+    bool outOfUseSaid = false;             // by ClSerialLibrariesGoneOutOfUse
 };
 std::map<std::string, Loaded> g_loaded;  // under g_mutex; entries are never removed
 // The last scan, for opens: an open looks its name up here instead of asking every library.
@@ -201,6 +203,25 @@ std::vector<std::string> ClSerialCallsInside() {
     for (const ClSerialLibrary* lib : libraries)
         if (const char* call = lib->gate.Inside()) calls.push_back(lib->file + ": " + call);
     return calls;
+}
+
+std::vector<std::string> ClSerialLibrariesGoneOutOfUse() {
+    std::vector<std::pair<Loaded*, const ClSerialLibrary*>> libraries;
+    {
+        std::lock_guard lock(g_mutex);
+        for (auto& [path, loaded] : g_loaded)
+            if (loaded.library && !loaded.outOfUseSaid)
+                libraries.emplace_back(&loaded, loaded.library.get());
+    }
+    std::vector<std::string> texts;
+    for (const auto& [loaded, lib] : libraries) {
+        std::string text = lib->gate.OutOfUse(lib->file);
+        if (text.empty()) continue;
+        std::lock_guard lock(g_mutex);
+        if (std::exchange(loaded->outOfUseSaid, true)) continue;
+        texts.push_back(std::move(text));
+    }
+    return texts;
 }
 
 std::string ClSerialLibrary::ErrorText(std::int32_t code) const {

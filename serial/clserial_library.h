@@ -52,6 +52,10 @@ void SetClSerialCallLimitMs(int ms);
 // waiting for another leaves behind.
 std::vector<std::string> ClSerialCallsInside();
 
+// The texts of the libraries that have gone out of use since the last call, each said once: for
+// a log that watches, as a thread stuck in a call cannot say it.
+std::vector<std::string> ClSerialLibrariesGoneOutOfUse();
+
 struct ClSerialLibrary {
     std::string path;          // as found
     std::string file;          // its file name

@@ -99,6 +99,14 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Library calls taken for hung after `ms` beyond their time-out, for the life of one test.
+struct ClSerialCallLimit {
+    explicit ClSerialCallLimit(int ms) { SetClSerialCallLimitMs(ms); }
+    ~ClSerialCallLimit() { SetClSerialCallLimitMs(5000); }
+    ClSerialCallLimit(const ClSerialCallLimit&) = delete;
+    ClSerialCallLimit& operator=(const ClSerialCallLimit&) = delete;
+};
+
 // Set by the test programs that run again over the Camera Link test library.
 inline bool OverClSerial() {
     return qEnvironmentVariable("TARNEL_TEST_PORT") == QLatin1String("clserial");

@@ -824,9 +824,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\"" + test::ClSimPort() + "\" - "), 10000);
     }
 
-    // A worker stuck in a call into a library that does not return: the window still closes
-    // after its wait, and the log says where the worker was left.
+    // A worker stuck in a call into a library that does not return: the log says the library is
+    // out of use, the window still closes after its wait, and the log says where the worker was
+    // left.
     void closeWithTheWorkerStuckInALibrary() {
+        const test::ClSerialCallLimit limit(300);
         test::ClSim sim(test::ClSimFolder(), "hang=clSerialRead");
         const test::LinkedClSim linked;
         SetClSerialFolders({linked.Folder()});
@@ -842,6 +844,11 @@ private slots:
         QVERIFY(w.Session().StartWorker());
         const std::string inside = linked.File().toStdString() + ": clSerialRead";
         QTRY_VERIFY_WITH_TIMEOUT(ClSerialCallsInside() == std::vector<std::string>{inside}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            LogText(w).endsWith(QString::fromStdString(inside) +
+                                " has not returned in 0.3 s; its ports are out of use for this "
+                                "run\n"),
+            10000);
         {
             // Ends the hang also for a window that would wait for the worker.
             test::Later release(3000, [&sim] { sim.Configure(""); });
@@ -856,6 +863,7 @@ private slots:
         // Released, the worker sees it is stopped and ends without a word.
         QTRY_VERIFY_WITH_TIMEOUT(!w.Session().WorkerRunning(), 10000);
         QVERIFY(LogText(w).endsWith("left inside " + QString::fromStdString(inside) + "\n"));
+        QCOMPARE(LogText(w).count("has not returned"), 1);
     }
 
     // Each row names the device of a candidate by a stable name, or not.

@@ -62,12 +62,6 @@ QString AskRaw(CSerialPort& port, const char* command) {
     return "<timeout>";
 }
 
-// Library calls taken for hung after `ms` for the life of one test.
-struct CallLimit {
-    explicit CallLimit(int ms) { SetClSerialCallLimitMs(ms); }
-    ~CallLimit() { SetClSerialCallLimitMs(5000); }
-};
-
 }  // namespace
 
 class TestClSerialPort : public QObject {
@@ -528,7 +522,7 @@ private slots:
     }
     void hungCallPutsItsLibraryOutOfUse() {
         QFETCH(QString, call);
-        const CallLimit limit(300);
+        const ClSerialCallLimit limit(300);
         LinkedClSim linked;
         ClSim other(ClSimFolder("clsim-v10"), "");
         ClSim sim(ClSimFolder(), "ports=2");
