@@ -581,6 +581,9 @@ private slots:
         QCOMPARE(second.OpenError(), EIO);
         QCOMPARE(QString::fromStdString(second.OpenHint()),
                  "  " + ClSimPort(1) + ": " + outOfUse + "\n");
+        // Said once to whoever watches.
+        QCOMPARE(ClSerialLibrariesGoneOutOfUse(), std::vector<std::string>{outOfUse.toStdString()});
+        QCOMPARE(ClSerialLibrariesGoneOutOfUse(), std::vector<std::string>{});
         const ClSerialScan scan = ScanClSerialLibraries();
         QCOMPARE(scan.notes, std::vector<std::string>{(outOfUse + "\n").toStdString()});
         QStringList names;
