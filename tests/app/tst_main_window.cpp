@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "app/command_line_aids.h"
@@ -837,33 +838,39 @@ private slots:
         options.systemPorts = false;
         options.extraPorts = {test::ClSimPort()};
         options.workerWaitMs = 500;
-        CtarnelDlg w(options);
-        w.Session().startPauseMs = 0;
-        w.show();
-        w.Session().runFlag = true;
-        QVERIFY(w.Session().StartWorker());
+        auto w = std::make_unique<CtarnelDlg>(options);
+        CSession& session = w->Session();  // kept for the thread left behind
+        session.startPauseMs = 0;
+        w->show();
+        session.runFlag = true;
+        QVERIFY(session.StartWorker());
         const std::string inside = linked.File().toStdString() + ": clSerialRead";
         QTRY_VERIFY_WITH_TIMEOUT(ClSerialCallsInside() == std::vector<std::string>{inside}, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            LogText(w).endsWith(QString::fromStdString(inside) +
-                                " has not returned in 0.3 s; its ports are out of use for this "
-                                "run\n"),
+            LogText(*w).endsWith(QString::fromStdString(inside) +
+                                 " has not returned in 0.3 s; its ports are out of use for this "
+                                 "run\n"),
             10000);
+        std::atomic<bool> released{false};
         {
             // Ends the hang also for a window that would wait for the worker.
-            test::Later release(3000, [&sim] { sim.Configure(""); });
-            QVERIFY(w.close());
-            QVERIFY(!w.isVisible());
-            QVERIFY(w.Session().WorkerRunning());
-            QVERIFY2(LogText(w).endsWith(
+            test::Later release(3000, [&] {
+                released = true;
+                sim.Configure("");
+            });
+            QVERIFY(w->close());
+            QVERIFY(!w->isVisible());
+            QVERIFY(session.WorkerRunning());
+            QVERIFY2(LogText(*w).endsWith(
                          "The worker has not ended in 0.5 s; closing without it, left inside " +
                          QString::fromStdString(inside) + "\n"),
-                     qPrintable(LogText(w)));
+                     qPrintable(LogText(*w)));
+            QCOMPARE(LogText(*w).count("has not returned"), 1);
+            w.reset();  // the window goes; the worker stays behind
+            QVERIFY(!released);
         }
-        // Released, the worker sees it is stopped and ends without a word.
-        QTRY_VERIFY_WITH_TIMEOUT(!w.Session().WorkerRunning(), 10000);
-        QVERIFY(LogText(w).endsWith("left inside " + QString::fromStdString(inside) + "\n"));
-        QCOMPARE(LogText(w).count("has not returned"), 1);
+        // Released, the worker sees it is stopped and ends (without a word: there is no window).
+        QTRY_VERIFY_WITH_TIMEOUT(!session.WorkerRunning(), 10000);
     }
 
     // Each row names the device of a candidate by a stable name, or not.
