@@ -88,15 +88,21 @@ private:
 // library in memory, so the knobs of a ClSim apply.
 class LinkedClSim {
 public:
-    LinkedClSim() {
-        if (!QFile::link(ClSimFolder() + "/libclsertarnelsim.so", m_dir.filePath(File())))
+    LinkedClSim() : m_file(QStringLiteral("libclserlinked%1.so").arg(++Count())) {
+        if (!QFile::link(ClSimFolder() + "/libclsertarnelsim.so", m_dir.filePath(m_file)))
             qFatal("cannot link the Camera Link test library");
     }
-    QString File() const { return QStringLiteral("libclserlinked.so"); }
+    // Its file's name, new for each: what the tool says about one is not taken for another's.
+    QString File() const { return m_file; }
     std::string Folder() const { return m_dir.path().toStdString(); }
 
 private:
+    static int& Count() {
+        static int count = 0;
+        return count;
+    }
     QTemporaryDir m_dir;
+    QString m_file;
 };
 
 // Library calls taken for hung after `ms` beyond their time-out, for the life of one test.

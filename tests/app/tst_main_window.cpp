@@ -860,7 +860,7 @@ private slots:
             });
             QVERIFY(w->close());
             QVERIFY(!w->isVisible());
-            QVERIFY(session.WorkerRunning());
+            QVERIFY2(session.WorkerRunning(), qPrintable(LogText(*w)));
             QVERIFY2(LogText(*w).endsWith(
                          "The worker has not ended in 0.5 s; closing without it, left inside " +
                          QString::fromStdString(inside) + "\n"),
