@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTimer>
+#include <cstdio>
+#include <vector>
 
 #include "app/command_line_aids.h"
 #include "app/log_console.h"
@@ -26,6 +29,7 @@
 #include "engine/settings.h"
 #include "pages/page.h"
 #include "res/layouts.h"
+#include "serial/clserial_library.h"
 #include "serial/ports.h"
 
 namespace tarnel {
@@ -113,10 +117,16 @@ CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
     ConnectHandlers();
     m_trends->OpenOnDoubleClick(Control<QPushButton>(m::Temperature));
     InitMainWindow();
+    WatchClSerialLibraries();
 }
 
 CtarnelDlg::~CtarnelDlg() {
     Shutdown();
+    // The thread left behind still refers to the session: it is kept for it, never freed (its
+    // thread is never joined). Should the call ever return, the worker finds its stop flag set
+    // and ends quietly.
+    static auto* const leftBehind = new std::vector<CSession*>;
+    if (m_workerLeftBehind) leftBehind->push_back(m_session.release());
 }
 
 res::TabControl* CtarnelDlg::Tabs() const {
@@ -133,15 +143,7 @@ void CtarnelDlg::InitMainWindow() {
 
     // Network ports are listed only when named: on the command line or in the settings.
     const QStringList extra = m_options.extraPorts + ExtraPortsSetting();
-    const QStringList ports =
-        m_options.systemPorts ? EnumerateComPorts(extra) : ArrangePorts({}, extra);
-    if (!ports.isEmpty()) {
-        auto* selector = Control<QComboBox>(m::PortSelector);
-        for (const QString& name : ports) res::AddSortedRow(selector, name);
-        res::AddSortedRow(selector, QStringLiteral("NA"));
-        selector->setCurrentIndex(selector->findText(ports.first(), Qt::MatchExactly));
-    }
-    s.SetPorts(ports);
+    if (!m_options.systemPorts) ShowPorts(ArrangePorts({}, extra));
 
     CreatePages();
 
@@ -153,7 +155,44 @@ void CtarnelDlg::InitMainWindow() {
 
     SetFactoryMode(s.factoryMode);  // also places the selectors and the access-code field
     s.EnableControls(false);
-    if (m_options.startWorker) s.StartWorker();
+    if (m_options.systemPorts)
+        ListPortsInBackground(extra);
+    else if (m_options.startWorker)
+        s.StartWorker();
+}
+
+void CtarnelDlg::ShowPorts(const QStringList& ports) {
+    if (!ports.isEmpty()) {
+        auto* selector = Control<QComboBox>(m::PortSelector);
+        for (const QString& name : ports) res::AddSortedRow(selector, name);
+        res::AddSortedRow(selector, QStringLiteral("NA"));
+        selector->setCurrentIndex(selector->findText(ports.first(), Qt::MatchExactly));
+    }
+    m_session->SetPorts(ports);
+}
+
+void CtarnelDlg::WatchClSerialLibraries() {
+    // A worker stuck in a library call cannot say so itself.
+    auto* watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [this] {
+        for (const std::string& text : ClSerialLibrariesGoneOutOfUse())
+            m_session->LogPrint(LogTool, "%s\n", text.c_str());
+    });
+    watch->start(kClSerialWatchMs);
+}
+
+void CtarnelDlg::ListPortsInBackground(const QStringList& extra) {
+    m_portListing = std::make_unique<PortListing>(extra);
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        QStringList ports;
+        if (!m_shutdownStarted && !m_portListing->Take(ports)) return;
+        poll->deleteLater();
+        if (m_shutdownStarted) return;
+        ShowPorts(ports);
+        if (m_options.startWorker) m_session->StartWorker();
+    });
+    poll->start(kPortListPollMs);
 }
 
 void CtarnelDlg::CreatePages() {
@@ -407,12 +446,32 @@ void CtarnelDlg::Shutdown() {
     // (but no operator input) until it has ended. The timer bounds each wait.
     QTimer wake;
     wake.start(10);
-    while (m_session->WorkerRunning())
+    QElapsedTimer waited;
+    waited.start();
+    while (m_session->WorkerRunning() && waited.elapsed() < m_options.workerWaitMs)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::WaitForMoreEvents);
-    m_session->JoinWorker();
-    if (m_session->Port().IsOpen()) m_session->Port().Close();
+    if (m_session->WorkerRunning()) {
+        LeaveWorkerBehind();
+    } else {
+        m_session->JoinWorker();
+        if (m_session->Port().IsOpen()) m_session->Port().Close();
+    }
     m_shutdownDone = true;
+}
+
+void CtarnelDlg::LeaveWorkerBehind() {
+    // Nothing takes a thread back from a call that does not return: the window closes without
+    // it, and says where it was left.
+    QStringList calls;
+    for (const std::string& call : ClSerialCallsInside()) calls << QString::fromStdString(call);
+    QString text = QStringLiteral("The worker has not ended in %1 s; closing without it")
+                       .arg(m_options.workerWaitMs / 1000.0);
+    if (!calls.isEmpty())
+        text += QStringLiteral(", left inside ") + calls.join(QStringLiteral(", "));
+    m_session->LogPrint(LogTool, "%s\n", qUtf8Printable(text));
+    std::fprintf(stderr, "tarnel: %s\n", qUtf8Printable(text));
+    m_workerLeftBehind = true;
 }
 
 }  // namespace tarnel

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/port_listing.h"
 #include "app/qt_controls.h"
 #include "engine/session.h"
 #include "res/builder_ui.h"
@@ -32,6 +33,9 @@ struct DlgOptions {
     QStringList extraPorts;
     // Every log text is also written here (flushed), e.g. stdout for --log-stdout.
     std::FILE* logMirror = nullptr;
+    // How long closing waits for the worker before it closes without it (a worker stuck in a
+    // Camera Link library never ends).
+    int workerWaitMs = 5000;
 };
 
 // CAboutDlg (dialog 100).
@@ -108,6 +112,18 @@ private:
     void BeginClosing();
     // Stops the worker while serving events, then closes the port. Runs once.
     void Shutdown();
+    // The list of ports in the port selector and the session.
+    void ShowPorts(const QStringList& ports);
+    // Lists the machine's ports off this thread; shows them, then starts the worker.
+    void ListPortsInBackground(const QStringList& extra);
+    // Closing without a worker that has not ended: says so in the log and on stderr.
+    void LeaveWorkerBehind();
+
+    // Logs each Camera Link library that goes out of use (a call into it hangs).
+    void WatchClSerialLibraries();
+
+    static constexpr int kPortListPollMs = 50;
+    static constexpr int kClSerialWatchMs = 1000;
 
     DlgOptions m_options;
     res::ControlRegistry m_registry;
@@ -121,6 +137,8 @@ private:
     int m_padY = 0;
     bool m_shutdownStarted = false;
     bool m_shutdownDone = false;
+    bool m_workerLeftBehind = false;
+    std::unique_ptr<PortListing> m_portListing;
 };
 
 }  // namespace tarnel

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "serial/clserial_init.h"
 #include "serial/port_hint.h"
 
 namespace tarnel {
@@ -72,20 +73,28 @@ void CClSerialPort::OpenFailed(int error, std::string hint) {
 
 void CClSerialPort::Open(const std::string& name) {
     Close();
-    m_openError.store(0);
-    m_openHint.clear();
-
-    ClSerialPortEntry entry;
-    if (!FindClSerialPort(name, entry)) {
-        PortFacts facts;
-        facts.error = ENOENT;
-        facts.device = name;
-        facts.kind = PortKind::ClSerial;
-        facts.wasOpen = DeviceWasOpened(name);
-        facts.libraryFolders = ClSerialFolders();
-        OpenFailed(ENOENT, PortHintText(facts));
-        return;
+    // The last scan's entry, asked for afresh once when the library no longer has that index.
+    for (bool rescanned = false;; rescanned = true) {
+        m_openError.store(0);
+        m_openHint.clear();
+        ClSerialPortEntry entry;
+        if (!FindClSerialPort(name, entry)) {
+            PortFacts facts;
+            facts.error = ENOENT;
+            facts.device = name;
+            facts.kind = PortKind::ClSerial;
+            facts.wasOpen = DeviceWasOpened(name);
+            facts.libraryFolders = ClSerialFolders();
+            OpenFailed(ENOENT, PortHintText(facts));
+            return;
+        }
+        const std::int32_t code = OpenEntry(name, entry);
+        if (code != clserial::CL_ERR_INVALID_INDEX || rescanned) return;
+        ScanClSerialLibraries();
     }
+}
+
+std::int32_t CClSerialPort::OpenEntry(const std::string& name, const ClSerialPortEntry& entry) {
     const ClSerialLibrary& lib = *entry.library;
 
     // Nothing stops two programs from opening one grabber port: our own lock keeps a second
@@ -97,30 +106,43 @@ void CClSerialPort::Open(const std::string& name) {
         facts.device = name;
         facts.holders = PortHolders(m_lock.Where());
         OpenFailed(EBUSY, PortHintText(facts));
-        return;
+        return CL_ERR_NO_ERR;
     } else if (error != 0) {
         OpenFailed(error,
                    "  " + name + ": cannot take the lock " + m_lock.Where() + ": " + why + "\n");
-        return;
+        return CL_ERR_NO_ERR;
     }
 
     clserial::SerRef ref = nullptr;
-    std::int32_t code = lib.Call("clSerialInit", [&] { return lib.init(entry.index, &ref); });
-    if (code == CL_ERR_NO_ERR && lib.setBaudRate) {
-        code = lib.Call("clSetBaudRate",
-                        [&] { return lib.setBaudRate(ref, clserial::CL_BAUDRATE_19200); });
-        if (code != CL_ERR_NO_ERR) {
-            std::string hint;
-            if (code == clserial::CL_ERR_BAUD_RATE_NOT_SUPPORTED)
-                hint = "  " + lib.file + " does not support 19200 baud on " + name + "; " +
-                       SupportedRates(lib, ref) + "\n";
-            lib.Call("clSerialClose", [&] { lib.close(ref); });
-            if (!hint.empty()) {
-                m_lock.Release();
-                OpenFailed(EINVAL, hint);
-                return;
+    std::int32_t code = CL_ERR_NO_ERR;
+    try {
+        const ClSerialInitResult init = InitClSerialPort(lib, entry.index, m_cancel);
+        code = init.code;
+        ref = init.ref;
+        if (code == CL_ERR_NO_ERR && lib.setBaudRate) {
+            code = lib.Call("clSetBaudRate",
+                            [&] { return lib.setBaudRate(ref, clserial::CL_BAUDRATE_19200); });
+            if (code != CL_ERR_NO_ERR) {
+                std::string hint;
+                if (code == clserial::CL_ERR_BAUD_RATE_NOT_SUPPORTED)
+                    hint = "  " + lib.file + " does not support 19200 baud on " + name + "; " +
+                           SupportedRates(lib, ref) + "\n";
+                lib.Call("clSerialClose", [&] { lib.close(ref); });
+                if (!hint.empty()) {
+                    m_lock.Release();
+                    OpenFailed(EINVAL, hint);
+                    return code;
+                }
             }
         }
+    } catch (const CSerialException& e) {
+        // The library is out of use: a call into it hangs.
+        m_lock.Release();
+        OpenFailed(EIO, "  " + name + ": " + e.what() + "\n");
+        return CL_ERR_NO_ERR;
+    } catch (const CSerialCancelled&) {
+        m_lock.Release();
+        throw;
     }
     if (code != CL_ERR_NO_ERR) {
         m_lock.Release();
@@ -132,7 +154,7 @@ void CClSerialPort::Open(const std::string& name) {
             const int error = code == clserial::CL_ERR_INVALID_INDEX ? ENOENT : EIO;
             OpenFailed(error, "  " + name + ": " + lib.ErrorText(code) + "\n");
         }
-        return;
+        return code;
     }
 
     m_library = &lib;
@@ -142,11 +164,16 @@ void CClSerialPort::Open(const std::string& name) {
     m_backoffMs = 0;
     m_open.store(true);
     NoteDeviceOpened(name);
+    return code;
 }
 
 void CClSerialPort::Close() {
     if (!m_open.exchange(false)) return;
-    m_library->Call("clSerialClose", [&] { m_library->close(m_ref); });
+    try {
+        m_library->Call("clSerialClose", [&] { m_library->close(m_ref); });
+    } catch (const CSerialException&) {
+        // Out of use: the library cannot be asked any more; the port is ours no longer.
+    }
     m_ref = nullptr;
     m_library = nullptr;
     m_lock.Release();

@@ -52,6 +52,9 @@ private:
     void Fail(const char* what, std::int32_t code) const;
     void Require() const;
     void OpenFailed(int error, std::string hint);
+    // Opens the port of a scan's entry; the library's code (CL_ERR_NO_ERR when the refusal was
+    // ours).
+    std::int32_t OpenEntry(const std::string& name, const ClSerialPortEntry& entry);
 
     const ClSerialLibrary* m_library = nullptr;
     clserial::SerRef m_ref = nullptr;

@@ -16,6 +16,11 @@
 //   mdt=MS         the camera's map generation time (default 1500)
 //   maker=NAME     the manufacturer's name (default tarnelsim); its error texts begin with it
 //   portid=TEXT    port I's identifier is TEXT followed by I (default "port")
+//   slowinit=MS    clSerialInit takes MS before it does its work (without holding up other calls)
+//   hang=CALL      CALL (clSerialInit, clSerialRead, clSerialWrite, clGetNumSerialPorts) does not
+//                  return until the knobs are set again (a read or write then times out with
+//                  nothing done); tests release it that way before they end
+// tarnelsimReturned(CALL) counts the calls of CALL that returned since the knobs were last set.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -66,6 +72,8 @@ struct Knobs {
     int mdtMs = 1500;
     std::string maker = "tarnelsim";
     std::string portId = "port";
+    int slowInitMs = 0;
+    std::string hang;
 };
 
 Knobs ParseKnobs(const std::string& text) {
@@ -88,6 +96,8 @@ Knobs ParseKnobs(const std::string& text) {
         if (key == "mdt") k.mdtMs = std::max(number, 0);
         if (key == "maker") k.maker = value;
         if (key == "portid") k.portId = value;
+        if (key == "slowinit") k.slowInitMs = std::max(number, 0);
+        if (key == "hang") k.hang = value;
         if (key == "timeout")
             k.timeout = value == "partial" ? TimeoutMode::Partial
                         : value == "zero"  ? TimeoutMode::Zero
@@ -117,8 +127,15 @@ std::condition_variable g_cv;
 Knobs g_knobs;
 std::vector<std::unique_ptr<Port>> g_ports;
 bool g_configured = false;
+std::uint64_t g_generation = 0;         // counts the times the knobs were set
+std::map<std::string, int> g_returned;  // calls that returned, by name
+
+std::condition_variable& HangEnds();
 
 void ConfigureLocked(const std::string& text) {
+    ++g_generation;
+    HangEnds().notify_all();
+    g_returned.clear();
     g_knobs = ParseKnobs(text);
     g_ports.clear();
     for (int i = 0; i < g_knobs.ports; ++i) {
@@ -163,6 +180,25 @@ void OnLine(Port& p, const std::string& line) {
     }
 }
 
+// The `hang` knob: waits (the library's lock released) until the knobs are set again; true when
+// it did. Its condition variable is never destroyed: a process may end with a call still hanging.
+std::condition_variable& HangEnds() {
+    static auto* const ends = new std::condition_variable;
+    return *ends;
+}
+bool HangIfAsked(std::unique_lock<std::mutex>& lock, const char* call) {
+    const std::uint64_t generation = g_generation;
+    if (g_knobs.hang != call) return false;
+    while (g_generation == generation) HangEnds().wait(lock);
+    return true;
+}
+
+// Counts a call as returned when it goes out of scope, under the library's lock.
+struct Returns {
+    const char* call;
+    ~Returns() { ++g_returned[call]; }
+};
+
 template <typename T>
 void Put(T* out, T value) {
     if (out) *out = value;
@@ -174,8 +210,15 @@ extern "C" {
 
 __attribute__((visibility("default"))) std::int32_t clSerialInit(Count serialIndex,
                                                                  void** serialRefPtr) {
-    std::lock_guard lock(g_mutex);
+    std::unique_lock lock(g_mutex);
     EnsureConfigured();
+    if (const int ms = g_knobs.slowInitMs; ms > 0) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        lock.lock();
+    }
+    HangIfAsked(lock, "clSerialInit");
+    const Returns returns{"clSerialInit"};
     if (serialIndex >= g_ports.size()) return kInvalidIndex;
     Port& p = *g_ports[serialIndex];
     if (g_knobs.busy.count(p.index) || p.open) return kPortInUse;
@@ -192,6 +235,10 @@ __attribute__((visibility("default"))) std::int32_t clSerialRead(void* serialRef
                                                                  Count* numBytes,
                                                                  Count serialTimeout) {
     std::unique_lock lock(g_mutex);
+    if (HangIfAsked(lock, "clSerialRead")) {
+        *numBytes = 0;  // released: a time-out, so a reader goes on as after any silence
+        return kTimeout;
+    }
     Port* p = FromRef(serialRef);
     if (p == nullptr) return kInvalidReference;
     const std::size_t want = *numBytes;
@@ -239,7 +286,11 @@ __attribute__((visibility("default"))) std::int32_t clSerialWrite(void* serialRe
                                                                   const char* buffer,
                                                                   Count* bufferSize,
                                                                   Count /*serialTimeout*/) {
-    std::lock_guard lock(g_mutex);
+    std::unique_lock lock(g_mutex);
+    if (HangIfAsked(lock, "clSerialWrite")) {
+        *bufferSize = 0;
+        return kTimeout;
+    }
     Port* p = FromRef(serialRef);
     if (p == nullptr) return kInvalidReference;
     for (Count i = 0; i < *bufferSize; ++i) {
@@ -257,6 +308,7 @@ __attribute__((visibility("default"))) std::int32_t clSerialWrite(void* serialRe
 
 __attribute__((visibility("default"))) void clSerialClose(void* serialRef) {
     std::lock_guard lock(g_mutex);
+    const Returns returns{"clSerialClose"};
     if (Port* p = FromRef(serialRef)) p->open = false;
     g_cv.notify_all();
 }
@@ -264,8 +316,10 @@ __attribute__((visibility("default"))) void clSerialClose(void* serialRef) {
 #ifndef CLSIM_VERSION_1_0
 
 __attribute__((visibility("default"))) std::int32_t clGetNumSerialPorts(Count* numSerialPorts) {
-    std::lock_guard lock(g_mutex);
+    std::unique_lock lock(g_mutex);
     EnsureConfigured();
+    HangIfAsked(lock, "clGetNumSerialPorts");
+    const Returns returns{"clGetNumSerialPorts"};
     *numSerialPorts = static_cast<Count>(g_ports.size());
     return kNoErr;
 }
@@ -385,6 +439,13 @@ __attribute__((visibility("default"))) std::size_t tarnelsimReceived(int index, 
         buf[n] = '\0';
     }
     return all.size();
+}
+
+// How many calls of `call` returned since the knobs were last set.
+__attribute__((visibility("default"))) int tarnelsimReturned(const char* call) {
+    std::lock_guard lock(g_mutex);
+    const auto it = g_returned.find(call ? call : "");
+    return it == g_returned.end() ? 0 : it->second;
 }
 
 // Runs f on port `index`'s camera model under the library's lock.

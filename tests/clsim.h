@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -42,6 +44,7 @@ public:
             ::dlsym(m_handle, "tarnelsimReceived"));
         m_withModel = reinterpret_cast<void (*)(int, void (*)(sim::CameraModel&, void*), void*)>(
             ::dlsym(m_handle, "tarnelsimWithModel"));
+        m_returned = reinterpret_cast<int (*)(const char*)>(::dlsym(m_handle, "tarnelsimReturned"));
         Configure(knobs);
     }
     ~ClSim() { SetClSerialFolders({}); }
@@ -69,12 +72,45 @@ public:
             const_cast<std::function<void(sim::CameraModel&)>*>(&f));
     }
     void* Handle() const { return m_handle; }
+    // How many calls of `call` ("clGetNumSerialPorts") returned since the knobs were last set.
+    int Returned(const char* call) const { return m_returned(call); }
 
 private:
     void* m_handle = nullptr;
     void (*m_configure)(const char*) = nullptr;
     std::size_t (*m_received)(int, char*, std::size_t) = nullptr;
     void (*m_withModel)(int, void (*)(sim::CameraModel&, void*), void*) = nullptr;
+    int (*m_returned)(const char*) = nullptr;
+};
+
+// The test library once more under a name of its own in a folder of its own: a library one test
+// alone uses, which it may leave out of use for the rest of the run. The loader gives the one
+// library in memory, so the knobs of a ClSim apply.
+class LinkedClSim {
+public:
+    LinkedClSim() : m_file(QStringLiteral("libclserlinked%1.so").arg(++Count())) {
+        if (!QFile::link(ClSimFolder() + "/libclsertarnelsim.so", m_dir.filePath(m_file)))
+            qFatal("cannot link the Camera Link test library");
+    }
+    // Its file's name, new for each: what the tool says about one is not taken for another's.
+    QString File() const { return m_file; }
+    std::string Folder() const { return m_dir.path().toStdString(); }
+
+private:
+    static int& Count() {
+        static int count = 0;
+        return count;
+    }
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+// Library calls taken for hung after `ms` beyond their time-out, for the life of one test.
+struct ClSerialCallLimit {
+    explicit ClSerialCallLimit(int ms) { SetClSerialCallLimitMs(ms); }
+    ~ClSerialCallLimit() { SetClSerialCallLimitMs(5000); }
+    ClSerialCallLimit(const ClSerialCallLimit&) = delete;
+    ClSerialCallLimit& operator=(const ClSerialCallLimit&) = delete;
 };
 
 // Set by the test programs that run again over the Camera Link test library.

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "app/command_line_aids.h"
@@ -30,8 +31,10 @@
 #include "click.h"
 #include "clsim.h"
 #include "engine/settings.h"
+#include "later.h"
 #include "modal.h"
 #include "res/ids.h"
+#include "serial/clserial_library.h"
 #include "sim/sim_camera.h"
 #include "text_fit.h"
 
@@ -796,6 +799,78 @@ private slots:
         QVERIFY(chooserSeen);
         QTRY_VERIFY_WITH_TIMEOUT(!w->Session().WorkerRunning(), 5000);
         QVERIFY(!w->Session().Port().IsOpen());
+    }
+
+    // The window shows before the port list is made (a grabber's library may take long to list
+    // its ports, or hang): the list comes when the listing ends.
+    void portListComesAfterTheWindowShows() {
+        test::ClSim sim(test::ClSimFolder(), "hang=clGetNumSerialPorts");
+        const test::LinkedClSim linked;
+        SetClSerialFolders({linked.Folder()});
+        std::unique_ptr<CtarnelDlg> w;
+        {
+            // Ends the hang also for a window that would wait for the list.
+            test::Later release(1000, [&sim] { sim.Configure(""); });
+            w = std::make_unique<CtarnelDlg>();
+            w->Session().startPauseMs = 0;
+            w->Session().discoveryPauseMs = 0;
+            w->show();
+            QCOMPARE(w->Control<QComboBox>(m::PortSelector)->findText(test::ClSimPort()), -1);
+            QVERIFY(!w->Session().WorkerRunning());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w->Control<QComboBox>(m::PortSelector)->findText(test::ClSimPort()) >= 0, 10000);
+        QVERIFY(w->Session().Ports().contains(test::ClSimPort()));
+        // Then the discovery, over the list.
+        QTRY_VERIFY_WITH_TIMEOUT(LogText(*w).contains("\"" + test::ClSimPort() + "\" - "), 10000);
+    }
+
+    // A worker stuck in a call into a library that does not return: the log says the library is
+    // out of use, the window still closes after its wait, and the log says where the worker was
+    // left.
+    void closeWithTheWorkerStuckInALibrary() {
+        const test::ClSerialCallLimit limit(300);
+        test::ClSim sim(test::ClSimFolder(), "hang=clSerialRead");
+        const test::LinkedClSim linked;
+        SetClSerialFolders({linked.Folder()});
+        DlgOptions options;
+        options.startWorker = false;
+        options.systemPorts = false;
+        options.extraPorts = {test::ClSimPort()};
+        options.workerWaitMs = 500;
+        auto w = std::make_unique<CtarnelDlg>(options);
+        CSession& session = w->Session();  // kept for the thread left behind
+        session.startPauseMs = 0;
+        w->show();
+        session.runFlag = true;
+        QVERIFY(session.StartWorker());
+        const std::string inside = linked.File().toStdString() + ": clSerialRead";
+        QTRY_VERIFY_WITH_TIMEOUT(ClSerialCallsInside() == std::vector<std::string>{inside}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            LogText(*w).endsWith(QString::fromStdString(inside) +
+                                 " has not returned in 0.3 s; its ports are out of use for this "
+                                 "run\n"),
+            10000);
+        std::atomic<bool> released{false};
+        {
+            // Ends the hang also for a window that would wait for the worker.
+            test::Later release(3000, [&] {
+                released = true;
+                sim.Configure("");
+            });
+            QVERIFY(w->close());
+            QVERIFY(!w->isVisible());
+            QVERIFY2(session.WorkerRunning(), qPrintable(LogText(*w)));
+            QVERIFY2(LogText(*w).endsWith(
+                         "The worker has not ended in 0.5 s; closing without it, left inside " +
+                         QString::fromStdString(inside) + "\n"),
+                     qPrintable(LogText(*w)));
+            QCOMPARE(LogText(*w).count("has not returned"), 1);
+            w.reset();  // the window goes; the worker stays behind
+            QVERIFY(!released);
+        }
+        // Released, the worker sees it is stopped and ends (without a word: there is no window).
+        QTRY_VERIFY_WITH_TIMEOUT(!session.WorkerRunning(), 10000);
     }
 
     // Each row names the device of a candidate by a stable name, or not.

@@ -1,7 +1,9 @@
 // The Camera Link serial library port against the test library (sim/clserial_sim.cpp) in its
 // three builds: exchanges with the exact lines on the wire whatever a read does on a time-out,
 // wake-up and cancellation, every refusal with its hint line, and libraries that cannot be used.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,6 +48,19 @@ constexpr Variant kVariants[] = {
     {"1.0 only", "clsim-v10", true},
 };
 constexpr const char* kTimeouts[] = {"standard", "partial", "zero"};
+
+// One command line and the reply line, on a port opened alone; "<timeout>" when none comes.
+QString AskRaw(CSerialPort& port, const char* command) {
+    const std::string line = std::string(command) + "\r";
+    port.Write(line.data(), line.size());
+    port.SetTimeouts(2000);
+    QString reply;
+    for (std::uint8_t byte = 0; port.ReadByte(byte) == 1;) {
+        if (byte == '\n') return reply;
+        reply += QChar(byte);
+    }
+    return "<timeout>";
+}
 
 }  // namespace
 
@@ -426,6 +441,178 @@ private slots:
         QStringList names;
         for (const auto& p : scan.ports) names << QString::fromStdString(p.name);
         QCOMPARE(names, (QStringList{"tarnelsim#port0", "tarnelsim#port1"}));
+    }
+
+    // What the scan finds under a library's name that is no regular file is noted and never
+    // opened (the loader would wait on a FIFO for a writer for ever); the search goes on.
+    void onlyRegularFilesAreLoaded_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("folder") << "folder";
+    }
+    void onlyRegularFilesAreLoaded() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("libclserX.so");
+        if (kind == "fifo") QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0666), 0);
+        if (kind == "folder") QVERIFY(QDir().mkdir(path));
+        ClSim sim(ClSimFolder(), "");
+        SetClSerialFolders({dir.path().toStdString(), ClSimFolder().toStdString()});
+        // Anyone who opens the FIFO for reading lets this end in; the loader would then fail.
+        std::atomic<bool> done{false};
+        std::atomic<bool> opened{false};
+        std::thread writer([&] {
+            while (kind == "fifo" && !done) {
+                const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const ClSerialScan scan = ScanClSerialLibraries();
+        done = true;
+        writer.join();
+        QVERIFY(!opened);
+        QCOMPARE(int(scan.notes.size()), 1);
+        QCOMPARE(QString::fromStdString(scan.notes[0]),
+                 "\"" + path + "\" - cannot load: not a regular file\n");
+        QCOMPARE(int(scan.ports.size()), 1);
+        QCOMPARE(scan.ports[0].name, ClSimPort().toStdString());
+    }
+
+    // An open cancelled while the library takes its time in clSerialInit returns at once; the
+    // init that succeeds later is closed, and the port is free again.
+    void openCancelledDuringASlowInit() {
+        ClSim sim(ClSimFolder(), "slowinit=3000");
+        ScanClSerialLibraries();
+        std::atomic<bool> cancel{false};
+        CClSerialPort port;
+        port.SetCancelFlag(&cancel);
+        bool cancelled = false;
+        {
+            Later stop(100, [&cancel] { cancel = true; });
+            try {
+                port.Open(ClSimPort().toStdString());
+            } catch (const CSerialCancelled&) {
+                cancelled = true;
+            }
+            QCOMPARE(sim.Returned("clSerialInit"), 0);  // returned before the init did
+        }
+        QVERIFY(cancelled);
+        QVERIFY(!port.IsOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(sim.Returned("clSerialClose"), 1, 10000);
+        QCOMPARE(sim.Returned("clSerialInit"), 1);
+        sim.Configure("");
+        CClSerialPort again;
+        again.Open(ClSimPort().toStdString());
+        QVERIFY2(again.IsOpen(), again.OpenHint().c_str());
+    }
+
+    // A call that does not return puts its library out of use, with the library and the call
+    // named: a scan says so and keeps its ports, an open of another of its ports gives up with
+    // that hint; meanwhile a port of another library works, and so does an open from the last
+    // scan while another scan hangs.
+    void hungCallPutsItsLibraryOutOfUse_data() {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("a read") << "clSerialRead";
+        QTest::newRow("a scan") << "clGetNumSerialPorts";
+    }
+    void hungCallPutsItsLibraryOutOfUse() {
+        QFETCH(QString, call);
+        const ClSerialCallLimit limit(300);
+        LinkedClSim linked;
+        ClSim other(ClSimFolder("clsim-v10"), "");
+        ClSim sim(ClSimFolder(), "ports=2");
+        SetClSerialFolders({linked.Folder(), ClSimFolder("clsim-v10").toStdString()});
+        ScanClSerialLibraries();
+        sim.Configure("ports=2,hang=" + call.toStdString());
+        CClSerialPort port;
+        if (call == "clSerialRead") {
+            port.Open(ClSimPort(0).toStdString());
+            QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+            port.SetTimeouts(100);
+        }
+        CClSerialPort neighbour;
+        neighbour.Open(ClSimPort(1).toStdString());
+        QVERIFY2(neighbour.IsOpen(), neighbour.OpenHint().c_str());
+        std::thread stuck([&] {
+            try {
+                if (call == "clSerialRead") {
+                    std::uint8_t byte = 0;
+                    port.ReadByte(byte);
+                } else {
+                    ScanClSerialLibraries();
+                }
+            } catch (const CSerialException&) {
+            }
+        });
+        struct Release {
+            ClSim& sim;
+            std::thread& stuck;
+            ~Release() {
+                sim.Configure("");  // lets the hung call return
+                stuck.join();
+            }
+        } release{sim, stuck};
+        QTRY_VERIFY_WITH_TIMEOUT(!ClSerialCallsInside().empty(), 5000);
+        QCOMPARE(ClSerialCallsInside(),
+                 std::vector<std::string>{linked.File().toStdString() + ": " + call.toStdString()});
+
+        const QString outOfUse =
+            linked.File() + ": " + call +
+            " has not returned in 0.3 s; its ports are out of use for this run";
+        // A port of the library that waits for its turn gives up once the call inside is late.
+        QString failure;
+        try {
+            std::uint8_t byte = 0;
+            neighbour.SetTimeouts(100);
+            neighbour.ReadByte(byte);
+        } catch (const CSerialException& e) {
+            failure = QString::fromStdString(e.what());
+        }
+        QCOMPARE(failure, outOfUse);
+        neighbour.Close();
+        CClSerialPort second;
+        second.Open(ClSimPort(1).toStdString());
+        QVERIFY(!second.IsOpen());
+        QCOMPARE(second.OpenError(), EIO);
+        QCOMPARE(QString::fromStdString(second.OpenHint()),
+                 "  " + ClSimPort(1) + ": " + outOfUse + "\n");
+        // Said once to whoever watches.
+        QCOMPARE(ClSerialLibrariesGoneOutOfUse(), std::vector<std::string>{outOfUse.toStdString()});
+        QCOMPARE(ClSerialLibrariesGoneOutOfUse(), std::vector<std::string>{});
+        const ClSerialScan scan = ScanClSerialLibraries();
+        QCOMPARE(scan.notes, std::vector<std::string>{(outOfUse + "\n").toStdString()});
+        QStringList names;
+        for (const auto& p : scan.ports) names << QString::fromStdString(p.name);
+        QCOMPARE(names, (QStringList{ClSimPort(0), ClSimPort(1), ClSimPort(0, true)}));
+
+        CClSerialPort working;
+        working.Open(ClSimPort(0, true).toStdString());
+        QVERIFY2(working.IsOpen(), working.OpenHint().c_str());
+        QCOMPARE(AskRaw(working, "gmn"), QString("VZ-701R-HB"));
+        QCOMPARE(other.Received(), QStringList{"gmn"});
+    }
+
+    // An open takes its port from the last scan: two opens ask the library for its ports once;
+    // a name the last scan did not find is looked for afresh.
+    void opensUseTheLastScan() {
+        ClSim sim(ClSimFolder(), "ports=2");
+        ScanClSerialLibraries();
+        QCOMPARE(sim.Returned("clGetNumSerialPorts"), 1);
+        for (int i : {0, 1}) {
+            CClSerialPort port;
+            port.Open(ClSimPort(i).toStdString());
+            QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        }
+        QCOMPARE(sim.Returned("clGetNumSerialPorts"), 1);
+        CClSerialPort unknown;
+        unknown.Open(ClSimPort(2).toStdString());
+        QCOMPARE(unknown.OpenError(), ENOENT);
+        QCOMPARE(sim.Returned("clGetNumSerialPorts"), 2);
     }
 };
 
