@@ -51,7 +51,7 @@ const Bytes kPurge = B({kIac, kSb, kComPort, 12, 1, kIac, kSe});
 
 // How the server of our own answers.
 struct ServerKnobs {
-    enum { Agree, Refuse, Silent } comPort = Agree;
+    enum { Agree, Refuse, Silent, Offer } comPort = Agree;  // Offer: WILL in place of DO
     bool ackPurge = true;
     std::uint32_t baud = 0;  // answered for SET-BAUDRATE; 0: what was asked
     bool bytewise = false;   // every byte its own TCP segment
@@ -168,6 +168,7 @@ private:
             } else if (verb == kWill && at(m_pos + 2) == kComPort) {
                 if (m_knobs.comPort == ServerKnobs::Agree) m_toSend += B({kIac, kDo, kComPort});
                 if (m_knobs.comPort == ServerKnobs::Refuse) m_toSend += B({kIac, kDont, kComPort});
+                if (m_knobs.comPort == ServerKnobs::Offer) m_toSend += B({kIac, kWill, kComPort});
                 m_pos += 3;
             } else if ((verb == kWill || verb == kDo) && at(m_pos + 2) == kBinary) {
                 if (m_knobs.binary) m_toSend += B({kIac, verb == kWill ? kDo : kWill, kBinary});
@@ -368,6 +369,18 @@ private slots:
             << "  %1: the server refuses serial settings (RFC 2217); if its port is set to 19200 "
                "8N1, name it tcp://%2\n";
         k.comPort = ServerKnobs::Silent;
+        QTest::newRow("Telnet without COM-PORT")
+            << k << EPROTO
+            << "  %1: the server answers in Telnet but not to COM-PORT-OPTION (RFC 2217); if its "
+               "port is set to 19200 8N1, name it tcp://%2\n";
+        k.comPort = ServerKnobs::Offer;
+        QTest::newRow("COM-PORT offered, not accepted")
+            << k << EPROTO
+            << "  %1: the server offers COM-PORT-OPTION (WILL) where it should accept ours (DO), "
+               "so it takes no serial settings (RFC 2217); if its port is set to 19200 8N1, name "
+               "it tcp://%2\n";
+        k.comPort = ServerKnobs::Silent;
+        k.binary = false;
         QTest::newRow("no Telnet") << k << EPROTO
                                    << "  %1: the server does not answer in Telnet; if it passes "
                                       "bytes as they are, name it tcp://%2\n";
