@@ -4,9 +4,11 @@
 // lines, wake-up and cancel, a server flooding us, a server gone mid-session; and end to end
 // through ser2net in front of the simulated camera's pty: discovery, read-back, a server stopped
 // mid-session, the next client after a close.
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/version.h"
 #include "later.h"
 #include "res/ids.h"
 #include "rig.h"
@@ -95,6 +98,17 @@ public:
     void Send(const Bytes& bytes) {
         std::lock_guard lock(m_mutex);
         m_toSend += bytes;
+    }
+    // Whether all that was sent has reached the client's socket (nothing left unacknowledged).
+    bool WaitDelivered() const {
+        return WaitFor(
+            [&] {
+                int unsent = -1;
+                std::lock_guard lock(m_mutex);
+                return m_toSend.isEmpty() && m_client >= 0 &&
+                       ::ioctl(m_client, SIOCOUTQ, &unsent) == 0 && unsent == 0;
+            },
+            5000);
     }
     // Closes the client's connection, as a server switched off.
     void Drop() { m_drop = true; }
@@ -334,6 +348,42 @@ private slots:
         QCOMPARE(server.Received().toHex(' '), (opening + written + purge).toHex(' '));
     }
 
+    // A purge drops all the socket holds, more than one look at it takes in (as a server's
+    // backlog from an earlier client can be), on both kinds.
+    void purgeDrainsWhatTheSocketHolds_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("raw") << "tcp";
+        QTest::newRow("RFC 2217") << "rfc2217";
+    }
+    void purgeDrainsWhatTheSocketHolds() {
+        QFETCH(QString, scheme);
+        FakeServer server;
+        CNetPort port;
+        port.Open(server.Url(qPrintable(scheme)));
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        server.Send(Bytes(100 * 1024, 's'));
+        QVERIFY(server.WaitDelivered());
+        port.PurgeReceive();
+        QCOMPARE(port.GetStatus(), 0);
+        server.Send("fresh\n");
+        port.SetTimeouts(300);
+        QCOMPARE(ReadAll(port), Bytes("fresh\n"));
+    }
+
+    // A server asking who we are (SIGNATURE without text) is told our name and version.
+    void signatureAnswered() {
+        ServerKnobs knobs;
+        knobs.greeting = B({kIac, kSb, kComPort, kSignature + kServerOffset, kIac, kSe});
+        FakeServer server(knobs);
+        CNetPort port;
+        port.Open(server.Url());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        const Bytes signature = B({kIac, kSb, kComPort, kSignature}) + "tarnel " +
+                                ToolVersion().toUtf8() + B({kIac, kSe});
+        QVERIFY(WaitFor([&] { return server.Received().contains(signature); }, 5000));
+        QCOMPARE(server.Received().count(signature), 1);
+    }
+
     // What the server answers decides: missing acknowledgements are noted, a wrong line or no
     // RFC 2217 at all is refused with the reason.
     void serverAnswers_data() {
@@ -535,6 +585,8 @@ private slots:
             most = std::max(most, port.Buffered());
         }
         QVERIFY2(slowest < 300 + 1000, qPrintable(QString::number(slowest)));  // generous
+        port.PurgeReceive();  // returns however much keeps coming
+        most = std::max(most, port.Buffered());
 
         // A reader that looks at the bytes waiting between reads, as the session does.
         QElapsedTimer clock;
