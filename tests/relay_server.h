@@ -1,8 +1,9 @@
 // A raw TCP device server of our own in front of a device (the simulated camera's pty) on
 // loopback, run by a thread: one client at a time, bytes passed as they are. It can misbehave
-// as servers met in the field do: send a line kept from an earlier client as a client connects,
-// or lose the device's first lines to a client that connects after another (as a server still
-// holding its line for the connection just closed). It counts the connections it accepted.
+// as servers met in the field do: send a line kept from an earlier client as a client connects
+// (or as its first bytes come, after any purge of ours), or lose the device's first lines to a
+// client that connects after another (as a server still holding its line for the connection just
+// closed). It counts the connections it accepted.
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace tarnel::test {
 
@@ -24,6 +26,7 @@ class RelayServer {
 public:
     struct Knobs {
         QByteArray staleLine;          // sent to every client as it connects
+        bool staleLineLate = false;    // sent instead as the client's first bytes come
         int linesLostOnReconnect = 0;  // from the device, at the start of a later connection
     };
 
@@ -61,7 +64,8 @@ public:
 private:
     void Serve() {
         int client = -1;
-        int toLose = 0;  // lines from the device still to be lost
+        int toLose = 0;    // lines from the device still to be lost
+        QByteArray stale;  // the stale line still to be sent
         while (!m_stop) {
             pollfd p[2] = {{client >= 0 ? client : m_listen, POLLIN, 0}, {m_device, POLLIN, 0}};
             if (::poll(p, 2, 10) <= 0) continue;
@@ -70,7 +74,8 @@ private:
                 const int on = 1;
                 ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 if (m_connections.fetch_add(1) > 0) toLose = m_knobs.linesLostOnReconnect;
-                Send(client, m_knobs.staleLine);
+                stale = m_knobs.staleLine;
+                if (!m_knobs.staleLineLate) Send(client, std::exchange(stale, {}));
             } else if (client >= 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buf[4096];
                 const ssize_t n = ::recv(client, buf, sizeof buf, 0);
@@ -78,6 +83,7 @@ private:
                     ::close(client);
                     client = -1;
                 } else {
+                    Send(client, std::exchange(stale, {}));
                     (void)!::write(m_device, buf, static_cast<std::size_t>(n));
                 }
             }

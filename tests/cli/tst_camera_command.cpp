@@ -1576,7 +1576,7 @@ private slots:
     void oneConnectionPerRun() {
         QFETCH(QString, command);
         PtyCamera cam(Quick());
-        test::RelayServer server(cam.DevicePath(), {{}, 3});
+        test::RelayServer server(cam.DevicePath(), {{}, false, 3});
         const Result r = Run({"--port", server.Url(), command});
         QVERIFY2(r.status == 0, r.err.constData());
         QCOMPARE(r.out, command == "info" ? InfoText(server.Url()) : ShowText(CameraModel()));
@@ -1585,20 +1585,25 @@ private slots:
         QCOMPARE(Received(cam), kConnect + own);
     }
 
-    // A line a device server kept from an earlier client, sent as we connect, is not taken for
-    // the camera's answer.
+    // A line a device server kept from an earlier client, sent as we connect or only as our
+    // first command comes (after our purge), is not taken for the camera's answer.
     void staleLineAtTheServer_data() {
         QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("late");
         QTest::addColumn<QString>("out");  // {url}: the server's
-        QTest::newRow("list") << "list"
-                              << "{url} (TCP): VZ-701R-HB, serial number VZ16050123\n";
-        QTest::newRow("info") << "info" << QString::fromUtf8(InfoText("{url}"));
+        const QString list = "{url} (TCP): VZ-701R-HB, serial number VZ16050123\n";
+        const QString info = QString::fromUtf8(InfoText("{url}"));
+        QTest::newRow("list, on connecting") << "list" << false << list;
+        QTest::newRow("info, on connecting") << "info" << false << info;
+        QTest::newRow("list, after the purge") << "list" << true << list;
+        QTest::newRow("info, after the purge") << "info" << true << info;
     }
     void staleLineAtTheServer() {
         QFETCH(QString, command);
+        QFETCH(bool, late);
         QFETCH(QString, out);
         PtyCamera cam(Quick());
-        test::RelayServer server(cam.DevicePath(), {"Unknown command\r\n", 0});
+        test::RelayServer server(cam.DevicePath(), {"Unknown command\r\n", late, 0});
         const Result r = Run({"--port", server.Url(), command});
         QVERIFY2(r.status == 0, r.err.constData());
         QCOMPARE(QString::fromUtf8(r.out), out.replace("{url}", server.Url()));
