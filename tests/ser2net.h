@@ -7,10 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -59,9 +57,7 @@ public:
         if (m_port == 0) return;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         if (program == ServerProgram::Pyserial) {
-            const QString script = QFileInfo(QStringLiteral(__FILE__))
-                                       .dir()
-                                       .filePath(QStringLiteral("rfc2217_server.py"));
+            const QString script = QStringLiteral(TARNEL_TEST_SOURCE_DIR "/rfc2217_server.py");
             m_process.start(Python(),
                             {script, QString::number(m_port), QString::fromStdString(device)});
         } else {
