@@ -305,19 +305,24 @@ void CNetPort::PurgeReceive() {
     // As a tty's purge drops what its driver holds, what the socket holds goes too: a line a
     // device server kept from an earlier client is not taken for the answer to what we send
     // next. Bounded, so a server sending without end cannot keep us here.
+    bool stale = false;
     for (std::size_t drained = 0; drained < kPurgeBudget;) {
+        stale = stale || Waiting() > 0;
         m_rx.clear();
         m_rxPos = 0;
         const std::size_t got = Pump();
         drained += got;
         if (got < kPumpBudget) break;
     }
+    stale = stale || Waiting() > 0;
     m_rx.clear();
     m_rxPos = 0;
-    if (!m_telnet) return;
-    // The server's own buffer of bytes from the device goes too; its answer is not waited for.
-    // The request leaves with the next write (the command a purge comes before) in one segment,
-    // or at the next wait or flush.
+    // The server's own buffer of bytes from the device goes too, when stale bytes reached us: a
+    // server passes on what it gets, so with none here it holds none worth a purge, whose answer
+    // would cost every exchange a wake-up more. The answer is not waited for; the request leaves
+    // with the next write (the command a purge comes before) in one segment, or at the next wait
+    // or flush.
+    if (!m_telnet || !stale) return;
     m_codec.Command(ComPort::PurgeData, telnet::kPurgeReceive, 1);
 }
 

@@ -370,6 +370,33 @@ private slots:
         QCOMPARE(ReadAll(port), Bytes("fresh\n"));
     }
 
+    // The server is asked to purge its buffer too only when stale bytes reached us: a command
+    // after a purge with nothing waiting goes alone, without a PURGE-DATA whose answer would
+    // cost every exchange a wake-up more.
+    void purgeAsksTheServerAfterStaleBytesOnly() {
+        FakeServer server;
+        CNetPort port;
+        port.Open(server.Url());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        port.SetTimeouts(300);
+        const qsizetype opened = server.Received().size();
+        port.PurgeReceive();
+        port.Write("a", 1);
+        QVERIFY(server.WaitReceived(opened + 1));
+        server.Send("taken in");
+        QVERIFY(WaitFor([&] { return port.GetStatus() > 0; }, 5000));
+        port.PurgeReceive();
+        port.Write("b", 1);
+        server.Send("still in the socket");
+        QVERIFY(server.WaitDelivered());
+        port.PurgeReceive();
+        port.Write("c", 1);
+        QVERIFY(server.WaitReceived(opened + 3 + 2 * kPurge.size()));
+        QTest::qWait(50);
+        QCOMPARE(server.Received().mid(opened).toHex(' '),
+                 ("a" + kPurge + "b" + kPurge + "c").toHex(' '));
+    }
+
     // A server asking who we are (SIGNATURE without text) is told our name and version.
     void signatureAnswered() {
         ServerKnobs knobs;
