@@ -60,6 +60,8 @@ public:
 
     QString Url() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
     int Connections() const { return m_connections.load(); }
+    // A client is connected now.
+    bool Serving() const { return m_serving.load(); }
 
 private:
     void Serve() {
@@ -71,6 +73,7 @@ private:
             if (::poll(p, 2, 10) <= 0) continue;
             if (client < 0 && (p[0].revents & POLLIN)) {
                 client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                m_serving = client >= 0;
                 const int on = 1;
                 ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 if (m_connections.fetch_add(1) > 0) toLose = m_knobs.linesLostOnReconnect;
@@ -82,6 +85,7 @@ private:
                 if (n <= 0) {
                     ::close(client);
                     client = -1;
+                    m_serving = false;
                 } else {
                     Send(client, std::exchange(stale, {}));
                     (void)!::write(m_device, buf, static_cast<std::size_t>(n));
@@ -109,6 +113,7 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<int> m_connections{0};
+    std::atomic<bool> m_serving{false};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

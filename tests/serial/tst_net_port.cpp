@@ -1,9 +1,10 @@
 // The network port: the exact bytes both ways and the server's answers against a small server of
 // our own (answers split into 1-byte segments, one never acknowledging PURGE-DATA, one answering
 // another baud rate, one refusing, one without Telnet), connections that fail with their hint
-// lines, wake-up and cancel, a server flooding us, a server gone mid-session; and end to end
-// through ser2net in front of the simulated camera's pty: discovery, read-back, a server stopped
-// mid-session, the next client after a close.
+// lines, wake-up and cancel, a server flooding us, a server gone mid-session, purges; discovery
+// keeping its connections (a relay of our own in front of the simulated camera's pty); and end
+// to end through ser2net and pyserial's server in front of the camera's pty: discovery,
+// read-back, a server stopped mid-session, the next client after a close.
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -20,6 +21,7 @@
 
 #include "base/version.h"
 #include "later.h"
+#include "relay_server.h"
 #include "res/ids.h"
 #include "rig.h"
 #include "ser2net.h"
@@ -718,13 +720,23 @@ private slots:
             qPrintable(rig.ui.LogText()));
     }
 
-    // Through ser2net in front of the camera's pty: discovery finds the camera at the network
-    // name, the read-back runs with the same lines on the wire as on a tty, and a server stopped
-    // mid-session ends the connection as an unplugged adapter does.
+    // The real device servers the tests run.
+    static void ServerPrograms() {
+        QTest::addColumn<int>("program");  // ServerProgram
+        QTest::newRow("ser2net") << int(ServerProgram::Ser2net);
+        QTest::newRow("pyserial") << int(ServerProgram::Pyserial);
+    }
+
+    // Through a real device server in front of the camera's pty: discovery finds the camera at
+    // the network name, the read-back runs with the same lines on the wire as on a tty, and a
+    // server stopped mid-session ends the connection as an unplugged adapter does.
+    void discoveryAndServerStopped_data() { ServerPrograms(); }
     void discoveryAndServerStopped() {
-        if (!Ser2Net::Available()) QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
+        QFETCH(int, program);
+        const auto kind = ServerProgram(program);
+        if (!Ser2Net::Available(kind)) QSKIP(Ser2Net::Missing(kind));
         sim::PtyCamera camera;
-        Ser2Net server(camera.DevicePath());
+        Ser2Net server(camera.DevicePath(), true, kind);
         QVERIFY(server.Port() != 0);
         const QString url = QString::fromStdString(server.Url());
         Rig rig;
@@ -742,11 +754,34 @@ private slots:
         QVERIFY(rig.ui.Get(dlg::Main, idc::main::Scan).enabled);
     }
 
-    // ser2net serves one client at a time: after a close the next open is served at once.
+    // Discovery keeps each camera's connection from its probe rather than connecting anew (a
+    // server may lose the first lines after a reconnect): the one chosen is the session's, the
+    // other is closed when the scan ends, and each server saw one connection.
+    void discoveryKeepsTheChosenConnection() {
+        sim::PtyCamera first, second;
+        RelayServer a(first.DevicePath(), {{}, false, 3});
+        RelayServer b(second.DevicePath(), {{}, false, 3});
+        Rig rig;
+        rig.ui.onAskPort = [](const QStringList&) { return 0; };
+        rig.session.SetPorts({a.Url(), b.Url()});
+        QVERIFY(rig.session.FindCamera());
+        QCOMPARE(ReceivedLines(second), QStringList{"gmn"});
+        QCOMPARE(rig.Ask("gct"), QString("Temperature 43.5C"));
+        QVERIFY(WaitFor([&] { return ReceivedLines(first).endsWith("gct"); }));
+        QCOMPARE(a.Connections(), 1);
+        QCOMPARE(b.Connections(), 1);
+        QVERIFY(WaitFor([&] { return !b.Serving(); }, 5000));
+        QVERIFY(a.Serving());
+    }
+
+    // A server serving one client at a time: after a close the next open is served at once.
+    void nextClientAfterClose_data() { ServerPrograms(); }
     void nextClientAfterClose() {
-        if (!Ser2Net::Available()) QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
+        QFETCH(int, program);
+        const auto kind = ServerProgram(program);
+        if (!Ser2Net::Available(kind)) QSKIP(Ser2Net::Missing(kind));
         sim::PtyCamera camera;
-        Ser2Net server(camera.DevicePath());
+        Ser2Net server(camera.DevicePath(), true, kind);
         QVERIFY(server.Port() != 0);
         Rig rig;
         for (int run = 0; run < 3; ++run) {
