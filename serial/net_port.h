@@ -55,8 +55,8 @@ private:
     Got ReceiveUntil(Clock::time_point deadline, bool wakeable);
     // Receives and decodes what the socket holds now, a bounded amount per call and nothing
     // while kReceiveCap bytes wait, so a server sending without end cannot keep it. Raises
-    // CSerialCancelled when cancelled between reads. The server's requests are answered. The
-    // bytes received.
+    // CSerialCancelled when cancelled between reads. The server's requests are answered. Returns
+    // how many bytes it received.
     std::size_t Pump();
     // The receiving and decoding part of Pump: answers are left in Outgoing().
     std::size_t ReceiveNow();
