@@ -1,5 +1,6 @@
 // Discovery: every port is asked for its model with "gmn"; the camera's port is opened and the
-// connection handed to the rest of the tool.
+// connection handed to the rest of the tool (a network port's connection is the probe's own).
+#include <QScopeGuard>
 #include <cstring>
 
 #include "engine/port_probe.h"
@@ -11,6 +12,19 @@ namespace tarnel {
 namespace {
 constexpr int kMaxCandidates = 32;
 constexpr int kAttempts = 5;
+// Lines read past an answer that is not the model, for the model behind stale lines.
+constexpr int kLinesAfterAnother = 4;
+// Whether the model comes within the next few lines: a line a device server kept from an earlier
+// client may reach us after the purge, just before the answer.
+bool ModelFollows(CSession& s) {
+    for (int more = 0; more < kLinesAfterAnother; ++more) {
+        char line[256];
+        if (s.ReadReply(s.factoryMode, "gmn", line, sizeof line) < 0) return false;
+        if (std::strcmp(line, CSession::kExpectedModel) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 PortProbe ProbePort(CSession& s, const QString& name) {
@@ -38,9 +52,11 @@ PortProbe ProbePort(CSession& s, const QString& name) {
                 if (attempt == kAttempts - 1) s.LogPrint(LogTool, "not Found\n");
                 continue;
             }
-            probe.text = QString::fromLatin1(answer);
-            if (std::strcmp(answer, CSession::kExpectedModel) == 0) {
-                s.LogPrint(LogReply, "%s\n", answer);
+            const bool camera =
+                std::strcmp(answer, CSession::kExpectedModel) == 0 || ModelFollows(s);
+            probe.text = QString::fromLatin1(camera ? CSession::kExpectedModel : answer);
+            if (camera) {
+                s.LogPrint(LogReply, "%s\n", CSession::kExpectedModel);
                 probe.result = PortProbe::Camera;
             } else {
                 s.LogPrint(LogTool, "not Found(%s)\n", answer);
@@ -73,13 +89,19 @@ bool CSession::FindCamera() {
 
     QStringList candidates;
     m_lastScan.clear();
+    // A camera's network connection is kept for the session rather than made anew (CNamedPort);
+    // those not chosen are closed when the scan ends, however it ends.
+    const auto closeSetAside = qScopeGuard([this] { m_port.CloseSetAside(); });
     for (const QString& name : ports) {
         m_ui.SelectText(dlg::Main, main::PortSelector, name);
         const PortProbe probe = ProbePort(*this, name);
         m_lastScan.append({name, probe});
-        if (probe.result == PortProbe::Camera && candidates.size() < kMaxCandidates)
+        if (probe.result == PortProbe::Camera && candidates.size() < kMaxCandidates) {
             candidates.append(name);
-        m_port.Close();
+            m_port.SetAside();
+        } else {
+            m_port.Close();
+        }
     }
 
     Pause(discoveryPauseMs);

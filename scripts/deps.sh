@@ -13,8 +13,8 @@ run_packages=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev q
 # Without a display ./run.sh starts the window on a virtual one.
 display_packages=(xvfb xauth)
 test_packages=(locales clang-format srecord binutils
-               # a real RFC 2217 server for the network port tests
-               ser2net
+               # real RFC 2217 servers for the network port tests: ser2net, pyserial's
+               ser2net python3-serial
                # the Debian package and its check (scripts/check-package.sh)
                dpkg-dev file lintian desktop-file-utils appstream man-db
                # the fuzz targets: clang with libFuzzer and sanitizers

@@ -1,5 +1,6 @@
 #include "serial/named_port.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "serial/port_name.h"
@@ -14,7 +15,9 @@ void SetSimPortMaker(SimPortMaker maker) {
     g_simPortMaker.store(maker);
 }
 
-CNamedPort::CNamedPort() = default;
+CNamedPort::CNamedPort() {
+    m_nets.push_back({std::make_unique<CNetPort>(&m_wake), {}});
+}
 
 CNamedPort::~CNamedPort() {
     Active().Close();
@@ -23,13 +26,14 @@ CNamedPort::~CNamedPort() {
 void CNamedPort::SetCancelFlag(const std::atomic<bool>* cancel) {
     m_tty.SetCancelFlag(cancel);
     m_cl.SetCancelFlag(cancel);
-    m_net.SetCancelFlag(cancel);
+    for (NetConnection& n : m_nets) n.port->SetCancelFlag(cancel);
     if (m_sim) m_sim->SetCancelFlag(cancel);
     m_cancel = cancel;
 }
 
 void CNamedPort::Open(const std::string& name) {
     Active().Close();
+    m_openedAs = name;
     const PortName parsed = ParsePortName(name);
     CSerialPort* backend = &m_unsupported;
     switch (parsed.kind) {
@@ -40,9 +44,13 @@ void CNamedPort::Open(const std::string& name) {
             backend = &m_cl;
             break;
         case PortKind::Rfc2217:
-        case PortKind::Tcp:
-            backend = &m_net;
-            break;
+        case PortKind::Tcp: {
+            bool resumed = false;
+            CNetPort& net = NetBackend(name, resumed);
+            m_active.store(&net);
+            if (!resumed) net.Open(name);
+            return;
+        }
         case PortKind::Sim:
             if (const SimPortMaker maker = g_simPortMaker.load(); maker && !m_sim) {
                 m_sim = maker(&m_wake);
@@ -55,6 +63,40 @@ void CNamedPort::Open(const std::string& name) {
     }
     m_active.store(backend);
     Active().Open(name);
+}
+
+CNetPort& CNamedPort::NetBackend(const std::string& name, bool& resumed) {
+    for (NetConnection& n : m_nets)
+        if (n.setAsideAs == name && n.port->IsOpen()) {
+            n.setAsideAs.clear();
+            resumed = true;
+            return *n.port;
+        }
+    for (NetConnection& n : m_nets)
+        if (n.setAsideAs.empty()) return *n.port;
+    m_nets.push_back({std::make_unique<CNetPort>(&m_wake), {}});
+    m_nets.back().port->SetCancelFlag(m_cancel);
+    return *m_nets.back().port;
+}
+
+void CNamedPort::SetAside() {
+    CSerialPort* active = m_active.load();
+    const auto kept = std::find_if(m_nets.begin(), m_nets.end(),
+                                   [&](const NetConnection& n) { return n.port.get() == active; });
+    if (kept == m_nets.end() || !active->IsOpen() || !kept->setAsideAs.empty()) {
+        active->Close();
+        return;
+    }
+    kept->setAsideAs = m_openedAs;
+    m_active.store(&m_unsupported);
+}
+
+void CNamedPort::CloseSetAside() {
+    for (NetConnection& n : m_nets)
+        if (!n.setAsideAs.empty()) {
+            n.port->Close();
+            n.setAsideAs.clear();
+        }
 }
 
 void CUnsupportedPort::Open(const std::string& name) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "serial/clserial_port.h"
 #include "serial/net_port.h"
@@ -72,16 +74,33 @@ public:
 
     void SetCancelFlag(const std::atomic<bool>* cancel) override;
 
+    // Closes the port as seen from here, but keeps an open network connection aside, still
+    // connected: the next Open of the same name takes it back instead of connecting anew. A
+    // device server may still hold its line for a connection just closed and lose the first
+    // lines the camera sends to the next one. Other kinds are closed as by Close().
+    void SetAside();
+    // Closes the connections set aside and not taken back.
+    void CloseSetAside();
+
 private:
     CSerialPort& Active() const { return *m_active.load(); }
+    // A network backend for `name`: its connection set aside, or one not in use (`resumed`
+    // says which).
+    CNetPort& NetBackend(const std::string& name, bool& resumed);
+
+    struct NetConnection {
+        std::unique_ptr<CNetPort> port;
+        std::string setAsideAs;  // the name it is kept open under; empty: free for any name
+    };
 
     WakePipe m_wake;             // before the backends, which wait on it
     CSystemPort m_tty{&m_wake};  // a tty, or on Windows a COM port
     CClSerialPort m_cl{&m_wake};
-    CNetPort m_net{&m_wake};
+    std::vector<NetConnection> m_nets;  // grows by one per connection set aside at once
     CUnsupportedPort m_unsupported;
     std::unique_ptr<CSerialPort> m_sim;  // made at the first "sim:" name, kept from then on
     const std::atomic<bool>* m_cancel = nullptr;
+    std::string m_openedAs;  // the name of the last Open
     // Backends live as long as this port, so another thread's IsOpen() never meets a freed one.
     std::atomic<CSerialPort*> m_active{&m_tty};
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/version.h"
 #include "serial/port_hint.h"
 #include "serial/port_name.h"
 
@@ -17,6 +18,8 @@ constexpr int kSliceMs = 100;
 constexpr std::size_t kReceiveChunk = 4096;
 // What one look at the socket reads at most, so the caller's deadline and cancel are seen soon.
 constexpr std::size_t kPumpBudget = 16 * kReceiveChunk;
+// What one purge drains from the socket at most.
+constexpr std::size_t kPurgeBudget = 16 * kPumpBudget;
 
 // The line the camera needs, as the server is asked to set it; PURGE-DATA last, so its answer
 // shows that the server has taken all of them.
@@ -34,6 +37,18 @@ constexpr LineSetting kLineSettings[] = {
     {ComPort::SetStopSize, telnet::kOneStopBit, 1, "the stop bits", "(stop size code; 1 is one)"},
     {ComPort::PurgeData, telnet::kPurgeReceive, 1, "PURGE-DATA", nullptr},
 };
+
+// Why the server took no COM-PORT-OPTION, from what it did send; ends where the tcp:// name
+// follows.
+std::string SilenceOnComPort(const telnet::Codec& codec) {
+    if (codec.ComPortOffered())
+        return "the server offers COM-PORT-OPTION (WILL) where it should accept ours (DO), so it "
+               "takes no serial settings (RFC 2217); if its port is set to 19200 8N1, name it ";
+    if (codec.SawTelnet())
+        return "the server answers in Telnet but not to COM-PORT-OPTION (RFC 2217); if its port "
+               "is set to 19200 8N1, name it ";
+    return "the server does not answer in Telnet; if it passes bytes as they are, name it ";
+}
 
 int SliceUntil(std::chrono::steady_clock::time_point deadline) {
     if (deadline == std::chrono::steady_clock::time_point::max()) return kSliceMs;
@@ -75,7 +90,7 @@ void CNetPort::Open(const std::string& name) {
         return;
     }
     m_telnet = parsed.kind == PortKind::Rfc2217;
-    m_codec = telnet::Codec();
+    m_codec = telnet::Codec("tarnel " + ToolVersion().toStdString());
     m_rx.clear();
     m_rxPos = 0;
 
@@ -131,10 +146,8 @@ bool CNetPort::Negotiate(const std::string& name) {
                            address + "\n");
             return false;
         case telnet::Answer::Pending:
-            OpenFailed(EPROTO, "  " + name +
-                                   ": the server does not answer in Telnet; if it passes bytes "
-                                   "as they are, name it tcp://" +
-                                   address + "\n");
+            OpenFailed(EPROTO,
+                       "  " + name + ": " + SilenceOnComPort(m_codec) + "tcp://" + address + "\n");
             return false;
     }
 
@@ -185,15 +198,16 @@ void CNetPort::SetTimeouts(int ms) {
     m_timeoutMs.store(std::max(ms, 0));
 }
 
-void CNetPort::Pump() {
-    ReceiveNow();
-    if (!m_telnet) return;
+std::size_t CNetPort::Pump() {
+    const std::size_t received = ReceiveNow();
+    if (!m_telnet) return received;
     if (m_open.load()) m_codec.Replies().clear();  // late answers (PURGE-DATA) need no look
     if (!m_codec.Outgoing().empty() && !m_codec.Suspended())
         SendOutgoing(Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs));
+    return received;
 }
 
-void CNetPort::ReceiveNow() {
+std::size_t CNetPort::ReceiveNow() {
     // Data before the line is set is dropped on opening; dropping it now keeps room for the
     // server's answers.
     if (m_rxPos == m_rx.size() || !m_open.load()) {
@@ -220,6 +234,7 @@ void CNetPort::ReceiveNow() {
     // is coming, which a server using Nagle's algorithm holds back until we acknowledge: 40 ms
     // on every reply after a PURGE-DATA answer unless we acknowledge at once.
     if (total > 0 && (m_rx.size() == before || m_rx.back() != '\n')) m_socket.AcknowledgeNow();
+    return total;
 }
 
 void CNetPort::SendOutgoing(Clock::time_point deadline) {
@@ -287,13 +302,27 @@ void CNetPort::Write(const void* data, std::size_t count) {
 
 void CNetPort::PurgeReceive() {
     Require();
-    Pump();
+    // As a tty's purge drops what its driver holds, what the socket holds goes too: a line a
+    // device server kept from an earlier client is not taken for the answer to what we send
+    // next. Bounded, so a server sending without end cannot keep us here.
+    bool stale = false;
+    for (std::size_t drained = 0; drained < kPurgeBudget;) {
+        stale = stale || Waiting() > 0;
+        m_rx.clear();
+        m_rxPos = 0;
+        const std::size_t got = Pump();
+        drained += got;
+        if (got < kPumpBudget) break;
+    }
+    stale = stale || Waiting() > 0;
     m_rx.clear();
     m_rxPos = 0;
-    if (!m_telnet) return;
-    // The server's own buffer of bytes from the device goes too; its answer is not waited for.
-    // The request leaves with the next write (the command a purge comes before) in one segment,
-    // or at the next wait or flush.
+    // The server's own buffer of bytes from the device goes too, when stale bytes reached us: a
+    // server passes on what it gets, so with none here it holds none worth a purge, whose answer
+    // would cost every exchange a wake-up more. The answer is not waited for; the request leaves
+    // with the next write (the command a purge comes before) in one segment, or at the next wait
+    // or flush.
+    if (!m_telnet || !stale) return;
     m_codec.Command(ComPort::PurgeData, telnet::kPurgeReceive, 1);
 }
 

@@ -55,10 +55,11 @@ private:
     Got ReceiveUntil(Clock::time_point deadline, bool wakeable);
     // Receives and decodes what the socket holds now, a bounded amount per call and nothing
     // while kReceiveCap bytes wait, so a server sending without end cannot keep it. Raises
-    // CSerialCancelled when cancelled between reads. The server's requests are answered.
-    void Pump();
+    // CSerialCancelled when cancelled between reads. The server's requests are answered. Returns
+    // how many bytes it received.
+    std::size_t Pump();
     // The receiving and decoding part of Pump: answers are left in Outgoing().
-    void ReceiveNow();
+    std::size_t ReceiveNow();
     // Sends Outgoing() in full by `deadline`, or raises; while the server has suspended us
     // (RFC 2217 flow control), sends nothing and waits for its resume.
     void SendOutgoing(Clock::time_point deadline);

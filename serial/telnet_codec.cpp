@@ -51,6 +51,7 @@ void Codec::Negotiate(std::uint8_t verb, std::uint8_t option) {
             if (option == kComPort) m_comPort = Answer::Refused;
             break;
         case kWill:
+            if (option == kComPort) m_comPortOffered = true;
             if (!HeMay(option)) {
                 Send(kDont, option);
             } else if (!o.him) {
@@ -87,6 +88,16 @@ void Codec::EndSubnegotiation() {
         case kFlowControlResume:
             m_suspended = false;
             return;
+        case kSignature:
+            if (m_sbSize == 1 && !m_signature.empty()) {
+                m_out.insert(m_out.end(), {kIac, kSb, kComPort, kSignature});
+                for (const char c : m_signature) {
+                    m_out.push_back(static_cast<std::uint8_t>(c));
+                    if (static_cast<std::uint8_t>(c) == kIac) m_out.push_back(kIac);
+                }
+                m_out.insert(m_out.end(), {kIac, kSe});
+            }
+            return;  // the server's own signature says nothing we use
         default:
             break;
     }
@@ -100,7 +111,10 @@ void Codec::TakeCommand(std::uint8_t b, std::vector<std::uint8_t>& data) {
     if (b == kIac) {
         data.push_back(b);
         m_lastWasCr = false;
-    } else if (b >= kWill && b <= kDont) {
+        return;
+    }
+    m_sawTelnet = true;
+    if (b >= kWill && b <= kDont) {
         m_verb = b;
         m_state = State::Verb;
     } else if (b == kSb) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tarnel::telnet {
@@ -32,6 +33,8 @@ enum class ComPort : std::uint8_t {
     PurgeData = 12,
 };
 constexpr std::uint8_t kServerOffset = 100;
+// SIGNATURE: without text a request for the other side's; with text, one side's own.
+constexpr std::uint8_t kSignature = 0;
 constexpr std::uint8_t kParityNone = 1;
 constexpr std::uint8_t kOneStopBit = 1;
 constexpr std::uint8_t kPurgeReceive = 1;  // the server's buffer of bytes from the device
@@ -44,6 +47,9 @@ enum class Answer { Pending, Agreed, Refused };
 
 class Codec {
 public:
+    // `signature`: what we answer the server's SIGNATURE request with (our name and version).
+    explicit Codec(std::string signature = {}) : m_signature(std::move(signature)) {}
+
     // A server's COM-PORT answer: the command it answers and its value (at most 4 bytes kept).
     struct Reply {
         ComPort command;
@@ -66,6 +72,10 @@ public:
     const std::vector<std::uint8_t>& Outgoing() const { return m_out; }
     std::vector<Reply>& Replies() { return m_replies; }
     Answer ComPortAnswer() const { return m_comPort; }
+    // The server offered COM-PORT-OPTION itself (WILL), as a client would.
+    bool ComPortOffered() const { return m_comPortOffered; }
+    // Any Telnet command came from the server.
+    bool SawTelnet() const { return m_sawTelnet; }
     // The server asked us to send nothing (FLOWCONTROL-SUSPEND) and has not yet resumed.
     bool Suspended() const { return m_suspended; }
 
@@ -97,6 +107,9 @@ private:
     bool m_lastWasCr = false;
     std::array<Option, 256> m_options{};
     Answer m_comPort = Answer::Pending;
+    bool m_comPortOffered = false;
+    bool m_sawTelnet = false;
+    std::string m_signature;
     bool m_suspended = false;
     std::vector<std::uint8_t> m_out;
     std::vector<Reply> m_replies;

@@ -1,5 +1,6 @@
 // ser2net, a real serial device server, in front of a device (the simulated camera's pty) on a
-// free loopback port, for as long as the object lives. RFC 2217 by default, or raw TCP.
+// free loopback port, for as long as the object lives. RFC 2217 by default, or raw TCP; or in
+// its place pyserial's RFC 2217 server.
 #pragma once
 
 #include <netinet/in.h>
@@ -20,31 +21,63 @@ inline bool OverRfc2217() {
     return qEnvironmentVariable("TARNEL_TEST_PORT") == QLatin1String("rfc2217");
 }
 
+// The device server programs the tests run: ser2net, or pyserial's RFC 2217 server
+// (tests/rfc2217_server.py, RFC 2217 only).
+enum class ServerProgram { Ser2net, Pyserial };
+
 class Ser2Net {
 public:
     static QString Program() {
         return QStandardPaths::findExecutable(
             QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     }
-    static bool Available() { return !Program().isEmpty(); }
+    // Debian's Python with its python3-serial, not another Python first on the PATH.
+    static QString Python() { return QStringLiteral("/usr/bin/python3"); }
+    static bool Available(ServerProgram program = ServerProgram::Ser2net) {
+        if (program == ServerProgram::Ser2net) return !Program().isEmpty();
+        static const bool pyserial = [] {
+            QProcess check;
+            check.start(Python(), {"-c", "import serial.rfc2217"});
+            return check.waitForFinished() && check.exitStatus() == QProcess::NormalExit &&
+                   check.exitCode() == 0;
+        }();
+        return pyserial;
+    }
+    // Why a test over `program` is skipped.
+    static const char* Missing(ServerProgram program) {
+        return program == ServerProgram::Ser2net
+                   ? "ser2net is not installed (scripts/deps.sh installs it)"
+                   : "python3-serial is not installed (scripts/deps.sh installs it)";
+    }
 
     // Starts serving `device`; Port() is 0 when it could not.
-    explicit Ser2Net(const std::string& device, bool rfc2217 = true)
-        : m_rfc2217(rfc2217), m_port(FreePort()) {
-        const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
-        QFile f(config);
-        if (m_port == 0 || !f.open(QIODevice::WriteOnly)) return;
-        f.write(QStringLiteral("connection: &camera\n"
-                               "  accepter: %1tcp,127.0.0.1,%2\n"
-                               "  connector: serialdev,%3,19200n81,local\n")
-                    .arg(rfc2217 ? "telnet(rfc2217)," : "")
-                    .arg(m_port)
-                    .arg(QString::fromStdString(device))
-                    .toUtf8());
-        f.close();
+    explicit Ser2Net(const std::string& device, bool rfc2217 = true,
+                     ServerProgram program = ServerProgram::Ser2net)
+        : m_rfc2217(rfc2217 || program == ServerProgram::Pyserial), m_port(FreePort()) {
+        if (m_port == 0) return;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(Program(), {"-n", "-d", "-c", config, "-P",
-                                    m_dir.filePath(QStringLiteral("ser2net.pid"))});
+        if (program == ServerProgram::Pyserial) {
+            const QString script = QStringLiteral(TARNEL_TEST_SOURCE_DIR "/rfc2217_server.py");
+            m_process.start(Python(),
+                            {script, QString::number(m_port), QString::fromStdString(device)});
+        } else {
+            const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
+            QFile f(config);
+            if (!f.open(QIODevice::WriteOnly)) {
+                m_port = 0;
+                return;
+            }
+            f.write(QStringLiteral("connection: &camera\n"
+                                   "  accepter: %1tcp,127.0.0.1,%2\n"
+                                   "  connector: serialdev,%3,19200n81,local\n")
+                        .arg(rfc2217 ? "telnet(rfc2217)," : "")
+                        .arg(m_port)
+                        .arg(QString::fromStdString(device))
+                        .toUtf8());
+            f.close();
+            m_process.start(Program(), {"-n", "-d", "-c", config, "-P",
+                                        m_dir.filePath(QStringLiteral("ser2net.pid"))});
+        }
         if (!m_process.waitForStarted() || !WaitListening()) {
             Stop();
             m_port = 0;

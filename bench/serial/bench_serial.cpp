@@ -1,15 +1,15 @@
 // Round trip of one short command ("gct") and its one-line reply through the port, SendCommand
 // and ReadLine, for each kind of port: a tty (a pty against the simulated camera on its own
-// thread), the Camera Link test library (its camera in process), RFC 2217 through ser2net on
-// loopback in front of the pty, and the simulated camera inside the program ("sim:"). Reports per
-// kind the median and 99th percentile round trip, the CPU time per exchange of the calling thread
-// (the tool's side), and the CPU time the port takes while connected and idle (WaitReadable in a
-// loop, as the idle worker waits).
+// thread), the Camera Link test library (its camera in process), RFC 2217 and raw TCP through
+// ser2net on loopback in front of the pty, and the simulated camera inside the program ("sim:").
+// Reports per kind the median and 99th percentile round trip, the CPU time per exchange of the
+// calling thread (the tool's side), and the CPU time the port takes while connected and idle
+// (WaitReadable in a loop, as the idle worker waits).
 //
-//   bench_serial [exchanges] [idle seconds]      default 2000 and 3
+//   bench_serial [exchanges] [idle seconds] [kind...]   default 2000, 3 and every kind
 //
 // The Camera Link kind needs the test library's folder (TARNEL_CLSIM_DIR, else the build's
-// sim/); the RFC 2217 kind needs ser2net. A kind that cannot run is reported as left out.
+// sim/); the network kinds need ser2net. A kind that cannot run is reported as left out.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -33,6 +33,18 @@ namespace {
 
 constexpr double kTargetCpuMs = 0.1;       // per exchange, the tool's thread
 constexpr double kTargetIdleMsPerS = 5.0;  // while idle: 0.5 % of a core
+// A network port idles on a socket alone, as a tty does: less.
+constexpr double kTargetNetIdleMsPerS = 2.0;
+
+struct Kind {
+    const char* name;
+    enum { Tty, ClSerial, Rfc2217, Tcp, Sim } port;
+};
+constexpr Kind kKinds[] = {{"tty", Kind::Tty},
+                           {"Camera Link", Kind::ClSerial},
+                           {"RFC 2217", Kind::Rfc2217},
+                           {"TCP", Kind::Tcp},
+                           {"simulated", Kind::Sim}};
 
 double CpuMs(int who) {
     rusage ru{};
@@ -106,26 +118,31 @@ int main(int argc, char** argv) {
                 idleSeconds);
     std::printf("%-12s %12s %12s %16s %16s\n", "kind", "median us", "p99 us", "CPU/exchange ms",
                 "idle CPU ms/s");
+    std::vector<std::string> chosen(argv + std::min(argc, 3), argv + argc);
     bool met = true;
-    for (const char* kind : {"tty", "Camera Link", "RFC 2217", "simulated"}) {
+    for (const Kind& k : kKinds) {
+        const char* kind = k.name;
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), kind) == chosen.end())
+            continue;
+        const bool network = k.port == Kind::Rfc2217 || k.port == Kind::Tcp;
         std::unique_ptr<tarnel::sim::ServedCamera> camera;
         std::unique_ptr<tarnel::test::Ser2Net> server;
         std::string name;
-        if (std::strcmp(kind, "Camera Link") == 0) {
+        if (k.port == Kind::ClSerial) {
             tarnel::SetClSerialFolders({ClSimFolder()});
             name = "tarnelsim#port0";
-        } else if (std::strcmp(kind, "simulated") == 0) {
+        } else if (k.port == Kind::Sim) {
             camera = std::make_unique<tarnel::sim::SimCamera>();
             name = camera->PortName();
         } else {
             camera = std::make_unique<tarnel::sim::PtyCamera>();
             name = camera->PortName();
-            if (std::strcmp(kind, "RFC 2217") == 0) {
+            if (network) {
                 if (!tarnel::test::Ser2Net::Available()) {
                     std::printf("%-12s left out: ser2net is not installed\n", kind);
                     continue;
                 }
-                server = std::make_unique<tarnel::test::Ser2Net>(name);
+                server = std::make_unique<tarnel::test::Ser2Net>(name, k.port == Kind::Rfc2217);
                 name = server->Url();
             }
         }
@@ -143,13 +160,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         session.Port().Close();
-        const bool ok = f.cpuMs <= kTargetCpuMs && f.idleMsPerS <= kTargetIdleMsPerS;
+        const bool ok = f.cpuMs <= kTargetCpuMs &&
+                        f.idleMsPerS <= (network ? kTargetNetIdleMsPerS : kTargetIdleMsPerS);
         met = met && ok;
         std::printf("%-12s %12.1f %12.1f %16.4f %16.3f%s\n", kind, f.medianUs, f.p99Us, f.cpuMs,
                     f.idleMsPerS, ok ? "" : "  TARGET MISSED");
     }
-    std::printf("targets: CPU/exchange <= %.1f ms (the tool's thread), idle <= %.1f ms/s\n",
-                kTargetCpuMs, kTargetIdleMsPerS);
+    std::printf(
+        "targets: CPU/exchange <= %.1f ms (the tool's thread), idle <= %.1f ms/s (network: "
+        "%.1f)\n",
+        kTargetCpuMs, kTargetIdleMsPerS, kTargetNetIdleMsPerS);
     std::printf("%s\n", met ? "targets met" : "TARGET MISSED");
     return met ? 0 : 2;
 }

@@ -23,6 +23,7 @@
 #include "clsim.h"
 #include "defectmap/map_files.h"
 #include "engine/settings.h"
+#include "relay_server.h"
 #include "responder.h"
 #include "ser2net.h"
 #include "serial/holding_process.h"
@@ -70,6 +71,18 @@ void Write(const QString& path, const QByteArray& data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
+}
+
+// What `info` prints for the simulated camera on `port`.
+QByteArray InfoText(const QString& port) {
+    return "model VZ-701R-HB\n"
+           "device_serial_number VZ16050123\n"
+           "sensor_serial_number V25K-A1-00871\n"
+           "fpga_version V1.07\n"
+           "mcu_version V2.31\n"
+           "temperature 43.5C\n"
+           "port " +
+           port.toUtf8() + "\n";
 }
 
 // What discovery and the read-back send before a command's own lines.
@@ -157,15 +170,7 @@ private slots:
         PtyCamera cam(Quick());
         const Result r = Run({"--port", Dev(cam), "info"});
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out,
-                 "model VZ-701R-HB\n"
-                 "device_serial_number VZ16050123\n"
-                 "sensor_serial_number V25K-A1-00871\n"
-                 "fpga_version V1.07\n"
-                 "mcu_version V2.31\n"
-                 "temperature 43.5C\n"
-                 "port " +
-                     Dev(cam).toUtf8() + "\n");
+        QCOMPARE(r.out, InfoText(Dev(cam)));
         QCOMPARE(Received(cam), kConnect + QStringList{"gct"});
     }
 
@@ -1561,6 +1566,103 @@ private slots:
         QVERIFY2(r.err.contains(message), r.err.constData());
         QCOMPARE(Received(a), QStringList());
         QCOMPARE(Received(b), QStringList());
+    }
+
+    // A device server that loses the device's first lines to a client connecting after another
+    // (as one still holding its line for the connection just closed): the connection that found
+    // the camera does the command's work, so nothing is lost and the server sees one connection.
+    void oneConnectionPerRun_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("info") << "info";
+        QTest::newRow("show") << "show";
+    }
+    void oneConnectionPerRun() {
+        QFETCH(QString, command);
+        PtyCamera cam(Quick());
+        test::RelayServer server(cam.DevicePath(), {{}, false, 3});
+        const Result r = Run({"--port", server.Url(), command});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(r.out, command == "info" ? InfoText(server.Url()) : ShowText(CameraModel()));
+        QCOMPARE(server.Connections(), 1);
+        const QStringList own = command == "info" ? QStringList{"gct"} : QStringList{};
+        QCOMPARE(Received(cam), kConnect + own);
+    }
+
+    // A line a device server kept from an earlier client, sent as we connect or only as our
+    // first command comes (after our purge), is not taken for the camera's answer.
+    void staleLineAtTheServer_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<QString>("out");  // {url}: the server's
+        const QString list = "{url} (TCP): VZ-701R-HB, serial number VZ16050123\n";
+        const QString info = QString::fromUtf8(InfoText("{url}"));
+        QTest::newRow("list, on connecting") << "list" << false << list;
+        QTest::newRow("info, on connecting") << "info" << false << info;
+        QTest::newRow("list, after the purge") << "list" << true << list;
+        QTest::newRow("info, after the purge") << "info" << true << info;
+    }
+    void staleLineAtTheServer() {
+        QFETCH(QString, command);
+        QFETCH(bool, late);
+        QFETCH(QString, out);
+        PtyCamera cam(Quick());
+        test::RelayServer server(cam.DevicePath(), {"Unknown command\r\n", late, 0});
+        const Result r = Run({"--port", server.Url(), command});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(QString::fromUtf8(r.out), out.replace("{url}", server.Url()));
+    }
+
+    // The commands end to end through each device server program in front of the camera's pty.
+    void overDeviceServers_data() {
+        QTest::addColumn<int>("program");       // test::ServerProgram
+        QTest::addColumn<QStringList>("args");  // {file}: a file in the test's folder
+        QTest::addColumn<QString>("out");       // {url}: the server's
+        QTest::addColumn<QString>("err");       // a line stderr holds; "": stderr is empty
+        const QString verified = "verified: the camera holds the 3 entries";
+        for (const auto program : {test::ServerProgram::Ser2net, test::ServerProgram::Pyserial}) {
+            const char* name = program == test::ServerProgram::Ser2net ? "ser2net" : "pyserial";
+            const auto row = [&](const char* what) -> QTestData& {
+                return QTest::newRow(qPrintable(QString("%1: %2").arg(name, what))) << int(program);
+            };
+            row("list") << QStringList{"list"}
+                        << "{url} (RFC 2217): VZ-701R-HB, serial number VZ16050123\n"
+                        << "";
+            row("info") << QStringList{"info"} << QString::fromUtf8(InfoText("{url}")) << "";
+            row("show") << QStringList{"show"} << QString::fromUtf8(ShowText(CameraModel())) << "";
+            row("backup") << QStringList{"backup", "{file}"} << ""
+                          << "Transfer 100 % (38/38 records)\n";
+            row("download --verify")
+                << QStringList{"--factory", "download", "{file}", "--verify"} << "" << verified;
+        }
+    }
+    void overDeviceServers() {
+        QFETCH(int, program);
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const auto kind = test::ServerProgram(program);
+        if (!test::Ser2Net::Available(kind)) QSKIP(test::Ser2Net::Missing(kind));
+        PtyCamera cam(Quick());
+        test::Ser2Net server(cam.DevicePath(), true, kind);
+        QVERIFY(server.Port() != 0);
+        const QString url = QString::fromStdString(server.Url());
+        const QString file = Path("served.csv");
+        QFile::remove(file);
+        if (args.contains("download"))
+            Write(file, defectmap::HeaderText(3).toLatin1() + "\n(x,y)\n1,2\n3,4\n5,6\n");
+        args.replaceInStrings("{file}", file);
+        const Result r = Run(QStringList{"--port", url} + args, true);
+        QVERIFY2(r.status == 0, r.err.constData());
+        QCOMPARE(QString::fromUtf8(r.out), out.replace("{url}", url));
+        if (err.isEmpty())
+            QCOMPARE(r.err, QByteArray());
+        else
+            QVERIFY2(r.err.contains(err.toUtf8()), r.err.constData());
+        if (args.contains("backup")) {
+            const QByteArray csv = ReadAll(file);
+            QVERIFY(csv.startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
+            QCOMPARE(int(csv.count(QByteArrayView("\n"))), 302);
+        }
     }
 
     // Every kind of port in one command: a tty, a frame grabber's port and a device server's.

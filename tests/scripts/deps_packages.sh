@@ -73,7 +73,7 @@ run "windows" 0 -- --windows
 expect "windows" "cmake ninja-build ccache qt6-base-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix zstd wine64 nsis"
 
 run "test" 0 DISPLAY=:0 -- 
-for p in $run_set xvfb locales lintian ser2net clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 nsis; do
+for p in $run_set xvfb locales lintian ser2net python3-serial clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 nsis; do
     case " $(installed) " in *" $p "*) ;; *) echo "FAIL test: $p not installed"; failures=$((failures + 1)) ;; esac
 done
 [ "$(installed | tr ' ' '\n' | sort | uniq -d)" = "" ] || { echo "FAIL test: a package named twice"; failures=$((failures + 1)); }

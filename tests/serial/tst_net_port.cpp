@@ -1,12 +1,15 @@
 // The network port: the exact bytes both ways and the server's answers against a small server of
 // our own (answers split into 1-byte segments, one never acknowledging PURGE-DATA, one answering
 // another baud rate, one refusing, one without Telnet), connections that fail with their hint
-// lines, wake-up and cancel, a server flooding us, a server gone mid-session; and end to end
-// through ser2net in front of the simulated camera's pty: discovery, read-back, a server stopped
-// mid-session, the next client after a close.
+// lines, wake-up and cancel, a server flooding us, a server gone mid-session, purges; discovery
+// keeping its connections (a relay of our own in front of the simulated camera's pty); and end
+// to end through ser2net and pyserial's server in front of the camera's pty: discovery,
+// read-back, a server stopped mid-session, the next client after a close.
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +19,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/version.h"
 #include "later.h"
+#include "relay_server.h"
 #include "res/ids.h"
 #include "rig.h"
 #include "ser2net.h"
@@ -51,7 +56,7 @@ const Bytes kPurge = B({kIac, kSb, kComPort, 12, 1, kIac, kSe});
 
 // How the server of our own answers.
 struct ServerKnobs {
-    enum { Agree, Refuse, Silent } comPort = Agree;
+    enum { Agree, Refuse, Silent, Offer } comPort = Agree;  // Offer: WILL in place of DO
     bool ackPurge = true;
     std::uint32_t baud = 0;  // answered for SET-BAUDRATE; 0: what was asked
     bool bytewise = false;   // every byte its own TCP segment
@@ -95,6 +100,17 @@ public:
     void Send(const Bytes& bytes) {
         std::lock_guard lock(m_mutex);
         m_toSend += bytes;
+    }
+    // Whether all that was sent has reached the client's socket (nothing left unacknowledged).
+    bool WaitDelivered() const {
+        return WaitFor(
+            [&] {
+                int unsent = -1;
+                std::lock_guard lock(m_mutex);
+                return m_toSend.isEmpty() && m_client >= 0 &&
+                       ::ioctl(m_client, SIOCOUTQ, &unsent) == 0 && unsent == 0;
+            },
+            5000);
     }
     // Closes the client's connection, as a server switched off.
     void Drop() { m_drop = true; }
@@ -168,6 +184,7 @@ private:
             } else if (verb == kWill && at(m_pos + 2) == kComPort) {
                 if (m_knobs.comPort == ServerKnobs::Agree) m_toSend += B({kIac, kDo, kComPort});
                 if (m_knobs.comPort == ServerKnobs::Refuse) m_toSend += B({kIac, kDont, kComPort});
+                if (m_knobs.comPort == ServerKnobs::Offer) m_toSend += B({kIac, kWill, kComPort});
                 m_pos += 3;
             } else if ((verb == kWill || verb == kDo) && at(m_pos + 2) == kBinary) {
                 if (m_knobs.binary) m_toSend += B({kIac, verb == kWill ? kDo : kWill, kBinary});
@@ -333,6 +350,69 @@ private slots:
         QCOMPARE(server.Received().toHex(' '), (opening + written + purge).toHex(' '));
     }
 
+    // A purge drops all the socket holds, more than one look at it takes in (as a server's
+    // backlog from an earlier client can be), on both kinds.
+    void purgeDrainsWhatTheSocketHolds_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("raw") << "tcp";
+        QTest::newRow("RFC 2217") << "rfc2217";
+    }
+    void purgeDrainsWhatTheSocketHolds() {
+        QFETCH(QString, scheme);
+        FakeServer server;
+        CNetPort port;
+        port.Open(server.Url(qPrintable(scheme)));
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        server.Send(Bytes(100 * 1024, 's'));
+        QVERIFY(server.WaitDelivered());
+        port.PurgeReceive();
+        QCOMPARE(port.GetStatus(), 0);
+        server.Send("fresh\n");
+        port.SetTimeouts(300);
+        QCOMPARE(ReadAll(port), Bytes("fresh\n"));
+    }
+
+    // The server is asked to purge its buffer too only when stale bytes reached us: a command
+    // after a purge with nothing waiting goes alone, without a PURGE-DATA whose answer would
+    // cost every exchange a wake-up more.
+    void purgeAsksTheServerAfterStaleBytesOnly() {
+        FakeServer server;
+        CNetPort port;
+        port.Open(server.Url());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        port.SetTimeouts(300);
+        const qsizetype opened = server.Received().size();
+        port.PurgeReceive();
+        port.Write("a", 1);
+        QVERIFY(server.WaitReceived(opened + 1));
+        server.Send("taken in");
+        QVERIFY(WaitFor([&] { return port.GetStatus() > 0; }, 5000));
+        port.PurgeReceive();
+        port.Write("b", 1);
+        server.Send("still in the socket");
+        QVERIFY(server.WaitDelivered());
+        port.PurgeReceive();
+        port.Write("c", 1);
+        QVERIFY(server.WaitReceived(opened + 3 + 2 * kPurge.size()));
+        QTest::qWait(50);
+        QCOMPARE(server.Received().mid(opened).toHex(' '),
+                 ("a" + kPurge + "b" + kPurge + "c").toHex(' '));
+    }
+
+    // A server asking who we are (SIGNATURE without text) is told our name and version.
+    void signatureAnswered() {
+        ServerKnobs knobs;
+        knobs.greeting = B({kIac, kSb, kComPort, kSignature + kServerOffset, kIac, kSe});
+        FakeServer server(knobs);
+        CNetPort port;
+        port.Open(server.Url());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        const Bytes signature = B({kIac, kSb, kComPort, kSignature}) + "tarnel " +
+                                ToolVersion().toUtf8() + B({kIac, kSe});
+        QVERIFY(WaitFor([&] { return server.Received().contains(signature); }, 5000));
+        QCOMPARE(server.Received().count(signature), 1);
+    }
+
     // What the server answers decides: missing acknowledgements are noted, a wrong line or no
     // RFC 2217 at all is refused with the reason.
     void serverAnswers_data() {
@@ -368,6 +448,18 @@ private slots:
             << "  %1: the server refuses serial settings (RFC 2217); if its port is set to 19200 "
                "8N1, name it tcp://%2\n";
         k.comPort = ServerKnobs::Silent;
+        QTest::newRow("Telnet without COM-PORT")
+            << k << EPROTO
+            << "  %1: the server answers in Telnet but not to COM-PORT-OPTION (RFC 2217); if its "
+               "port is set to 19200 8N1, name it tcp://%2\n";
+        k.comPort = ServerKnobs::Offer;
+        QTest::newRow("COM-PORT offered, not accepted")
+            << k << EPROTO
+            << "  %1: the server offers COM-PORT-OPTION (WILL) where it should accept ours (DO), "
+               "so it takes no serial settings (RFC 2217); if its port is set to 19200 8N1, name "
+               "it tcp://%2\n";
+        k.comPort = ServerKnobs::Silent;
+        k.binary = false;
         QTest::newRow("no Telnet") << k << EPROTO
                                    << "  %1: the server does not answer in Telnet; if it passes "
                                       "bytes as they are, name it tcp://%2\n";
@@ -522,6 +614,8 @@ private slots:
             most = std::max(most, port.Buffered());
         }
         QVERIFY2(slowest < 300 + 1000, qPrintable(QString::number(slowest)));  // generous
+        port.PurgeReceive();  // returns however much keeps coming
+        most = std::max(most, port.Buffered());
 
         // A reader that looks at the bytes waiting between reads, as the session does.
         QElapsedTimer clock;
@@ -626,13 +720,23 @@ private slots:
             qPrintable(rig.ui.LogText()));
     }
 
-    // Through ser2net in front of the camera's pty: discovery finds the camera at the network
-    // name, the read-back runs with the same lines on the wire as on a tty, and a server stopped
-    // mid-session ends the connection as an unplugged adapter does.
+    // The real device servers the tests run.
+    static void ServerPrograms() {
+        QTest::addColumn<int>("program");  // ServerProgram
+        QTest::newRow("ser2net") << int(ServerProgram::Ser2net);
+        QTest::newRow("pyserial") << int(ServerProgram::Pyserial);
+    }
+
+    // Through a real device server in front of the camera's pty: discovery finds the camera at
+    // the network name, the read-back runs with the same lines on the wire as on a tty, and a
+    // server stopped mid-session ends the connection as an unplugged adapter does.
+    void discoveryAndServerStopped_data() { ServerPrograms(); }
     void discoveryAndServerStopped() {
-        if (!Ser2Net::Available()) QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
+        QFETCH(int, program);
+        const auto kind = ServerProgram(program);
+        if (!Ser2Net::Available(kind)) QSKIP(Ser2Net::Missing(kind));
         sim::PtyCamera camera;
-        Ser2Net server(camera.DevicePath());
+        Ser2Net server(camera.DevicePath(), true, kind);
         QVERIFY(server.Port() != 0);
         const QString url = QString::fromStdString(server.Url());
         Rig rig;
@@ -650,11 +754,34 @@ private slots:
         QVERIFY(rig.ui.Get(dlg::Main, idc::main::Scan).enabled);
     }
 
-    // ser2net serves one client at a time: after a close the next open is served at once.
+    // Discovery keeps each camera's connection from its probe rather than connecting anew (a
+    // server may lose the first lines after a reconnect): the one chosen is the session's, the
+    // other is closed when the scan ends, and each server saw one connection.
+    void discoveryKeepsTheChosenConnection() {
+        sim::PtyCamera first, second;
+        RelayServer a(first.DevicePath(), {{}, false, 3});
+        RelayServer b(second.DevicePath(), {{}, false, 3});
+        Rig rig;
+        rig.ui.onAskPort = [](const QStringList&) { return 0; };
+        rig.session.SetPorts({a.Url(), b.Url()});
+        QVERIFY(rig.session.FindCamera());
+        QCOMPARE(ReceivedLines(second), QStringList{"gmn"});
+        QCOMPARE(rig.Ask("gct"), QString("Temperature 43.5C"));
+        QVERIFY(WaitFor([&] { return ReceivedLines(first).endsWith("gct"); }));
+        QCOMPARE(a.Connections(), 1);
+        QCOMPARE(b.Connections(), 1);
+        QVERIFY(WaitFor([&] { return !b.Serving(); }, 5000));
+        QVERIFY(a.Serving());
+    }
+
+    // A server serving one client at a time: after a close the next open is served at once.
+    void nextClientAfterClose_data() { ServerPrograms(); }
     void nextClientAfterClose() {
-        if (!Ser2Net::Available()) QSKIP("ser2net is not installed (scripts/deps.sh installs it)");
+        QFETCH(int, program);
+        const auto kind = ServerProgram(program);
+        if (!Ser2Net::Available(kind)) QSKIP(Ser2Net::Missing(kind));
         sim::PtyCamera camera;
-        Ser2Net server(camera.DevicePath());
+        Ser2Net server(camera.DevicePath(), true, kind);
         QVERIFY(server.Port() != 0);
         Rig rig;
         for (int run = 0; run < 3; ++run) {

@@ -21,6 +21,8 @@ QByteArray Hex(const Bytes& b) {
         .toHex(' ');
 }
 
+constexpr char kSignatureText[] = "tarnel 1.2.3";
+
 struct Decoded {
     Bytes data;
     Bytes answers;  // what the codec sends back
@@ -30,7 +32,7 @@ struct Decoded {
 
 // Feeds `in` to a started codec whole or in 1-byte pieces; what came out.
 Decoded Run(const Bytes& in, bool bytewise) {
-    Codec codec;
+    Codec codec(kSignatureText);
     codec.Start();
     codec.Outgoing().clear();
     Decoded out;
@@ -149,6 +151,20 @@ private slots:
         QTest::newRow("CR NUL on a binary connection stays")
             << Bytes{kIac, kWill, kBinary, '\r', 0} << Bytes{'\r', 0} << Bytes{} << QStringList{}
             << pending;
+        // SIGNATURE: a request without text is answered with ours; the server's own, with text,
+        // is neither answered nor taken for a reply.
+        Bytes signature{kIac, kSb, kComPort, kSignature};
+        signature.insert(signature.end(), kSignatureText, kSignatureText + 12);
+        signature.insert(signature.end(), {kIac, kSe});
+        QTest::newRow("the server asks for our signature")
+            << Bytes{kIac, kSb, kComPort, 100, kIac, kSe, 'q'} << Bytes{'q'} << signature
+            << QStringList{} << pending;
+        QTest::newRow("the server's own signature")
+            << Bytes{kIac, kSb, kComPort, 100, 's', 'e', 'r', kIac, kSe} << Bytes{} << Bytes{}
+            << QStringList{} << pending;
+        QTest::newRow("COM-PORT offered, not accepted")
+            << Bytes{kIac, kWill, kComPort} << Bytes{} << Bytes{kIac, kDont, kComPort}
+            << QStringList{} << pending;
     }
     void decode() {
         QFETCH(Bytes, in);
@@ -163,6 +179,29 @@ private slots:
             QCOMPARE(got.replies, replies);
             QCOMPARE(int(got.comPort), comPort);
         }
+    }
+
+    // What the server did, for the hint when COM-PORT-OPTION is not accepted.
+    void whatTheServerDid_data() {
+        QTest::addColumn<Bytes>("in");
+        QTest::addColumn<bool>("offered");  // the server said WILL COM-PORT-OPTION
+        QTest::addColumn<bool>("telnet");   // the server sent any Telnet command
+        QTest::newRow("COM-PORT offered") << Bytes{kIac, kWill, kComPort} << true << true;
+        QTest::newRow("COM-PORT accepted") << Bytes{kIac, kDo, kComPort} << false << true;
+        QTest::newRow("other options only") << Bytes{kIac, kWill, kBinary} << false << true;
+        QTest::newRow("a no-operation") << Bytes{'a', kIac, 241} << false << true;
+        QTest::newRow("data with an escaped IAC") << Bytes{'a', kIac, kIac} << false << false;
+    }
+    void whatTheServerDid() {
+        QFETCH(Bytes, in);
+        QFETCH(bool, offered);
+        QFETCH(bool, telnet);
+        Codec codec;
+        codec.Start();
+        Bytes data;
+        codec.Feed(in.data(), in.size(), data);
+        QCOMPARE(codec.ComPortOffered(), offered);
+        QCOMPARE(codec.SawTelnet(), telnet);
     }
 
     // The server's flow control: suspended from FLOWCONTROL-SUSPEND to FLOWCONTROL-RESUME, and
