@@ -95,13 +95,20 @@ Loaded Load(const std::string& path, const std::string& file) {
     return out;
 }
 
-void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports) {
+// False, with the note for the scan, when the library cannot say how many ports it has.
+bool ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports,
+               std::string& note) {
     // A 1.0 library has one port, index 0, named after its file.
     clserial::Count count = 1;
-    if (lib.numSerialPorts && lib.Call("clGetNumSerialPorts", [&] {
-            return lib.numSerialPorts(&count);
-        }) != clserial::CL_ERR_NO_ERR)
-        count = 0;
+    if (lib.numSerialPorts) {
+        const std::int32_t code =
+            lib.Call("clGetNumSerialPorts", [&] { return lib.numSerialPorts(&count); });
+        if (code != clserial::CL_ERR_NO_ERR) {
+            note = "\"" + lib.path +
+                   "\" - cannot list its ports: clGetNumSerialPorts: " + lib.ErrorText(code) + "\n";
+            return false;
+        }
+    }
     count = std::min<clserial::Count>(count, 256);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string id = std::to_string(i);
@@ -114,6 +121,7 @@ void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports
         }
         ports.push_back({lib.manufacturer + "#" + id, &lib, i});
     }
+    return true;
 }
 
 }  // namespace
@@ -160,11 +168,12 @@ ClSerialScan ScanClSerialLibraries() {
             const std::string path = PathInFolder(folder, file);
             auto it = g_loaded.find(path);
             if (it == g_loaded.end()) it = g_loaded.emplace(path, Load(path, file)).first;
-            if (it->second.library)
-                ListPorts(*it->second.library, scan.ports);
-            else
+            if (!it->second.library) {
                 scan.notes.push_back("\"" + path + "\" - cannot load: " + it->second.failure +
                                      "\n");
+            } else if (std::string note; !ListPorts(*it->second.library, scan.ports, note)) {
+                scan.notes.push_back(note);
+            }
         }
     }
     return scan;

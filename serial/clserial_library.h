@@ -56,7 +56,8 @@ struct ClSerialPortEntry {
 
 struct ClSerialScan {
     std::vector<ClSerialPortEntry> ports;
-    // One line per file that is no usable library: "\"<path>\" - cannot load: <reason>\n".
+    // One line per file that is no usable library: "\"<path>\" - cannot load: <reason>\n", or
+    // whose ports cannot be listed: "\"<path>\" - cannot list its ports: <reason>\n".
     std::vector<std::string> notes;
 };
 

@@ -23,6 +23,15 @@ constexpr int kSliceMs = 50;
 // Libraries that return at once with nothing are asked again after a pause that grows to this.
 constexpr int kMaxBackoffMs = 16;
 constexpr std::size_t kReadChunk = 4096;
+// A count of waiting bytes beyond this is no count: believed up to it.
+constexpr std::size_t kMostWaiting = 1 << 20;
+// A purge reads away at most this much.
+constexpr std::size_t kMostDrained = 64 * 1024;
+
+// The time `count` bytes take on the line at 19200 baud, 10 bits a byte, rounded up.
+long long LineMs(std::size_t count) {
+    return (static_cast<long long>(count) * 10 * 1000 + 19200 - 1) / 19200;
+}
 
 int LeftMs(Clock::time_point deadline) {
     if (deadline == Clock::time_point::max()) return kSliceMs;
@@ -74,6 +83,7 @@ void CClSerialPort::Open(const std::string& name) {
     Close();
     m_openError.store(0);
     m_openHint.clear();
+    m_openNotes.clear();
 
     ClSerialPortEntry entry;
     if (!FindClSerialPort(name, entry)) {
@@ -140,6 +150,10 @@ void CClSerialPort::Open(const std::string& name) {
     m_rx.clear();
     m_rxPos = 0;
     m_backoffMs = 0;
+    if (!lib.setBaudRate)
+        m_openNotes = "  " + lib.file +
+                      " has no clSetBaudRate: the port stays at the library's default, 9600 "
+                      "baud, and the camera talks at 19200\n";
     m_open.store(true);
     NoteDeviceOpened(name);
 }
@@ -192,6 +206,14 @@ std::size_t CClSerialPort::ReadSome(std::size_t want, int ms) {
     return static_cast<std::size_t>(n);
 }
 
+std::size_t CClSerialPort::BytesWaiting() {
+    Count waiting = 0;
+    const std::int32_t code = m_library->Call(
+        "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
+    if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
+    return static_cast<std::size_t>(std::min<Count>(waiting, kMostWaiting));
+}
+
 template <typename Deadline>
 CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wakeable) {
     for (;;) {
@@ -203,24 +225,27 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
         if (slice <= 0 && deadline != Clock::time_point::max() && Clock::now() >= deadline)
             return Fill::Timeout;
 
-        // Our own deadline decides; the library's time-out only bounds one call.
+        // Our own deadline decides; the library's time-out only bounds one call. Where the
+        // library tells what waits, only that is read and the waiting is done outside it, so the
+        // gate is never held across a wait and the library's other ports go on meanwhile.
         if (m_library->numBytesAvail) {
-            Count waiting = 0;
-            const std::int32_t code = m_library->Call(
-                "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
-            if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
-            if (waiting > 0) {
-                ReadSome(std::min<Count>(waiting, kReadChunk), slice);
+            if (const std::size_t waiting = BytesWaiting(); waiting > 0) {
+                if (ReadSome(waiting, slice) > 0) {
+                    m_backoffMs = 0;
+                    continue;
+                }
+            }
+        } else {
+            // A 1.0 library has one port: a one-byte read waits within it, holding no other
+            // port up.
+            const auto before = Clock::now();
+            if (ReadSome(1, slice) > 0) {
+                m_backoffMs = 0;
                 continue;
             }
+            if (Clock::now() - before >= std::chrono::milliseconds(slice / 2)) continue;
         }
-        const auto before = Clock::now();
-        if (ReadSome(1, slice) > 0) {
-            m_backoffMs = 0;
-            continue;
-        }
-        if (Clock::now() - before >= std::chrono::milliseconds(slice / 2)) continue;
-        // The library came back at once with nothing: do not spin on it.
+        // Nothing yet (or the library came back at once with nothing): do not spin on it.
         m_backoffMs = std::clamp(m_backoffMs * 2, 1, kMaxBackoffMs);
         const int pause = std::min(m_backoffMs, std::max(LeftMs(deadline), 1));
         if (wakeable) {
@@ -246,20 +271,22 @@ void CClSerialPort::Write(const void* data, std::size_t count) {
     while (count > 0) {
         if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire))
             throw CSerialCancelled();
+        // The whole time left, and never less than the bytes take on the line: a library that
+        // keeps its time-out must not be made to stop mid-command.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const Count timeout = static_cast<Count>(std::max<long long>(left.count(), LineMs(count)));
+        // A library may write part of the bytes, on success as on a time-out, and says how many:
+        // the rest follows, and what was written is never sent again.
         Count n = count;
-        const std::int32_t code = m_library->Call("clSerialWrite", [&] {
-            return m_library->write(
-                m_ref, p, &n, static_cast<Count>(std::clamp<long long>(left.count(), 1, kSliceMs)));
-        });
-        if (code == CL_ERR_NO_ERR) return;  // a write that succeeds has written everything
-        if (code != CL_ERR_TIMEOUT) Fail("write failed", code);
+        const std::int32_t code = m_library->Call(
+            "clSerialWrite", [&] { return m_library->write(m_ref, p, &n, timeout); });
+        if (code != CL_ERR_NO_ERR && code != CL_ERR_TIMEOUT) Fail("write failed", code);
         n = std::min<Count>(n, count);
-        if (n < count) {
-            p += n;
-            count -= static_cast<std::size_t>(n);
-        }
+        p += n;
+        count -= static_cast<std::size_t>(n);
+        if (count == 0) return;
         if (Clock::now() >= deadline) ThrowSerialException(ETIMEDOUT);
+        if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spin
     }
 }
 
@@ -270,12 +297,18 @@ void CClSerialPort::PurgeReceive() {
     if (m_library->flushPort) {
         const std::int32_t code =
             m_library->Call("clFlushPort", [&] { return m_library->flushPort(m_ref); });
-        if (code != CL_ERR_NO_ERR) Fail("flush failed", code);
-        return;
+        // A dispatcher in front of a library without it says so: drained as without one.
+        if (code == CL_ERR_NO_ERR) return;
+        if (code != clserial::CL_ERR_FUNCTION_NOT_FOUND) Fail("flush failed", code);
     }
-    // A 1.0 library cannot flush: read away what is there (bounded, a talking device never
-    // stops).
-    for (int i = 0; i < 64 && ReadSome(kReadChunk, 0) > 0; ++i) {
+    // Read away what is there, in reads of what waits or of one byte: a library whose reads give
+    // all that is asked or nothing gives nothing to a larger read. Bounded: a talking device
+    // never stops.
+    for (std::size_t drained = 0; drained < kMostDrained;) {
+        const std::size_t want = m_library->numBytesAvail ? BytesWaiting() : 1;
+        const std::size_t got = want > 0 ? ReadSome(want, 0) : 0;
+        if (got == 0) break;
+        drained += got;
     }
     m_rx.clear();
     m_rxPos = 0;
@@ -287,16 +320,12 @@ void CClSerialPort::Flush() {
 
 int CClSerialPort::GetStatus() {
     Require();
-    Count waiting = 0;
-    if (m_library->numBytesAvail) {
-        const std::int32_t code = m_library->Call(
-            "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
-        if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
-    } else if (m_rxPos == m_rx.size()) {
+    std::size_t waiting = 0;
+    if (m_library->numBytesAvail)
+        waiting = BytesWaiting();
+    else if (m_rxPos == m_rx.size())
         ReadSome(1, 0);  // a 1.0 library tells only by giving a byte
-    }
-    return static_cast<int>(
-        std::min<Count>(m_rx.size() - m_rxPos + std::min<Count>(waiting, 1 << 20), 1 << 20));
+    return static_cast<int>(std::min(m_rx.size() - m_rxPos + waiting, kMostWaiting));
 }
 
 CSerialPort::Wait CClSerialPort::WaitReadable(int timeoutMs) {

@@ -26,6 +26,7 @@ public:
     void Open(const std::string& name) override;
     int OpenError() const override { return m_openError.load(); }
     std::string OpenHint() const override { return m_openHint; }
+    std::string OpenNotes() const override { return m_openNotes; }
     void Close() override;
     bool IsOpen() const override { return m_open.load(); }
 
@@ -49,6 +50,8 @@ private:
     // One library read of up to `want` bytes with time-out `ms`; appends what it gave. Raises
     // when the library reports a failure other than a time-out.
     std::size_t ReadSome(std::size_t want, int ms);
+    // clGetNumBytesAvail's count; the library has it.
+    std::size_t BytesWaiting();
     void Fail(const char* what, std::int32_t code) const;
     void Require() const;
     void OpenFailed(int error, std::string hint);
@@ -59,6 +62,7 @@ private:
     PortLock m_lock;
     std::atomic<int> m_openError{0};
     std::string m_openHint;
+    std::string m_openNotes;
     std::atomic<int> m_timeoutMs{0};
     std::vector<std::uint8_t> m_rx;  // received, not yet taken; from m_rxPos on
     std::size_t m_rxPos = 0;
