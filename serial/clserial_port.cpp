@@ -266,7 +266,9 @@ int CClSerialPort::ReadByte(std::uint8_t& byte) {
 
 void CClSerialPort::Write(const void* data, std::size_t count) {
     Require();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
+    // No write ends sooner than its bytes take on the line, whatever the time-out.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<long long>(
+                                             m_timeoutMs.load(), LineMs(count)));
     const char* p = static_cast<const char*>(data);
     while (count > 0) {
         if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire))
