@@ -266,22 +266,23 @@ int CClSerialPort::ReadByte(std::uint8_t& byte) {
 
 void CClSerialPort::Write(const void* data, std::size_t count) {
     Require();
-    // No write ends sooner than its bytes take on the line, whatever the time-out.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<long long>(
-                                             m_timeoutMs.load(), LineMs(count)));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
     const char* p = static_cast<const char*>(data);
     while (count > 0) {
         if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire))
             throw CSerialCancelled();
-        // The whole time left, and never less than the bytes take on the line: a library that
-        // keeps its time-out must not be made to stop mid-command.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        const Count timeout = static_cast<Count>(std::max<long long>(left.count(), LineMs(count)));
         // A library may write part of the bytes, on success as on a time-out, and says how many:
         // the rest follows, and what was written is never sent again.
         Count n = count;
-        const std::int32_t code = m_library->Call(
-            "clSerialWrite", [&] { return m_library->write(m_ref, p, &n, timeout); });
+        const std::int32_t code = m_library->Call("clSerialWrite", [&] {
+            // The whole time left once the library is ours (another port may have had it), and
+            // never less than the bytes take on the line: a library that keeps its time-out must
+            // not be made to stop mid-command.
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const Count timeout = static_cast<Count>(std::max<long long>(left, LineMs(count)));
+            return m_library->write(m_ref, p, &n, timeout);
+        });
         if (code != CL_ERR_NO_ERR && code != CL_ERR_TIMEOUT) Fail("write failed", code);
         n = std::min<Count>(n, count);
         p += n;

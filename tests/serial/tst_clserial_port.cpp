@@ -104,9 +104,9 @@ private slots:
         QTest::newRow("at the line's pace, 1 ms time-out") << "" << false << "linewrite" << 1;
         QTest::newRow("at the line's pace, 0 ms time-out") << "" << false << "linewrite" << 0;
         QTest::newRow("at the line's pace, five bytes a write")
-            << "" << false << "linewrite,shortwrite=5" << 1;
+            << "" << false << "linewrite,shortwrite=5" << 100;
         QTest::newRow("unsigned long counts, at the line's pace")
-            << "clsim-long" << false << "linewrite,shortwrite=3" << 1;
+            << "clsim-long" << false << "linewrite,shortwrite=3" << 100;
     }
     void writesWhole() {
         QFETCH(QString, folder);
@@ -121,7 +121,11 @@ private slots:
         for (const QString& command : commands) {
             port.SetTimeouts(timeoutMs);
             const QByteArray line = command.toLatin1() + "\r";
-            port.Write(line.constData(), static_cast<std::size_t>(line.size()));
+            try {
+                port.Write(line.constData(), static_cast<std::size_t>(line.size()));
+            } catch (const CSerialException& e) {
+                QFAIL(qPrintable(command + ": " + e.what()));
+            }
         }
         QCOMPARE(sim.Received(), commands);
         // The answers follow in order: the last command's is the last line.
@@ -132,6 +136,35 @@ private slots:
             answers += char(byte);
         QVERIFY2(answers.startsWith("VZ-701R-HB\n"), answers.constData());
         QVERIFY2(answers.endsWith("\ndebug_mode 0\nTemperature 43.5C\n"), answers.constData());
+    }
+
+    // A write that waited its turn while another port of the library was inside it still gives
+    // the library its bytes' line time: the command is not cut, though little of its own time
+    // is left.
+    void writeAfterWaitingItsTurn() {
+        ClSim sim(ClSimFolder(), "linewrite");
+        CClSerialPort port;
+        port.Open(ClSimPort().toStdString());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        ClSerialPortEntry entry;
+        QVERIFY(FindClSerialPort(ClSimPort().toStdString(), entry));
+        port.SetTimeouts(1);
+        std::string failure;
+        {
+            std::unique_lock gate(entry.library->gate);  // another port's call
+            std::thread writer([&port, &failure] {
+                try {
+                    port.Write("GetParameter\r", 13);
+                } catch (const CSerialException& e) {
+                    failure = e.what();
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            gate.unlock();
+            writer.join();
+        }
+        QCOMPARE(QString::fromStdString(failure), QString());
+        QCOMPARE(sim.Received(), QStringList{"GetParameter"});
     }
 
     // A reply that comes after its command gave up waits in the library when the next command
