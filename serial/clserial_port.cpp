@@ -20,8 +20,10 @@ using clserial::Count;
 
 // The longest a library call may block us: a wake-up or the cancel flag is seen between calls.
 constexpr int kSliceMs = 50;
-// Libraries that return at once with nothing are asked again after a pause that grows to this.
-constexpr int kMaxBackoffMs = 16;
+// While nothing comes, the library is asked again after a pause that grows to this (a wait
+// outside the library, or a library that returns at once with nothing). A command resets it: its
+// answer is looked for at once.
+constexpr int kMaxBackoffMs = kSliceMs;
 constexpr std::size_t kReadChunk = 4096;
 // A count of waiting bytes beyond this is no count: believed up to it.
 constexpr std::size_t kMostWaiting = 1 << 20;
@@ -246,7 +248,7 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
             if (Clock::now() - before >= std::chrono::milliseconds(slice / 2)) continue;
         }
         // Nothing yet (or the library came back at once with nothing): do not spin on it.
-        m_backoffMs = std::clamp(m_backoffMs * 2, 1, kMaxBackoffMs);
+        m_backoffMs = std::min(m_backoffMs + 1, kMaxBackoffMs);
         const int pause = std::min(m_backoffMs, std::max(LeftMs(deadline), 1));
         if (wakeable) {
             if (m_wake->Wait(pause)) return Fill::Woken;
@@ -287,10 +289,11 @@ void CClSerialPort::Write(const void* data, std::size_t count) {
         n = std::min<Count>(n, count);
         p += n;
         count -= static_cast<std::size_t>(n);
-        if (count == 0) return;
+        if (count == 0) break;
         if (Clock::now() >= deadline) ThrowSerialException(ETIMEDOUT);
         if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spin
     }
+    m_backoffMs = 0;
 }
 
 void CClSerialPort::PurgeReceive() {

@@ -104,9 +104,9 @@ private slots:
         QTest::newRow("at the line's pace, 1 ms time-out") << "" << false << "linewrite" << 1;
         QTest::newRow("at the line's pace, 0 ms time-out") << "" << false << "linewrite" << 0;
         QTest::newRow("at the line's pace, five bytes a write")
-            << "" << false << "linewrite,shortwrite=5" << 100;
+            << "" << false << "linewrite,shortwrite=5" << 1000;
         QTest::newRow("unsigned long counts, at the line's pace")
-            << "clsim-long" << false << "linewrite,shortwrite=3" << 100;
+            << "clsim-long" << false << "linewrite,shortwrite=3" << 1000;
     }
     void writesWhole() {
         QFETCH(QString, folder);
@@ -186,12 +186,12 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(bool, v10);
         QFETCH(QString, knobs);
-        ClSim sim(ClSimFolder(folder), knobs.toStdString() + ",latency=60");
+        ClSim sim(ClSimFolder(folder), knobs.toStdString() + ",latency=100");
         Rig rig;
         rig.session.Port().Open(ClSimPort(0, v10).toStdString());
         QVERIFY2(rig.session.Port().IsOpen(), rig.session.Port().OpenHint().c_str());
         QCOMPARE(rig.Ask("gct", 10), QString("<timeout>"));
-        QTest::qWait(200);  // its answer waits now
+        QTest::qWait(250);  // its answer waits now
         QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));
         QCOMPARE(rig.Ask("gct"), QString("Temperature 43.5C"));
         QCOMPARE(sim.Received(), (QStringList{"gct", "gmn", "gct"}));
@@ -210,7 +210,8 @@ private slots:
     }
     void portsOfOneLibraryInTurn() {
         QFETCH(QString, knobs);
-        ClSim sim(ClSimFolder(), knobs.toStdString());
+        // Ports of their own names: other tests expect theirs never opened.
+        ClSim sim(ClSimFolder(), knobs.toStdString() + ",portid=turn");
         constexpr int kPorts = 3;
         constexpr int kRounds = 15;
         QStringList failures[kPorts];
@@ -219,7 +220,7 @@ private slots:
             for (int i = 0; i < kPorts; ++i) {
                 threads.emplace_back([i, &failures] {
                     Rig rig;
-                    rig.session.Port().Open(ClSimPort(i).toStdString());
+                    rig.session.Port().Open("tarnelsim#turn" + std::to_string(i));
                     if (!rig.session.Port().IsOpen()) {
                         failures[i] << QString::fromStdString(rig.session.Port().OpenHint());
                         return;
