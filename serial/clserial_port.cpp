@@ -152,6 +152,7 @@ void CClSerialPort::Open(const std::string& name) {
     m_rx.clear();
     m_rxPos = 0;
     m_backoffMs = 0;
+    m_countsWaiting = lib.numBytesAvail != nullptr;
     if (!lib.setBaudRate)
         m_openNotes = "  " + lib.file +
                       " has no clSetBaudRate: the port stays at the library's default, 9600 "
@@ -208,12 +209,19 @@ std::size_t CClSerialPort::ReadSome(std::size_t want, int ms) {
     return static_cast<std::size_t>(n);
 }
 
-std::size_t CClSerialPort::BytesWaiting() {
+bool CClSerialPort::CountsWaiting() {
+    if (!m_countsWaiting) return false;
     Count waiting = 0;
     const std::int32_t code = m_library->Call(
         "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
+    // A dispatcher in front of a library without it says so: read as without one.
+    if (code == clserial::CL_ERR_FUNCTION_NOT_FOUND) {
+        m_countsWaiting = false;
+        return false;
+    }
     if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
-    return static_cast<std::size_t>(std::min<Count>(waiting, kMostWaiting));
+    m_waiting = static_cast<std::size_t>(std::min<Count>(waiting, kMostWaiting));
+    return true;
 }
 
 template <typename Deadline>
@@ -227,28 +235,26 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
         if (slice <= 0 && deadline != Clock::time_point::max() && Clock::now() >= deadline)
             return Fill::Timeout;
 
-        // Our own deadline decides; the library's time-out only bounds one call. Where the
-        // library tells what waits, only that is read and the waiting is done outside it, so the
-        // gate is never held across a wait and the library's other ports go on meanwhile.
-        if (m_library->numBytesAvail) {
-            if (const std::size_t waiting = BytesWaiting(); waiting > 0) {
-                if (ReadSome(waiting, slice) > 0) {
-                    m_backoffMs = 0;
-                    continue;
-                }
-            }
-        } else {
-            // A 1.0 library has one port: a one-byte read waits within it, holding no other
-            // port up.
-            const auto before = Clock::now();
-            if (ReadSome(1, slice) > 0) {
+        // Our own deadline decides; the library's time-out only bounds one call. The library is
+        // shared by its ports, one call at a time, so no call waits long in it: where it tells
+        // what waits, only that is read and the waiting is done outside it; else a one-byte read
+        // waits within it, as long as the pause would be.
+        m_backoffMs = std::min(m_backoffMs + 1, kMaxBackoffMs);
+        if (CountsWaiting()) {
+            if (m_waiting > 0 && ReadSome(m_waiting, slice) > 0) {
                 m_backoffMs = 0;
                 continue;
             }
-            if (Clock::now() - before >= std::chrono::milliseconds(slice / 2)) continue;
+        } else {
+            const int wait = std::min(slice, m_backoffMs);
+            const auto before = Clock::now();
+            if (ReadSome(1, wait) > 0) {
+                m_backoffMs = 0;
+                continue;
+            }
+            if (Clock::now() - before >= std::chrono::milliseconds(wait / 2)) continue;
         }
         // Nothing yet (or the library came back at once with nothing): do not spin on it.
-        m_backoffMs = std::min(m_backoffMs + 1, kMaxBackoffMs);
         const int pause = std::min(m_backoffMs, std::max(LeftMs(deadline), 1));
         if (wakeable) {
             if (m_wake->Wait(pause)) return Fill::Woken;
@@ -311,7 +317,7 @@ void CClSerialPort::PurgeReceive() {
     // all that is asked or nothing gives nothing to a larger read. Bounded: a talking device
     // never stops.
     for (std::size_t drained = 0; drained < kMostDrained;) {
-        const std::size_t want = m_library->numBytesAvail ? BytesWaiting() : 1;
+        const std::size_t want = CountsWaiting() ? m_waiting : 1;
         const std::size_t got = want > 0 ? ReadSome(want, 0) : 0;
         if (got == 0) break;
         drained += got;
@@ -327,10 +333,10 @@ void CClSerialPort::Flush() {
 int CClSerialPort::GetStatus() {
     Require();
     std::size_t waiting = 0;
-    if (m_library->numBytesAvail)
-        waiting = BytesWaiting();
+    if (CountsWaiting())
+        waiting = m_waiting;
     else if (m_rxPos == m_rx.size())
-        ReadSome(1, 0);  // a 1.0 library tells only by giving a byte
+        ReadSome(1, 0);  // a library that cannot count tells only by giving a byte
     return static_cast<int>(std::min(m_rx.size() - m_rxPos + waiting, kMostWaiting));
 }
 

@@ -50,8 +50,8 @@ private:
     // One library read of up to `want` bytes with time-out `ms`; appends what it gave. Raises
     // when the library reports a failure other than a time-out.
     std::size_t ReadSome(std::size_t want, int ms);
-    // clGetNumBytesAvail's count; the library has it.
-    std::size_t BytesWaiting();
+    // Asks clGetNumBytesAvail into m_waiting; false when the library cannot count them.
+    bool CountsWaiting();
     void Fail(const char* what, std::int32_t code) const;
     void Require() const;
     void OpenFailed(int error, std::string hint);
@@ -66,7 +66,9 @@ private:
     std::atomic<int> m_timeoutMs{0};
     std::vector<std::uint8_t> m_rx;  // received, not yet taken; from m_rxPos on
     std::size_t m_rxPos = 0;
-    int m_backoffMs = 0;  // for libraries that return at once with nothing
+    int m_backoffMs = 0;           // the pause while nothing comes, reset by data and by commands
+    bool m_countsWaiting = false;  // clGetNumBytesAvail serves
+    std::size_t m_waiting = 0;     // its last count
 };
 
 }  // namespace tarnel

@@ -25,6 +25,7 @@
 //                  the count written
 //   noflush        clFlushPort says CL_ERR_FUNCTION_NOT_FOUND, as the standard's dispatcher does
 //                  for a library without it
+//   nocount        clGetNumBytesAvail says CL_ERR_FUNCTION_NOT_FOUND, the same way
 //   numportsfail   clGetNumSerialPorts fails with the library's own code -20002
 #include <algorithm>
 #include <atomic>
@@ -84,6 +85,7 @@ struct Knobs {
     std::size_t shortWrite = 0;  // 0: whole writes
     bool lineWrite = false;
     bool noFlush = false;
+    bool noCount = false;
     bool numPortsFail = false;
 };
 
@@ -111,6 +113,7 @@ Knobs ParseKnobs(const std::string& text) {
         if (key == "shortwrite") k.shortWrite = static_cast<std::size_t>(std::max(number, 1));
         if (key == "linewrite") k.lineWrite = true;
         if (key == "noflush") k.noFlush = true;
+        if (key == "nocount") k.noCount = true;
         if (key == "numportsfail") k.numPortsFail = true;
         if (key == "timeout")
             k.timeout = value == "partial" ? TimeoutMode::Partial
@@ -451,6 +454,7 @@ __attribute__((visibility("default"))) std::int32_t clGetNumBytesAvail(void* ser
     std::lock_guard lock(g_mutex);
     Port* p = FromRef(serialRef);
     if (p == nullptr) return kInvalidReference;
+    if (g_knobs.noCount) return kFunctionNotFound;
     Ripen(*p);
     *numBytes = static_cast<Count>(p->ready.size());
     return kNoErr;

@@ -1597,6 +1597,8 @@ private slots:
                                                                << "show";
         QTest::newRow("show, no flush") << "noflush,slow=2"
                                         << "show";
+        QTest::newRow("show, no count of bytes waiting") << "nocount,noflush"
+                                                         << "show";
         QTest::newRow("backup, slow reads") << "slow=2"
                                             << "backup";
     }

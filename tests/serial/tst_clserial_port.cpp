@@ -65,6 +65,10 @@ private slots:
                     QTest::addRow("%s, %s time-out%s", v.row, t, *slow ? ", slow reads" : "")
                         << QString(v.folder) << v.v10
                         << QString("timeout=%1%2,latency=30").arg(t, slow);
+        // A library whose dispatcher cannot count the bytes waiting is read byte by byte.
+        for (const char* t : kTimeouts)
+            QTest::addRow("32-bit counts, no count of bytes waiting, %s time-out", t)
+                << "" << false << QString("nocount,timeout=%1,latency=30").arg(t);
     }
     void exchange() {
         QFETCH(QString, folder);
@@ -179,6 +183,8 @@ private slots:
                 << "clsim-v10" << true << QString("timeout=%1").arg(t);
             QTest::addRow("no flush, %s time-out", t)
                 << "" << false << QString("noflush,timeout=%1").arg(t);
+            QTest::addRow("no flush, no count, %s time-out", t)
+                << "" << false << QString("noflush,nocount,timeout=%1").arg(t);
         }
         QTest::newRow("flush") << "" << false << "";
     }
@@ -207,6 +213,9 @@ private slots:
                 << QString("ports=3,onethread,slow=3,timeout=%1").arg(t);
         QTest::newRow("short writes at the line's pace")
             << QString("ports=3,onethread,shortwrite=2,linewrite");
+        for (const char* t : kTimeouts)
+            QTest::addRow("no count of bytes waiting, %s time-out", t)
+                << QString("ports=3,onethread,nocount,timeout=%1").arg(t);
     }
     void portsOfOneLibraryInTurn() {
         QFETCH(QString, knobs);
@@ -302,6 +311,7 @@ private slots:
         for (const char* t : kTimeouts)
             QTest::addRow("%s", t) << QString("nocam=0,timeout=%1").arg(t);
         QTest::newRow("slow reads") << QString("nocam=0,slow=40");
+        QTest::newRow("no count of bytes waiting") << QString("nocam=0,nocount");
     }
     void wakeAndCancel() {
         QFETCH(QString, knobs);
