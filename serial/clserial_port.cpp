@@ -20,10 +20,14 @@ using clserial::Count;
 
 // The longest a library call may block us: a wake-up or the cancel flag is seen between calls.
 constexpr int kSliceMs = 50;
-// While nothing comes, the library is asked again after a pause that grows to this (a wait
-// outside the library, or a library that returns at once with nothing). A command resets it: its
-// answer is looked for at once.
-constexpr int kMaxBackoffMs = kSliceMs;
+// While nothing comes, the library is asked again after a pause: a millisecond longer each time
+// while an answer is due soon, then twice as long, up to the most a wait may go unchecked for a
+// cancel. A command or data starts it afresh.
+constexpr int kStepPauseMs = 10;
+constexpr int kMaxPauseMs = 100;
+int NextPause(int pauseMs) {
+    return pauseMs < kStepPauseMs ? pauseMs + 1 : std::min(pauseMs * 2, kMaxPauseMs);
+}
 constexpr std::size_t kReadChunk = 4096;
 // A count of waiting bytes beyond this is no count: believed up to it.
 constexpr std::size_t kMostWaiting = 1 << 20;
@@ -35,10 +39,11 @@ long long LineMs(std::size_t count) {
     return (static_cast<long long>(count) * 10 * 1000 + 19200 - 1) / 19200;
 }
 
-int LeftMs(Clock::time_point deadline) {
-    if (deadline == Clock::time_point::max()) return kSliceMs;
+// The time to the deadline, at most `most`.
+int LeftMs(Clock::time_point deadline, int most = kSliceMs) {
+    if (deadline == Clock::time_point::max()) return most;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, most));
 }
 
 std::string SupportedRates(const ClSerialLibrary& lib, clserial::SerRef ref) {
@@ -151,7 +156,7 @@ void CClSerialPort::Open(const std::string& name) {
     m_ref = ref;
     m_rx.clear();
     m_rxPos = 0;
-    m_backoffMs = 0;
+    m_pauseMs = 0;
     m_countsWaiting = lib.numBytesAvail != nullptr;
     if (!lib.setBaudRate)
         m_openNotes = "  " + lib.file +
@@ -237,25 +242,17 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
 
         // Our own deadline decides; the library's time-out only bounds one call. The library is
         // shared by its ports, one call at a time, so no call waits long in it: where it tells
-        // what waits, only that is read and the waiting is done outside it; else a one-byte read
-        // waits within it, as long as the pause would be.
-        m_backoffMs = std::min(m_backoffMs + 1, kMaxBackoffMs);
-        if (CountsWaiting()) {
-            if (m_waiting > 0 && ReadSome(m_waiting, slice) > 0) {
-                m_backoffMs = 0;
-                continue;
-            }
-        } else {
-            const int wait = std::min(slice, m_backoffMs);
-            const auto before = Clock::now();
-            if (ReadSome(1, wait) > 0) {
-                m_backoffMs = 0;
-                continue;
-            }
-            if (Clock::now() - before >= std::chrono::milliseconds(wait / 2)) continue;
+        // what waits, only that is read; else one byte, waiting a moment for it. The waiting is
+        // done outside the library.
+        m_pauseMs = NextPause(m_pauseMs);
+        const std::size_t got =
+            CountsWaiting() ? (m_waiting > 0 ? ReadSome(m_waiting, slice) : 0) : ReadSome(1, 0);
+        if (got > 0) {
+            m_pauseMs = 0;
+            continue;
         }
-        // Nothing yet (or the library came back at once with nothing): do not spin on it.
-        const int pause = std::min(m_backoffMs, std::max(LeftMs(deadline), 1));
+        // Nothing yet: the wait is done outside the library.
+        const int pause = std::min(m_pauseMs, std::max(LeftMs(deadline, kMaxPauseMs), 1));
         if (wakeable) {
             if (m_wake->Wait(pause)) return Fill::Woken;
         } else {
@@ -299,7 +296,7 @@ void CClSerialPort::Write(const void* data, std::size_t count) {
         if (Clock::now() >= deadline) ThrowSerialException(ETIMEDOUT);
         if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spin
     }
-    m_backoffMs = 0;
+    m_pauseMs = 0;
 }
 
 void CClSerialPort::PurgeReceive() {

@@ -66,7 +66,7 @@ private:
     std::atomic<int> m_timeoutMs{0};
     std::vector<std::uint8_t> m_rx;  // received, not yet taken; from m_rxPos on
     std::size_t m_rxPos = 0;
-    int m_backoffMs = 0;           // the pause while nothing comes, reset by data and by commands
+    int m_pauseMs = 0;             // the pause while nothing comes, reset by data and by commands
     bool m_countsWaiting = false;  // clGetNumBytesAvail serves
     std::size_t m_waiting = 0;     // its last count
 };

@@ -211,20 +211,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load %s\n", library.c_str());
         return 1;
     }
-    configure(("ports=" + std::to_string(kFleetPorts) + ",latency=10").c_str());
+    // Libraries that count the bytes waiting, and those that cannot (read byte by byte).
     const int fleetExchanges = std::max(exchanges / 20, 1);
-    const double one = FleetSeconds(1, fleetExchanges);
-    const double fleet = FleetSeconds(kFleetPorts, fleetExchanges);
-    if (one <= 0 || fleet < 0) {
-        std::fprintf(stderr, "Camera Link fleet: a port failed\n");
-        return 1;
+    for (const char* library : {"", ",nocount"}) {
+        configure(("ports=" + std::to_string(kFleetPorts) + ",latency=10" + library).c_str());
+        const double one = FleetSeconds(1, fleetExchanges);
+        const double fleet = FleetSeconds(kFleetPorts, fleetExchanges);
+        if (one <= 0 || fleet < 0) {
+            std::fprintf(stderr, "Camera Link fleet: a port failed\n");
+            return 1;
+        }
+        const bool fleetOk = fleet / one <= kTargetFleetRatio;
+        met = met && fleetOk;
+        std::printf(
+            "Camera Link fleet%s, %d exchanges each: 1 port %.3f s, %d ports of one "
+            "library %.3f s: %.2fx%s\n",
+            *library ? " (no count of bytes waiting)" : "", fleetExchanges, one, kFleetPorts, fleet,
+            fleet / one, fleetOk ? "" : "  TARGET MISSED");
     }
-    const bool fleetOk = fleet / one <= kTargetFleetRatio;
-    met = met && fleetOk;
-    std::printf(
-        "Camera Link fleet, %d exchanges each: 1 port %.3f s, %d ports of one library "
-        "%.3f s: %.2fx%s\n",
-        fleetExchanges, one, kFleetPorts, fleet, fleet / one, fleetOk ? "" : "  TARGET MISSED");
     std::printf(
         "targets: CPU/exchange <= %.1f ms (the tool's thread), idle <= %.1f ms/s (Camera "
         "Link %.1f), a fleet of %d on one library <= %.1fx one\n",
