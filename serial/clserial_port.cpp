@@ -240,10 +240,9 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
         if (slice <= 0 && deadline != Clock::time_point::max() && Clock::now() >= deadline)
             return Fill::Timeout;
 
-        // Our own deadline decides; the library's time-out only bounds one call. The library is
-        // shared by its ports, one call at a time, so no call waits long in it: where it tells
-        // what waits, only that is read; else one byte, waiting a moment for it. The waiting is
-        // done outside the library.
+        // Our own deadline decides. The library is shared by its ports, one call at a time, so
+        // no call waits in it: where it tells what waits, only that is read; else one byte, at
+        // time-out 0 (reads that give all that is asked or nothing give that much).
         m_pauseMs = NextPause(m_pauseMs);
         const std::size_t got =
             CountsWaiting() ? (m_waiting > 0 ? ReadSome(m_waiting, slice) : 0) : ReadSome(1, 0);
@@ -251,7 +250,7 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
             m_pauseMs = 0;
             continue;
         }
-        // Nothing yet: the wait is done outside the library.
+        // Nothing yet: the wait is done outside the library, its other ports' calls meanwhile.
         const int pause = std::min(m_pauseMs, std::max(LeftMs(deadline, kMaxPauseMs), 1));
         if (wakeable) {
             if (m_wake->Wait(pause)) return Fill::Woken;
