@@ -170,18 +170,18 @@ void EnsureConfigured() {
 class Inside {
 public:
     explicit Inside(const char* function) {
+        const char* other = nullptr;
+        m_entered = g_inside.compare_exchange_strong(other, function);
         {
             std::lock_guard lock(g_mutex);
-            EnsureConfigured();
+            EnsureConfigured();  // the knobs, on the first call
         }
-        const char* other = nullptr;
-        if (!g_inside.compare_exchange_strong(other, function) && g_oneThread.load()) {
+        if (!m_entered && g_oneThread.load()) {
             std::fprintf(stderr,
                          "libclsertarnelsim: %s entered while another thread is inside %s\n",
                          function, other);
             std::abort();
         }
-        m_entered = other == nullptr;
     }
     ~Inside() {
         if (m_entered) g_inside.store(nullptr);
