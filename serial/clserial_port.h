@@ -1,6 +1,7 @@
 // A port of a frame grabber's Camera Link serial library ("Manufacturer#PortId"). The library
-// has no descriptor to wait on, so waits are library reads with short time-outs against our own
-// deadline; what they bring is kept in our own receive buffer.
+// has no descriptor to wait on and serves its ports one call at a time, so a wait asks it what has
+// come (without waiting in it) and pauses outside it, against our own deadline; what it brings is
+// kept in our own receive buffer.
 #pragma once
 
 #include <memory>
