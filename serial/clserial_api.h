@@ -55,6 +55,12 @@ constexpr BaudRate kBaudRates[] = {
 // calling conventions), a 64-bit one the whole, and both readings agree.
 using Count = std::uint64_t;
 using SerRef = void*;
+// That holds only where a by-value number takes one register or one 8-byte stack slot either way.
+// On a 32-bit target a 64-bit value takes two 4-byte slots and every argument after it would be
+// read one slot off (and 32-bit Windows libraries use stdcall besides).
+static_assert(sizeof(void*) == 8,
+              "Camera Link serial libraries are called as on 64-bit targets only: a 32-bit build "
+              "would pass 64-bit numbers where the library reads 32-bit ones");
 
 using InitFn = std::int32_t (*)(Count serialIndex, SerRef* serialRef);
 using ReadFn = std::int32_t (*)(SerRef serialRef, char* buffer, Count* numBytes, Count timeoutMs);

@@ -128,13 +128,20 @@ Loaded Load(const std::string& path, const std::string& file) {
     return out;
 }
 
-void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports) {
+// False, with the note for the scan, when the library cannot say how many ports it has.
+bool ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports,
+               std::string& note) {
     // A 1.0 library has one port, index 0, named after its file.
     clserial::Count count = 1;
-    if (lib.numSerialPorts && lib.Call("clGetNumSerialPorts", [&] {
-            return lib.numSerialPorts(&count);
-        }) != clserial::CL_ERR_NO_ERR)
-        count = 0;
+    if (lib.numSerialPorts) {
+        const std::int32_t code =
+            lib.Call("clGetNumSerialPorts", [&] { return lib.numSerialPorts(&count); });
+        if (code != clserial::CL_ERR_NO_ERR) {
+            note = "\"" + lib.path +
+                   "\" - cannot list its ports: clGetNumSerialPorts: " + lib.ErrorText(code) + "\n";
+            return false;
+        }
+    }
     count = std::min<clserial::Count>(count, 256);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string id = std::to_string(i);
@@ -147,6 +154,7 @@ void ListPorts(const ClSerialLibrary& lib, std::vector<ClSerialPortEntry>& ports
         }
         ports.push_back({lib.manufacturer + "#" + id, &lib, i});
     }
+    return true;
 }
 
 }  // namespace
@@ -304,19 +312,21 @@ const ClSerialLibrary* LibraryAt(const std::string& path, const std::string& fil
 // The library's ports, asked now; those it gave before, with `outOfUse` set, when it is out of
 // use.
 std::vector<ClSerialPortEntry> PortsOf(const ClSerialLibrary& lib, const std::string& path,
-                                       std::string& outOfUse) {
+                                       std::string& note) {
     std::vector<ClSerialPortEntry> ports;
+    bool outOfUse = false;
     try {
-        ListPorts(lib, ports);
+        ListPorts(lib, ports, note);
     } catch (const CSerialException& e) {
-        outOfUse = e.what();
+        note = std::string(e.what()) + "\n";
+        outOfUse = true;
     }
     std::lock_guard lock(g_mutex);
     Loaded& slot = g_loaded[path];
-    if (outOfUse.empty())
-        slot.ports = ports;
+    if (outOfUse)
+        ports = slot.ports;  // as the library last listed them
     else
-        ports = slot.ports;
+        slot.ports = ports;
     return ports;
 }
 
@@ -334,10 +344,10 @@ ClSerialScan ScanClSerialLibraries() {
                 scan.notes.push_back("\"" + path + "\" - cannot load: " + failure + "\n");
                 continue;
             }
-            std::string outOfUse;
-            for (const ClSerialPortEntry& port : PortsOf(*lib, path, outOfUse))
+            std::string note;
+            for (const ClSerialPortEntry& port : PortsOf(*lib, path, note))
                 scan.ports.push_back(port);
-            if (!outOfUse.empty()) scan.notes.push_back(outOfUse + "\n");
+            if (!note.empty()) scan.notes.push_back(note);
         }
     }
     std::lock_guard lock(g_mutex);

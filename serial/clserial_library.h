@@ -102,8 +102,9 @@ struct ClSerialPortEntry {
 
 struct ClSerialScan {
     std::vector<ClSerialPortEntry> ports;
-    // One line per file that is no usable library: "\"<path>\" - cannot load: <reason>\n"; and
-    // one per library out of use, its gate's text and "\n".
+    // One line per file that is no usable library: "\"<path>\" - cannot load: <reason>\n", or
+    // whose ports cannot be listed: "\"<path>\" - cannot list its ports: <reason>\n"; and one per
+    // library out of use, its gate's text and "\n".
     std::vector<std::string> notes;
 };
 

@@ -21,14 +21,30 @@ using clserial::Count;
 
 // The longest a library call may block us: a wake-up or the cancel flag is seen between calls.
 constexpr int kSliceMs = 50;
-// Libraries that return at once with nothing are asked again after a pause that grows to this.
-constexpr int kMaxBackoffMs = 16;
+// While nothing comes, the library is asked again after a pause: a millisecond longer each time
+// while an answer is due soon, then twice as long, up to the most a wait may go unchecked for a
+// cancel. A command or data starts it afresh.
+constexpr int kStepPauseMs = 10;
+constexpr int kMaxPauseMs = 100;
+int NextPause(int pauseMs) {
+    return pauseMs < kStepPauseMs ? pauseMs + 1 : std::min(pauseMs * 2, kMaxPauseMs);
+}
 constexpr std::size_t kReadChunk = 4096;
+// A count of waiting bytes beyond this is no count: believed up to it.
+constexpr std::size_t kMostWaiting = 1 << 20;
+// A purge reads away at most this much.
+constexpr std::size_t kMostDrained = 64 * 1024;
 
-int LeftMs(Clock::time_point deadline) {
-    if (deadline == Clock::time_point::max()) return kSliceMs;
+// The time `count` bytes take on the line at 19200 baud, 10 bits a byte, rounded up.
+long long LineMs(std::size_t count) {
+    return (static_cast<long long>(count) * 10 * 1000 + 19200 - 1) / 19200;
+}
+
+// The time to the deadline, at most `most`.
+int LeftMs(Clock::time_point deadline, int most = kSliceMs) {
+    if (deadline == Clock::time_point::max()) return most;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, most));
 }
 
 std::string SupportedRates(const ClSerialLibrary& lib, clserial::SerRef ref) {
@@ -77,6 +93,7 @@ void CClSerialPort::Open(const std::string& name) {
     for (bool rescanned = false;; rescanned = true) {
         m_openError.store(0);
         m_openHint.clear();
+        m_openNotes.clear();
         ClSerialPortEntry entry;
         if (!FindClSerialPort(name, entry)) {
             PortFacts facts;
@@ -161,7 +178,12 @@ std::int32_t CClSerialPort::OpenEntry(const std::string& name, const ClSerialPor
     m_ref = ref;
     m_rx.clear();
     m_rxPos = 0;
-    m_backoffMs = 0;
+    m_pauseMs = 0;
+    m_countsWaiting = lib.numBytesAvail != nullptr;
+    if (!lib.setBaudRate)
+        m_openNotes = "  " + lib.file +
+                      " has no clSetBaudRate: the port stays at the library's default, 9600 "
+                      "baud, and the camera talks at 19200\n";
     m_open.store(true);
     NoteDeviceOpened(name);
     return code;
@@ -200,9 +222,12 @@ std::size_t CClSerialPort::ReadSome(std::size_t want, int ms) {
     want = std::min(want, sizeof buf);
     // Zero-initialised 64-bit storage: a library that writes 32 bits leaves the rest 0.
     Count n = want;
-    const std::int32_t code = m_library->Call("clSerialRead", [&] {
-        return m_library->read(m_ref, reinterpret_cast<char*>(buf), &n, static_cast<Count>(ms));
-    });
+    const std::int32_t code = m_library->Call(
+        "clSerialRead",
+        [&] {
+            return m_library->read(m_ref, reinterpret_cast<char*>(buf), &n, static_cast<Count>(ms));
+        },
+        ms);
     if (code == CL_ERR_TIMEOUT) {
         // The standard copies nothing on a time-out; some libraries copy what they have and say
         // how much. A count left at what was asked says nothing was copied.
@@ -219,6 +244,21 @@ std::size_t CClSerialPort::ReadSome(std::size_t want, int ms) {
     return static_cast<std::size_t>(n);
 }
 
+bool CClSerialPort::CountsWaiting() {
+    if (!m_countsWaiting) return false;
+    Count waiting = 0;
+    const std::int32_t code = m_library->Call(
+        "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
+    // A dispatcher in front of a library without it says so: read as without one.
+    if (code == clserial::CL_ERR_FUNCTION_NOT_FOUND) {
+        m_countsWaiting = false;
+        return false;
+    }
+    if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
+    m_waiting = static_cast<std::size_t>(std::min<Count>(waiting, kMostWaiting));
+    return true;
+}
+
 template <typename Deadline>
 CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wakeable) {
     for (;;) {
@@ -230,26 +270,18 @@ CClSerialPort::Fill CClSerialPort::FillUntil(const Deadline& deadline, bool wake
         if (slice <= 0 && deadline != Clock::time_point::max() && Clock::now() >= deadline)
             return Fill::Timeout;
 
-        // Our own deadline decides; the library's time-out only bounds one call.
-        if (m_library->numBytesAvail) {
-            Count waiting = 0;
-            const std::int32_t code = m_library->Call(
-                "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
-            if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
-            if (waiting > 0) {
-                ReadSome(std::min<Count>(waiting, kReadChunk), slice);
-                continue;
-            }
-        }
-        const auto before = Clock::now();
-        if (ReadSome(1, slice) > 0) {
-            m_backoffMs = 0;
+        // Our own deadline decides. The library is shared by its ports, one call at a time, so
+        // no call waits in it: where it tells what waits, only that is read; else one byte, at
+        // time-out 0 (reads that give all that is asked or nothing give that much).
+        m_pauseMs = NextPause(m_pauseMs);
+        const std::size_t got =
+            CountsWaiting() ? (m_waiting > 0 ? ReadSome(m_waiting, slice) : 0) : ReadSome(1, 0);
+        if (got > 0) {
+            m_pauseMs = 0;
             continue;
         }
-        if (Clock::now() - before >= std::chrono::milliseconds(slice / 2)) continue;
-        // The library came back at once with nothing: do not spin on it.
-        m_backoffMs = std::clamp(m_backoffMs * 2, 1, kMaxBackoffMs);
-        const int pause = std::min(m_backoffMs, std::max(LeftMs(deadline), 1));
+        // Nothing yet: the wait is done outside the library, its other ports' calls meanwhile.
+        const int pause = std::min(m_pauseMs, std::max(LeftMs(deadline, kMaxPauseMs), 1));
         if (wakeable) {
             if (m_wake->Wait(pause)) return Fill::Woken;
         } else {
@@ -273,21 +305,30 @@ void CClSerialPort::Write(const void* data, std::size_t count) {
     while (count > 0) {
         if (m_cancel != nullptr && m_cancel->load(std::memory_order_acquire))
             throw CSerialCancelled();
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        // A library may write part of the bytes, on success as on a time-out, and says how many:
+        // the rest follows, and what was written is never sent again.
         Count n = count;
-        const std::int32_t code = m_library->Call("clSerialWrite", [&] {
-            return m_library->write(
-                m_ref, p, &n, static_cast<Count>(std::clamp<long long>(left.count(), 1, kSliceMs)));
-        });
-        if (code == CL_ERR_NO_ERR) return;  // a write that succeeds has written everything
-        if (code != CL_ERR_TIMEOUT) Fail("write failed", code);
+        const std::int32_t code = m_library->Call(
+            "clSerialWrite",
+            [&] {
+                // The whole time left once the library is ours (another port may have had it), and
+                // never less than the bytes take on the line: a library that keeps its time-out
+                // must not be made to stop mid-command.
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                const Count timeout = static_cast<Count>(std::max<long long>(left, LineMs(count)));
+                return m_library->write(m_ref, p, &n, timeout);
+            },
+            static_cast<int>(std::max<long long>(m_timeoutMs.load(), LineMs(count))));
+        if (code != CL_ERR_NO_ERR && code != CL_ERR_TIMEOUT) Fail("write failed", code);
         n = std::min<Count>(n, count);
-        if (n < count) {
-            p += n;
-            count -= static_cast<std::size_t>(n);
-        }
+        p += n;
+        count -= static_cast<std::size_t>(n);
+        if (count == 0) break;
         if (Clock::now() >= deadline) ThrowSerialException(ETIMEDOUT);
+        if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spin
     }
+    m_pauseMs = 0;
 }
 
 void CClSerialPort::PurgeReceive() {
@@ -297,12 +338,18 @@ void CClSerialPort::PurgeReceive() {
     if (m_library->flushPort) {
         const std::int32_t code =
             m_library->Call("clFlushPort", [&] { return m_library->flushPort(m_ref); });
-        if (code != CL_ERR_NO_ERR) Fail("flush failed", code);
-        return;
+        // A dispatcher in front of a library without it says so: drained as without one.
+        if (code == CL_ERR_NO_ERR) return;
+        if (code != clserial::CL_ERR_FUNCTION_NOT_FOUND) Fail("flush failed", code);
     }
-    // A 1.0 library cannot flush: read away what is there (bounded, a talking device never
-    // stops).
-    for (int i = 0; i < 64 && ReadSome(kReadChunk, 0) > 0; ++i) {
+    // Read away what is there, in reads of what waits or of one byte: a library whose reads give
+    // all that is asked or nothing gives nothing to a larger read. Bounded: a talking device
+    // never stops.
+    for (std::size_t drained = 0; drained < kMostDrained;) {
+        const std::size_t want = CountsWaiting() ? m_waiting : 1;
+        const std::size_t got = want > 0 ? ReadSome(want, 0) : 0;
+        if (got == 0) break;
+        drained += got;
     }
     m_rx.clear();
     m_rxPos = 0;
@@ -314,16 +361,12 @@ void CClSerialPort::Flush() {
 
 int CClSerialPort::GetStatus() {
     Require();
-    Count waiting = 0;
-    if (m_library->numBytesAvail) {
-        const std::int32_t code = m_library->Call(
-            "clGetNumBytesAvail", [&] { return m_library->numBytesAvail(m_ref, &waiting); });
-        if (code != CL_ERR_NO_ERR) Fail("cannot tell the bytes waiting", code);
-    } else if (m_rxPos == m_rx.size()) {
-        ReadSome(1, 0);  // a 1.0 library tells only by giving a byte
-    }
-    return static_cast<int>(
-        std::min<Count>(m_rx.size() - m_rxPos + std::min<Count>(waiting, 1 << 20), 1 << 20));
+    std::size_t waiting = 0;
+    if (CountsWaiting())
+        waiting = m_waiting;
+    else if (m_rxPos == m_rx.size())
+        ReadSome(1, 0);  // a library that cannot count tells only by giving a byte
+    return static_cast<int>(std::min(m_rx.size() - m_rxPos + waiting, kMostWaiting));
 }
 
 CSerialPort::Wait CClSerialPort::WaitReadable(int timeoutMs) {

@@ -1,6 +1,7 @@
 // A port of a frame grabber's Camera Link serial library ("Manufacturer#PortId"). The library
-// has no descriptor to wait on, so waits are library reads with short time-outs against our own
-// deadline; what they bring is kept in our own receive buffer.
+// has no descriptor to wait on and serves its ports one call at a time, so a wait asks it what has
+// come (without waiting in it) and pauses outside it, against our own deadline; what it brings is
+// kept in our own receive buffer.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,7 @@ public:
     void Open(const std::string& name) override;
     int OpenError() const override { return m_openError.load(); }
     std::string OpenHint() const override { return m_openHint; }
+    std::string OpenNotes() const override { return m_openNotes; }
     void Close() override;
     bool IsOpen() const override { return m_open.load(); }
 
@@ -49,6 +51,8 @@ private:
     // One library read of up to `want` bytes with time-out `ms`; appends what it gave. Raises
     // when the library reports a failure other than a time-out.
     std::size_t ReadSome(std::size_t want, int ms);
+    // Asks clGetNumBytesAvail into m_waiting; false when the library cannot count them.
+    bool CountsWaiting();
     void Fail(const char* what, std::int32_t code) const;
     void Require() const;
     void OpenFailed(int error, std::string hint);
@@ -62,10 +66,13 @@ private:
     PortLock m_lock;
     std::atomic<int> m_openError{0};
     std::string m_openHint;
+    std::string m_openNotes;
     std::atomic<int> m_timeoutMs{0};
     std::vector<std::uint8_t> m_rx;  // received, not yet taken; from m_rxPos on
     std::size_t m_rxPos = 0;
-    int m_backoffMs = 0;  // for libraries that return at once with nothing
+    int m_pauseMs = 0;             // the pause while nothing comes, reset by data and by commands
+    bool m_countsWaiting = false;  // clGetNumBytesAvail serves
+    std::size_t m_waiting = 0;     // its last count
 };
 
 }  // namespace tarnel

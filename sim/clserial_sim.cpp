@@ -10,7 +10,8 @@
 //   no19200        19200 baud is not supported
 //   timeout=MODE   what a read that times out does: "standard" (copies nothing, CL_ERR_TIMEOUT),
 //                  "partial" (copies what it has, CL_ERR_TIMEOUT), "zero" (success with zero
-//                  bytes at once, never waiting)
+//                  bytes at once, never waiting); "standard" and "zero" reads are all-or-nothing:
+//                  a read copies bytes only when it can give every byte asked
 //   slow=MS        every read takes at least MS
 //   latency=MS     the camera's delay before each reply line
 //   mdt=MS         the camera's map generation time (default 1500)
@@ -20,11 +21,23 @@
 //   hang=CALL      CALL (clSerialInit, clSerialRead, clSerialWrite, clGetNumSerialPorts) does not
 //                  return until the knobs are set again (a read or write then times out with
 //                  nothing done); tests release it that way before they end
+//   onethread      a second thread entering any of the library's functions while another thread
+//                  is inside one aborts the process, with the two functions on stderr
+//   shortwrite=N   each write writes at most N bytes and succeeds, its count set to what it wrote
+//   linewrite      a write takes its bytes' line time at the port's rate (10 bits a byte); one
+//                  whose time-out is shorter writes what fits in it and says CL_ERR_TIMEOUT with
+//                  the count written
+//   noflush        clFlushPort says CL_ERR_FUNCTION_NOT_FOUND, as the standard's dispatcher does
+//                  for a library without it
+//   nocount        clGetNumBytesAvail says CL_ERR_FUNCTION_NOT_FOUND, the same way
+//   numportsfail   clGetNumSerialPorts fails with the library's own code -20002
 // tarnelsimReturned(CALL) counts the calls of CALL that returned since the knobs were last set.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -55,7 +68,9 @@ constexpr std::int32_t kInvalidIndex = -10005;
 constexpr std::int32_t kInvalidReference = -10006;
 constexpr std::int32_t kErrorNotFound = -10007;
 constexpr std::int32_t kBaudNotSupported = -10008;
-constexpr Count kVersion_1_1 = 3;  // CL_DLL_VERSION_1_1 (1.0 is 2)
+constexpr std::int32_t kFunctionNotFound = -10099;
+constexpr std::int32_t kOwnFailure = -20002;  // a code of this library's own
+constexpr Count kVersion_1_1 = 3;             // CL_DLL_VERSION_1_1 (1.0 is 2)
 constexpr std::uint32_t kRatesAll = 1 | 2 | 4 | 8 | 16;
 constexpr std::uint32_t kRatesNo19200 = 1 | 8 | 16;  // 9600, 57600, 115200
 
@@ -74,6 +89,12 @@ struct Knobs {
     std::string portId = "port";
     int slowInitMs = 0;
     std::string hang;
+    bool oneThread = false;
+    std::size_t shortWrite = 0;  // 0: whole writes
+    bool lineWrite = false;
+    bool noFlush = false;
+    bool noCount = false;
+    bool numPortsFail = false;
 };
 
 Knobs ParseKnobs(const std::string& text) {
@@ -98,6 +119,12 @@ Knobs ParseKnobs(const std::string& text) {
         if (key == "portid") k.portId = value;
         if (key == "slowinit") k.slowInitMs = std::max(number, 0);
         if (key == "hang") k.hang = value;
+        if (key == "onethread") k.oneThread = true;
+        if (key == "shortwrite") k.shortWrite = static_cast<std::size_t>(std::max(number, 1));
+        if (key == "linewrite") k.lineWrite = true;
+        if (key == "noflush") k.noFlush = true;
+        if (key == "nocount") k.noCount = true;
+        if (key == "numportsfail") k.numPortsFail = true;
         if (key == "timeout")
             k.timeout = value == "partial" ? TimeoutMode::Partial
                         : value == "zero"  ? TimeoutMode::Zero
@@ -131,12 +158,17 @@ std::uint64_t g_generation = 0;         // counts the times the knobs were set
 std::map<std::string, int> g_returned;  // calls that returned, by name
 
 std::condition_variable& HangEnds();
+// Outside g_mutex: whether a caller enters while another is inside is decided before the
+// library's own lock would make them wait.
+std::atomic<bool> g_oneThread{false};
+std::atomic<const char*> g_inside{nullptr};
 
 void ConfigureLocked(const std::string& text) {
     ++g_generation;
     HangEnds().notify_all();
     g_returned.clear();
     g_knobs = ParseKnobs(text);
+    g_oneThread.store(g_knobs.oneThread);
     g_ports.clear();
     for (int i = 0; i < g_knobs.ports; ++i) {
         g_ports.push_back(std::make_unique<Port>());
@@ -150,6 +182,33 @@ void EnsureConfigured() {
     const char* env = std::getenv("TARNEL_CLSIM");
     ConfigureLocked(env ? env : "");
 }
+
+// Marks a caller inside one of the library's functions for as long as it is in it.
+class Inside {
+public:
+    explicit Inside(const char* function) {
+        const char* other = nullptr;
+        m_entered = g_inside.compare_exchange_strong(other, function);
+        {
+            std::lock_guard lock(g_mutex);
+            EnsureConfigured();  // the knobs, on the first call
+        }
+        if (!m_entered && g_oneThread.load()) {
+            std::fprintf(stderr,
+                         "libclsertarnelsim: %s entered while another thread is inside %s\n",
+                         function, other);
+            std::abort();
+        }
+    }
+    ~Inside() {
+        if (m_entered) g_inside.store(nullptr);
+    }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+
+private:
+    bool m_entered = false;
+};
 
 Port* FromRef(void* ref) {
     for (auto& p : g_ports)
@@ -199,6 +258,12 @@ struct Returns {
     ~Returns() { ++g_returned[call]; }
 };
 
+int BaudOfBit(std::uint32_t bit) {
+    int baud = 9600;
+    for (std::uint32_t b = 1; b < bit && baud < 921600; b <<= 1) baud *= 2;
+    return baud;
+}
+
 template <typename T>
 void Put(T* out, T value) {
     if (out) *out = value;
@@ -210,6 +275,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) std::int32_t clSerialInit(Count serialIndex,
                                                                  void** serialRefPtr) {
+    const Inside inside("clSerialInit");
     std::unique_lock lock(g_mutex);
     EnsureConfigured();
     if (const int ms = g_knobs.slowInitMs; ms > 0) {
@@ -234,6 +300,7 @@ __attribute__((visibility("default"))) std::int32_t clSerialInit(Count serialInd
 __attribute__((visibility("default"))) std::int32_t clSerialRead(void* serialRef, char* buffer,
                                                                  Count* numBytes,
                                                                  Count serialTimeout) {
+    const Inside inside("clSerialRead");
     std::unique_lock lock(g_mutex);
     if (HangIfAsked(lock, "clSerialRead")) {
         *numBytes = 0;  // released: a time-out, so a reader goes on as after any silence
@@ -285,7 +352,8 @@ __attribute__((visibility("default"))) std::int32_t clSerialRead(void* serialRef
 __attribute__((visibility("default"))) std::int32_t clSerialWrite(void* serialRef,
                                                                   const char* buffer,
                                                                   Count* bufferSize,
-                                                                  Count /*serialTimeout*/) {
+                                                                  Count serialTimeout) {
+    const Inside inside("clSerialWrite");
     std::unique_lock lock(g_mutex);
     if (HangIfAsked(lock, "clSerialWrite")) {
         *bufferSize = 0;
@@ -293,7 +361,27 @@ __attribute__((visibility("default"))) std::int32_t clSerialWrite(void* serialRe
     }
     Port* p = FromRef(serialRef);
     if (p == nullptr) return kInvalidReference;
-    for (Count i = 0; i < *bufferSize; ++i) {
+    const Knobs k = g_knobs;
+    std::size_t n = *bufferSize;
+    if (k.shortWrite > 0) n = std::min(n, k.shortWrite);
+    std::int32_t code = kNoErr;
+    if (k.lineWrite) {
+        const auto byteTime = std::chrono::microseconds(10'000'000 / BaudOfBit(p->baudBit));
+        const auto timeout = std::chrono::milliseconds(serialTimeout);
+        const std::size_t fit = static_cast<std::size_t>(timeout / byteTime);
+        if (fit < n) {
+            n = fit;
+            code = kTimeout;
+        }
+        lock.unlock();
+        std::this_thread::sleep_for(code == kTimeout
+                                        ? std::chrono::duration_cast<Clock::duration>(timeout)
+                                        : byteTime * static_cast<long>(n));
+        lock.lock();
+        p = FromRef(serialRef);
+        if (p == nullptr) return kInvalidReference;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
         const char c = buffer[i];
         if (c == '\r') {
             OnLine(*p, p->inbound);
@@ -302,11 +390,13 @@ __attribute__((visibility("default"))) std::int32_t clSerialWrite(void* serialRe
             p->inbound += c;
         }
     }
+    *bufferSize = static_cast<Count>(n);
     g_cv.notify_all();
-    return kNoErr;
+    return code;
 }
 
 __attribute__((visibility("default"))) void clSerialClose(void* serialRef) {
+    const Inside inside("clSerialClose");
     std::lock_guard lock(g_mutex);
     const Returns returns{"clSerialClose"};
     if (Port* p = FromRef(serialRef)) p->open = false;
@@ -316,10 +406,12 @@ __attribute__((visibility("default"))) void clSerialClose(void* serialRef) {
 #ifndef CLSIM_VERSION_1_0
 
 __attribute__((visibility("default"))) std::int32_t clGetNumSerialPorts(Count* numSerialPorts) {
+    const Inside inside("clGetNumSerialPorts");
     std::unique_lock lock(g_mutex);
     EnsureConfigured();
     HangIfAsked(lock, "clGetNumSerialPorts");
     const Returns returns{"clGetNumSerialPorts"};
+    if (g_knobs.numPortsFail) return kOwnFailure;
     *numSerialPorts = static_cast<Count>(g_ports.size());
     return kNoErr;
 }
@@ -327,6 +419,7 @@ __attribute__((visibility("default"))) std::int32_t clGetNumSerialPorts(Count* n
 __attribute__((visibility("default"))) std::int32_t clGetSerialPortIdentifier(Count serialIndex,
                                                                               char* portId,
                                                                               Count* bufferSize) {
+    const Inside inside("clGetSerialPortIdentifier");
     std::lock_guard lock(g_mutex);
     EnsureConfigured();
     if (serialIndex >= g_ports.size()) return kInvalidIndex;
@@ -343,6 +436,7 @@ __attribute__((visibility("default"))) std::int32_t clGetSerialPortIdentifier(Co
 __attribute__((visibility("default"))) std::int32_t clGetManufacturerInfo(char* manufacturerName,
                                                                           Count* bufferSize,
                                                                           Count* version) {
+    const Inside inside("clGetManufacturerInfo");
     std::lock_guard lock(g_mutex);
     EnsureConfigured();
     const std::string name = g_knobs.maker;
@@ -360,6 +454,7 @@ __attribute__((visibility("default"))) std::int32_t clGetManufacturerInfo(char* 
 __attribute__((visibility("default"))) std::int32_t clGetErrorText(std::int32_t errorCode,
                                                                    char* errorText,
                                                                    Count* errorTextSize) {
+    const Inside inside("clGetErrorText");
     std::lock_guard lock(g_mutex);
     EnsureConfigured();
     const std::string text =
@@ -375,6 +470,7 @@ __attribute__((visibility("default"))) std::int32_t clGetErrorText(std::int32_t 
 }
 
 __attribute__((visibility("default"))) std::int32_t clSetBaudRate(void* serialRef, Count baudRate) {
+    const Inside inside("clSetBaudRate");
     std::lock_guard lock(g_mutex);
     Port* p = FromRef(serialRef);
     if (p == nullptr) return kInvalidReference;
@@ -388,6 +484,7 @@ __attribute__((visibility("default"))) std::int32_t clSetBaudRate(void* serialRe
 
 __attribute__((visibility("default"))) std::int32_t clGetSupportedBaudRates(void* serialRef,
                                                                             Count* baudRates) {
+    const Inside inside("clGetSupportedBaudRates");
     std::lock_guard lock(g_mutex);
     if (FromRef(serialRef) == nullptr) return kInvalidReference;
     *baudRates = g_knobs.no19200 ? kRatesNo19200 : kRatesAll;
@@ -395,9 +492,11 @@ __attribute__((visibility("default"))) std::int32_t clGetSupportedBaudRates(void
 }
 
 __attribute__((visibility("default"))) std::int32_t clFlushPort(void* serialRef) {
+    const Inside inside("clFlushPort");
     std::lock_guard lock(g_mutex);
     Port* p = FromRef(serialRef);
     if (p == nullptr) return kInvalidReference;
+    if (g_knobs.noFlush) return kFunctionNotFound;
     Ripen(*p);
     p->ready.clear();
     return kNoErr;
@@ -405,9 +504,11 @@ __attribute__((visibility("default"))) std::int32_t clFlushPort(void* serialRef)
 
 __attribute__((visibility("default"))) std::int32_t clGetNumBytesAvail(void* serialRef,
                                                                        Count* numBytes) {
+    const Inside inside("clGetNumBytesAvail");
     std::lock_guard lock(g_mutex);
     Port* p = FromRef(serialRef);
     if (p == nullptr) return kInvalidReference;
+    if (g_knobs.noCount) return kFunctionNotFound;
     Ripen(*p);
     *numBytes = static_cast<Count>(p->ready.size());
     return kNoErr;

@@ -4,22 +4,27 @@
 // ser2net on loopback in front of the pty, and the simulated camera inside the program ("sim:").
 // Reports per kind the median and 99th percentile round trip, the CPU time per exchange of the
 // calling thread (the tool's side), and the CPU time the port takes while connected and idle
-// (WaitReadable in a loop, as the idle worker waits).
+// (WaitReadable in a loop, as the idle worker waits). Then a fleet on one Camera Link library:
+// four threads, each with its own port of the library, against one thread on one port, by wall
+// time.
 //
 //   bench_serial [exchanges] [idle seconds] [kind...]   default 2000, 3 and every kind
 //
 // The Camera Link kind needs the test library's folder (TARNEL_CLSIM_DIR, else the build's
 // sim/); the network kinds need ser2net. A kind that cannot run is reported as left out.
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/recording_controls.h"
@@ -32,9 +37,7 @@
 namespace {
 
 constexpr double kTargetCpuMs = 0.1;       // per exchange, the tool's thread
-constexpr double kTargetIdleMsPerS = 5.0;  // while idle: 0.5 % of a core
-// A network port idles on a socket alone, as a tty does: less.
-constexpr double kTargetNetIdleMsPerS = 2.0;
+constexpr double kTargetIdleMsPerS = 2.0;  // while idle: 0.2 % of a core, every kind
 
 struct Kind {
     const char* name;
@@ -45,6 +48,9 @@ constexpr Kind kKinds[] = {{"tty", Kind::Tty},
                            {"RFC 2217", Kind::Rfc2217},
                            {"TCP", Kind::Tcp},
                            {"simulated", Kind::Sim}};
+// Four cameras on one library against one: its ports must not wait for each other.
+constexpr int kFleetPorts = 4;
+constexpr double kTargetFleetRatio = 1.1;
 
 double CpuMs(int who) {
     rusage ru{};
@@ -102,6 +108,43 @@ bool Measure(tarnel::CSession& session, int exchanges, int idleSeconds, Figures&
     return true;
 }
 
+bool Exchange(tarnel::CSession& session) {
+    char line[tarnel::CSession::kReadLineBuffer];
+    int length = 0;
+    session.SendCommand(false, 500, "gct");
+    return session.ReadLine(line, length) == 0 && std::strcmp(line, "Temperature 43.5C") == 0;
+}
+
+// Wall time of `ports` threads, each doing `exchanges` on its own port of the test library, from
+// a common start; negative when a port fails.
+double FleetSeconds(int ports, int exchanges) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < ports; ++i) {
+        threads.emplace_back([&, i] {
+            tarnel::RecordingControls ui;
+            tarnel::CSession session(ui);
+            session.Port().Open("tarnelsim#port" + std::to_string(i));
+            bool ok = session.Port().IsOpen();
+            for (int k = 0; ok && k < 20; ++k) ok = Exchange(session);  // warm-up
+            ++ready;
+            while (!go.load()) std::this_thread::yield();
+            for (int k = 0; ok && k < exchanges; ++k) ok = Exchange(session);
+            if (!ok) failed = true;
+            session.Port().Close();
+        });
+    }
+    while (ready.load() < ports) std::this_thread::yield();
+    const auto t0 = std::chrono::steady_clock::now();
+    go = true;
+    for (std::thread& t : threads) t.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return failed ? -1 : seconds;
+}
+
 std::string ClSimFolder() {
     if (const char* dir = std::getenv("TARNEL_CLSIM_DIR"); dir && *dir) return dir;
     return TARNEL_BENCH_CLSIM_DIR;
@@ -110,6 +153,8 @@ std::string ClSimFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The test library's ports: one for the kinds, one per camera of the fleet.
+    ::setenv("TARNEL_CLSIM", ("ports=" + std::to_string(kFleetPorts)).c_str(), 1);
     QCoreApplication app(argc, argv);  // for ser2net's process
     const int exchanges = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
@@ -160,16 +205,46 @@ int main(int argc, char** argv) {
             return 1;
         }
         session.Port().Close();
-        const bool ok = f.cpuMs <= kTargetCpuMs &&
-                        f.idleMsPerS <= (network ? kTargetNetIdleMsPerS : kTargetIdleMsPerS);
+        const bool ok = f.cpuMs <= kTargetCpuMs && f.idleMsPerS <= kTargetIdleMsPerS;
         met = met && ok;
         std::printf("%-12s %12.1f %12.1f %16.4f %16.3f%s\n", kind, f.medianUs, f.p99Us, f.cpuMs,
                     f.idleMsPerS, ok ? "" : "  TARGET MISSED");
     }
+
+    // The fleet, against cameras that take a real one's time: a reply line comes 10 ms after its
+    // command.
+    tarnel::SetClSerialFolders({ClSimFolder()});
+    const std::string library = ClSimFolder() + "/libclsertarnelsim.so";
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto configure =
+        handle ? reinterpret_cast<void (*)(const char*)>(::dlsym(handle, "tarnelsimConfigure"))
+               : nullptr;
+    if (configure == nullptr) {
+        std::fprintf(stderr, "cannot load %s\n", library.c_str());
+        return 1;
+    }
+    // Libraries that count the bytes waiting, and those that cannot (read byte by byte).
+    const int fleetExchanges = std::max(exchanges / 20, 1);
+    for (const char* library : {"", ",nocount"}) {
+        configure(("ports=" + std::to_string(kFleetPorts) + ",latency=10" + library).c_str());
+        const double one = FleetSeconds(1, fleetExchanges);
+        const double fleet = FleetSeconds(kFleetPorts, fleetExchanges);
+        if (one <= 0 || fleet < 0) {
+            std::fprintf(stderr, "Camera Link fleet: a port failed\n");
+            return 1;
+        }
+        const bool fleetOk = fleet / one <= kTargetFleetRatio;
+        met = met && fleetOk;
+        std::printf(
+            "Camera Link fleet%s, %d exchanges each: 1 port %.3f s, %d ports of one "
+            "library %.3f s: %.2fx%s\n",
+            *library ? " (no count of bytes waiting)" : "", fleetExchanges, one, kFleetPorts, fleet,
+            fleet / one, fleetOk ? "" : "  TARGET MISSED");
+    }
     std::printf(
-        "targets: CPU/exchange <= %.1f ms (the tool's thread), idle <= %.1f ms/s (network: "
-        "%.1f)\n",
-        kTargetCpuMs, kTargetIdleMsPerS, kTargetNetIdleMsPerS);
+        "targets: CPU/exchange <= %.1f ms (the tool's thread), idle <= %.1f ms/s, a fleet of %d on "
+        "one library <= %.1fx one\n",
+        kTargetCpuMs, kTargetIdleMsPerS, kFleetPorts, kTargetFleetRatio);
     std::printf("%s\n", met ? "targets met" : "TARGET MISSED");
     return met ? 0 : 2;
 }

@@ -1686,6 +1686,57 @@ private slots:
                                     QString::fromStdString(server.Url()) + " VZ16050922 43.5"}));
     }
 
+    // Two ports of one grabber's library at once: only one thread is ever inside the library
+    // (it aborts the program otherwise), whatever its reads and writes do, and each camera's
+    // results come back under its own port.
+    void fleetOnOneGrabber_data() {
+        QTest::addColumn<QString>("grabber");  // the test library's knobs besides
+        QTest::addColumn<QString>("command");
+        QTest::newRow("show, slow reads") << "slow=2"
+                                          << "show";
+        QTest::newRow("show, partial reads") << "timeout=partial,slow=2"
+                                             << "show";
+        QTest::newRow("show, reads that return at once") << "timeout=zero"
+                                                         << "show";
+        QTest::newRow("show, short writes at the line's pace") << "shortwrite=3,linewrite"
+                                                               << "show";
+        QTest::newRow("show, no flush") << "noflush,slow=2"
+                                        << "show";
+        QTest::newRow("show, no count of bytes waiting") << "nocount,noflush"
+                                                         << "show";
+        QTest::newRow("backup, slow reads") << "slow=2"
+                                            << "backup";
+    }
+    void fleetOnOneGrabber() {
+        QFETCH(QString, grabber);
+        QFETCH(QString, command);
+        QTemporaryDir dir(m_dir.filePath("grabber-XXXXXX"));
+        const QStringList ports{test::ClSimPort(0), test::ClSimPort(1)};
+        QStringList args{
+            "--clserial-path", test::ClSimFolder(), "--port", ports[0], "--port", ports[1],
+            "--json"};
+        args << command;
+        if (command == "backup") args << dir.filePath("{port}.csv");
+        const Result r = Run(args, false, {"TARNEL_CLSIM=ports=2,onethread,mdt=0," + grabber});
+        QVERIFY2(r.status == 0, r.err.constData());
+        QJsonParseError error;
+        const QJsonArray cameras = QJsonDocument::fromJson(r.out, &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, r.out.constData());
+        QStringList seen;
+        for (const QJsonValue& v : cameras)
+            seen << v["port"].toString() + " " + v["result"].toString() + " " +
+                        v["device_serial_number"].toString();
+        QCOMPARE(seen, (QStringList{ports[0] + " ok VZ16050123", ports[1] + " ok VZ16050123"}));
+        if (command == "show")
+            for (const QJsonValue& v : cameras)
+                QCOMPARE(v["output"]["ExposureTime_usec"].toInt(), 20000);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), command == "backup" ? 2 : 0);
+        for (const QString& f : files)
+            QVERIFY(
+                ReadAll(dir.filePath(f)).startsWith("VZ-700 CMOS Camera Defective Pixels 300\n"));
+    }
+
     // One port however it is named (its path, its name under /dev, a link to it, twice the
     // same): its camera is run once, under the name given first.
     void fleetOnePortNamedTwice() {
@@ -1729,8 +1780,9 @@ private slots:
         QFETCH(QList<int>, cameras);
         QFETCH(int, status);
         QFETCH(QByteArray, err);
+        // Its ports are asked at once: one thread at a time inside the library, or it aborts.
         const Result r = Run({"--clserial-path", test::ClSimFolder(), "--all", "--json", "show"},
-                             false, {"TARNEL_CLSIM=" + grabber});
+                             false, {"TARNEL_CLSIM=onethread,slow=2," + grabber});
         QVERIFY2(r.status == status, r.err.constData());
         QJsonParseError error;
         const QJsonArray array = QJsonDocument::fromJson(r.out, &error).array();

@@ -239,6 +239,40 @@ private slots:
         QVERIFY(rig.session.Port().IsOpen());
     }
 
+    // What keeps a grabber's library from serving is in the log where discovery meets it: a port
+    // count it cannot give, before the ports; a rate it cannot set, after its port's result.
+    void clSerialLibraryNotes_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("knobs");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("log");  // {lib}: the library's path
+        QTest::newRow("no clSetBaudRate")
+            << "clsim-v10"
+            << "nocam=0"
+            << "libclsertarnelsim.so#0"
+            << "\"libclsertarnelsim.so#0\" - not Found\n  libclsertarnelsim.so has no "
+               "clSetBaudRate: the port stays at the library's default, 9600 baud, and the camera "
+               "talks at 19200\n";
+        QTest::newRow("no port count")
+            << ""
+            << "numportsfail"
+            << "tarnelsim#port0"
+            << "\"{lib}\" - cannot list its ports: clGetNumSerialPorts: tarnelsim: simulated "
+               "grabber error -20002\n\"tarnelsim#port0\" - cannot Access\n";
+    }
+    void clSerialLibraryNotes() {
+        QFETCH(QString, folder);
+        QFETCH(QString, knobs);
+        QFETCH(QString, port);
+        QFETCH(QString, log);
+        ClSim sim(ClSimFolder(folder), knobs.toStdString());
+        Rig rig;
+        rig.session.SetPorts({port});
+        QVERIFY(!rig.session.FindCamera());
+        log.replace("{lib}", ClSimFolder(folder) + "/libclsertarnelsim.so");
+        QVERIFY2(rig.ui.LogText().contains(log), qPrintable(rig.ui.LogText()));
+    }
+
     // Beside a tty camera the chooser offers both, the tty first; the grabber's camera is
     // connected when chosen.
     void clSerialBesideTty() {

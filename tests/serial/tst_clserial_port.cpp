@@ -80,6 +80,10 @@ private slots:
                     QTest::addRow("%s, %s time-out%s", v.row, t, *slow ? ", slow reads" : "")
                         << QString(v.folder) << v.v10
                         << QString("timeout=%1%2,latency=30").arg(t, slow);
+        // A library whose dispatcher cannot count the bytes waiting is read byte by byte.
+        for (const char* t : kTimeouts)
+            QTest::addRow("32-bit counts, no count of bytes waiting, %s time-out", t)
+                << "" << false << QString("nocount,timeout=%1,latency=30").arg(t);
     }
     void exchange() {
         QFETCH(QString, folder);
@@ -99,6 +103,198 @@ private slots:
         QVERIFY(report.size() > 20);
         QVERIFY(rig.Ask("gct").startsWith("Temperature"));
         QCOMPARE(sim.Received(), (QStringList{"gmn", "GetParameter", "gct"}));
+    }
+
+    // A library may write fewer bytes than asked, on success or when its time-out ends the
+    // write: every command still reaches the camera whole and once. With writes at the line's
+    // pace, a time-out shorter than the command's line time must not cut it.
+    void writesWhole_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("v10");
+        QTest::addColumn<QString>("knobs");
+        QTest::addColumn<int>("timeoutMs");  // the port's write time-out
+        for (const Variant& v : kVariants) {
+            QTest::addRow("%s, one byte a write", v.row)
+                << QString(v.folder) << v.v10 << "shortwrite=1" << 1000;
+            QTest::addRow("%s, four bytes a write", v.row)
+                << QString(v.folder) << v.v10 << "shortwrite=4" << 1000;
+        }
+        // At 19200 baud "GetParameter\r" takes 6.8 ms on the line.
+        QTest::newRow("at the line's pace, 1 ms time-out") << "" << false << "linewrite" << 1;
+        QTest::newRow("at the line's pace, 0 ms time-out") << "" << false << "linewrite" << 0;
+        QTest::newRow("at the line's pace, five bytes a write")
+            << "" << false << "linewrite,shortwrite=5" << 1000;
+        QTest::newRow("unsigned long counts, at the line's pace")
+            << "clsim-long" << false << "linewrite,shortwrite=3" << 1000;
+    }
+    void writesWhole() {
+        QFETCH(QString, folder);
+        QFETCH(bool, v10);
+        QFETCH(QString, knobs);
+        QFETCH(int, timeoutMs);
+        ClSim sim(ClSimFolder(folder), knobs.toStdString());
+        CClSerialPort port;
+        port.Open(ClSimPort(0, v10).toStdString());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        const QStringList commands{"gmn", "GetParameter", "gct"};
+        for (const QString& command : commands) {
+            port.SetTimeouts(timeoutMs);
+            const QByteArray line = command.toLatin1() + "\r";
+            try {
+                port.Write(line.constData(), static_cast<std::size_t>(line.size()));
+            } catch (const CSerialException& e) {
+                QFAIL(qPrintable(command + ": " + e.what()));
+            }
+        }
+        QCOMPARE(sim.Received(), commands);
+        // The answers follow in order: the last command's is the last line.
+        port.SetTimeouts(1000);
+        QByteArray answers;
+        std::uint8_t byte = 0;
+        while (!answers.endsWith("Temperature 43.5C\n") && port.ReadByte(byte) == 1)
+            answers += char(byte);
+        QVERIFY2(answers.startsWith("VZ-701R-HB\n"), answers.constData());
+        QVERIFY2(answers.endsWith("\ndebug_mode 0\nTemperature 43.5C\n"), answers.constData());
+    }
+
+    // A write that waited its turn while another port of the library was inside it still gives
+    // the library its bytes' line time: the command is not cut, though little of its own time
+    // is left.
+    void writeAfterWaitingItsTurn() {
+        ClSim sim(ClSimFolder(), "linewrite");
+        CClSerialPort port;
+        port.Open(ClSimPort().toStdString());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        ClSerialPortEntry entry;
+        QVERIFY(FindClSerialPort(ClSimPort().toStdString(), entry));
+        port.SetTimeouts(1);
+        std::string failure;
+        {
+            std::unique_lock gate(entry.library->gate);  // another port's call
+            std::thread writer([&port, &failure] {
+                try {
+                    port.Write("GetParameter\r", 13);
+                } catch (const CSerialException& e) {
+                    failure = e.what();
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            gate.unlock();
+            writer.join();
+        }
+        QCOMPARE(QString::fromStdString(failure), QString());
+        QCOMPARE(sim.Received(), QStringList{"GetParameter"});
+    }
+
+    // A reply that comes after its command gave up waits in the library when the next command
+    // goes: it is purged, not taken as that command's answer, with libraries that cannot flush
+    // and reads that give all that is asked or nothing.
+    void lateReplyIsPurged_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("v10");
+        QTest::addColumn<QString>("knobs");
+        for (const char* t : kTimeouts) {
+            QTest::addRow("1.0 only, %s time-out", t)
+                << "clsim-v10" << true << QString("timeout=%1").arg(t);
+            QTest::addRow("no flush, %s time-out", t)
+                << "" << false << QString("noflush,timeout=%1").arg(t);
+            QTest::addRow("no flush, no count, %s time-out", t)
+                << "" << false << QString("noflush,nocount,timeout=%1").arg(t);
+        }
+        QTest::newRow("flush") << "" << false << "";
+    }
+    void lateReplyIsPurged() {
+        QFETCH(QString, folder);
+        QFETCH(bool, v10);
+        QFETCH(QString, knobs);
+        ClSim sim(ClSimFolder(folder), knobs.toStdString() + ",latency=100");
+        Rig rig;
+        rig.session.Port().Open(ClSimPort(0, v10).toStdString());
+        QVERIFY2(rig.session.Port().IsOpen(), rig.session.Port().OpenHint().c_str());
+        QCOMPARE(rig.Ask("gct", 10), QString("<timeout>"));
+        QTest::qWait(250);  // its answer waits now
+        QCOMPARE(rig.Ask("gmn"), QString("VZ-701R-HB"));
+        QCOMPARE(rig.Ask("gct"), QString("Temperature 43.5C"));
+        QCOMPARE(sim.Received(), (QStringList{"gct", "gmn", "gct"}));
+    }
+
+    // Ports of one library used from one thread each: only one thread is ever inside the library
+    // (it aborts the test otherwise), and each port's camera gets its own lines and answers, even
+    // when reads are slow.
+    void portsOfOneLibraryInTurn_data() {
+        QTest::addColumn<QString>("knobs");
+        for (const char* t : kTimeouts)
+            QTest::addRow("%s time-out, slow reads", t)
+                << QString("ports=3,onethread,slow=3,timeout=%1").arg(t);
+        QTest::newRow("short writes at the line's pace")
+            << QString("ports=3,onethread,shortwrite=2,linewrite");
+        for (const char* t : kTimeouts)
+            QTest::addRow("no count of bytes waiting, %s time-out", t)
+                << QString("ports=3,onethread,nocount,timeout=%1").arg(t);
+    }
+    void portsOfOneLibraryInTurn() {
+        QFETCH(QString, knobs);
+        // Ports of their own names: other tests expect theirs never opened.
+        ClSim sim(ClSimFolder(), knobs.toStdString() + ",portid=turn");
+        constexpr int kPorts = 3;
+        constexpr int kRounds = 15;
+        QStringList failures[kPorts];
+        {
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kPorts; ++i) {
+                threads.emplace_back([i, &failures] {
+                    Rig rig;
+                    rig.session.Port().Open("tarnelsim#turn" + std::to_string(i));
+                    if (!rig.session.Port().IsOpen()) {
+                        failures[i] << QString::fromStdString(rig.session.Port().OpenHint());
+                        return;
+                    }
+                    for (int round = 0; round < kRounds; ++round) {
+                        const QString model = rig.Ask("gmn");
+                        const QString temperature = rig.Ask("gct");
+                        if (model != "VZ-701R-HB" || temperature != "Temperature 43.5C")
+                            failures[i] << model + "|" + temperature;
+                    }
+                });
+            }
+            for (std::thread& t : threads) t.join();
+        }
+        QStringList expected;
+        for (int round = 0; round < kRounds; ++round)
+            expected << "gmn"
+                     << "gct";
+        for (int i = 0; i < kPorts; ++i) {
+            QVERIFY2(failures[i].isEmpty(), qPrintable(failures[i].join(", ")));
+            QCOMPARE(sim.Received(i), expected);
+        }
+    }
+
+    // A 1.0 library cannot set the rate: an open port says it stays at 9600 baud.
+    void rateLeftAtDefaultIsNoted_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("v10");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("1.0 only")
+            << "clsim-v10" << true
+            << "  libclsertarnelsim.so has no clSetBaudRate: the port stays at the library's "
+               "default, 9600 baud, and the camera talks at 19200\n";
+        QTest::newRow("1.1") << "" << false << "";
+    }
+    void rateLeftAtDefaultIsNoted() {
+        QFETCH(QString, folder);
+        QFETCH(bool, v10);
+        QFETCH(QString, notes);
+        ClSim sim(ClSimFolder(folder), "");
+        CClSerialPort port;
+        port.Open(ClSimPort(0, v10).toStdString());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        QCOMPARE(QString::fromStdString(port.OpenNotes()), notes);
+        port.Close();
+        // Not carried over to another library's port.
+        ClSim other(ClSimFolder(v10 ? "" : "clsim-v10"), "");
+        port.Open(ClSimPort(0, !v10).toStdString());
+        QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
+        QCOMPARE(port.OpenNotes().empty(), v10);
     }
 
     // A port with no camera cabled: a read ends after its time-out with nothing, in every way a
@@ -130,6 +326,7 @@ private slots:
         for (const char* t : kTimeouts)
             QTest::addRow("%s", t) << QString("nocam=0,timeout=%1").arg(t);
         QTest::newRow("slow reads") << QString("nocam=0,slow=40");
+        QTest::newRow("no count of bytes waiting") << QString("nocam=0,nocount");
     }
     void wakeAndCancel() {
         QFETCH(QString, knobs);
@@ -613,6 +810,22 @@ private slots:
         unknown.Open(ClSimPort(2).toStdString());
         QCOMPARE(unknown.OpenError(), ENOENT);
         QCOMPARE(sim.Returned("clGetNumSerialPorts"), 2);
+    }
+
+    // A library that cannot say how many ports it has is noted as one that cannot be loaded is,
+    // in its own error text, and offers none.
+    void portCountFailureIsNoted() {
+        ClSim sim(ClSimFolder(), "ports=2,numportsfail");
+        const ClSerialScan scan = ScanClSerialLibraries();
+        QCOMPARE(int(scan.ports.size()), 0);
+        QCOMPARE(int(scan.notes.size()), 1);
+        QCOMPARE(QString::fromStdString(scan.notes[0]),
+                 "\"" + ClSimFolder() +
+                     "/libclsertarnelsim.so\" - cannot list its ports: clGetNumSerialPorts: "
+                     "tarnelsim: simulated grabber error -20002\n");
+        sim.Configure("ports=2");
+        QCOMPARE(int(ScanClSerialLibraries().ports.size()), 2);
+        QVERIFY(ScanClSerialLibraries().notes.empty());
     }
 };
 
