@@ -18,9 +18,10 @@
 //   maker=NAME     the manufacturer's name (default tarnelsim); its error texts begin with it
 //   portid=TEXT    port I's identifier is TEXT followed by I (default "port")
 //   slowinit=MS    clSerialInit takes MS before it does its work (without holding up other calls)
-//   hang=CALL      CALL (clSerialInit, clSerialRead, clSerialWrite, clGetNumSerialPorts) does not
-//                  return until the knobs are set again (a read or write then times out with
-//                  nothing done); tests release it that way before they end
+//   hang=CALL      CALL (clSerialInit, clSerialRead, clSerialWrite, clGetNumSerialPorts,
+//                  clGetNumBytesAvail) does not return until the knobs are set again (a read or
+//                  write then times out with nothing done, a count says none waits); tests
+//                  release it that way before they end
 //   onethread      a second thread entering any of the library's functions while another thread
 //                  is inside one aborts the process, with the two functions on stderr
 //   shortwrite=N   each write writes at most N bytes and succeeds, its count set to what it wrote
@@ -505,7 +506,11 @@ __attribute__((visibility("default"))) std::int32_t clFlushPort(void* serialRef)
 __attribute__((visibility("default"))) std::int32_t clGetNumBytesAvail(void* serialRef,
                                                                        Count* numBytes) {
     const Inside inside("clGetNumBytesAvail");
-    std::lock_guard lock(g_mutex);
+    std::unique_lock lock(g_mutex);
+    if (HangIfAsked(lock, "clGetNumBytesAvail")) {
+        *numBytes = 0;
+        return kNoErr;
+    }
     Port* p = FromRef(serialRef);
     if (p == nullptr) return kInvalidReference;
     if (g_knobs.noCount) return kFunctionNotFound;

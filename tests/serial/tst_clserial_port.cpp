@@ -170,7 +170,7 @@ private slots:
         port.SetTimeouts(1);
         std::string failure;
         {
-            std::unique_lock gate(entry.library->gate);  // another port's call
+            entry.library->gate.Enter(entry.library->file, "clSerialRead", 0);  // another port's
             std::thread writer([&port, &failure] {
                 try {
                     port.Write("GetParameter\r", 13);
@@ -179,7 +179,7 @@ private slots:
                 }
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            gate.unlock();
+            entry.library->gate.Leave();
             writer.join();
         }
         QCOMPARE(QString::fromStdString(failure), QString());
@@ -714,7 +714,7 @@ private slots:
     // scan while another scan hangs.
     void hungCallPutsItsLibraryOutOfUse_data() {
         QTest::addColumn<QString>("call");
-        QTest::newRow("a read") << "clSerialRead";
+        QTest::newRow("a wait for bytes") << "clGetNumBytesAvail";
         QTest::newRow("a scan") << "clGetNumSerialPorts";
     }
     void hungCallPutsItsLibraryOutOfUse() {
@@ -727,7 +727,8 @@ private slots:
         ScanClSerialLibraries();
         sim.Configure("ports=2,hang=" + call.toStdString());
         CClSerialPort port;
-        if (call == "clSerialRead") {
+        const bool waits = call == "clGetNumBytesAvail";
+        if (waits) {
             port.Open(ClSimPort(0).toStdString());
             QVERIFY2(port.IsOpen(), port.OpenHint().c_str());
             port.SetTimeouts(100);
@@ -737,7 +738,7 @@ private slots:
         QVERIFY2(neighbour.IsOpen(), neighbour.OpenHint().c_str());
         std::thread stuck([&] {
             try {
-                if (call == "clSerialRead") {
+                if (waits) {
                     std::uint8_t byte = 0;
                     port.ReadByte(byte);
                 } else {
