@@ -35,7 +35,7 @@ std::map<std::string, Loaded> g_loaded;  // under g_mutex; entries are never rem
 struct LastScan {
     bool done = false;
     std::vector<std::string> folders;
-    std::vector<ClSerialPortEntry> ports;
+    ClSerialScan scan;
 };
 LastScan g_lastScan;  // under g_mutex
 
@@ -351,8 +351,17 @@ ClSerialScan ScanClSerialLibraries() {
         }
     }
     std::lock_guard lock(g_mutex);
-    g_lastScan = {true, folders, scan.ports};
+    g_lastScan = {true, folders, scan};
     return scan;
+}
+
+ClSerialScan LastClSerialScan() {
+    const std::vector<std::string> folders = ClSerialFolders();
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_lastScan.done && g_lastScan.folders == folders) return g_lastScan.scan;
+    }
+    return ScanClSerialLibraries();
 }
 
 bool FindClSerialPort(const std::string& name, ClSerialPortEntry& entry) {
@@ -368,7 +377,8 @@ bool FindClSerialPort(const std::string& name, ClSerialPortEntry& entry) {
     const std::vector<std::string> folders = ClSerialFolders();
     {
         std::lock_guard lock(g_mutex);
-        if (g_lastScan.done && g_lastScan.folders == folders && find(g_lastScan.ports)) return true;
+        if (g_lastScan.done && g_lastScan.folders == folders && find(g_lastScan.scan.ports))
+            return true;
     }
     return find(ScanClSerialLibraries().ports);
 }

@@ -119,6 +119,10 @@ std::vector<std::string> ClSerialFolders();
 // up only the scans that reach it, never other threads' calls into other libraries.
 ClSerialScan ScanClSerialLibraries();
 
+// The last scan of the folders searched now, or a new one when there was none: for what follows a
+// scan (its notes, the libraries' listing), so a slow library is not asked again.
+ClSerialScan LastClSerialScan();
+
 // The port of that name as the last scan of the folders searched now found it; scans when there
 // was none or it did not have the name. False when no library has it.
 bool FindClSerialPort(const std::string& name, ClSerialPortEntry& entry);

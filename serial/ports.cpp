@@ -63,7 +63,8 @@ QStringList EnumerateComPorts(const QStringList& extraDevices) {
 
 QStringList PortListNotes() {
     QStringList notes;
-    for (const std::string& note : ScanClSerialLibraries().notes)
+    // The notes of the scan that made the list just before.
+    for (const std::string& note : LastClSerialScan().notes)
         notes.append(QString::fromStdString(note));
     return notes;
 }

@@ -78,7 +78,7 @@ int RunList(const CameraContext& c) {
         c.session.LogPrint(LogTool, "%s", qUtf8Printable(note));
     WarnOfPortListNotes(c);
     QHash<QString, QString> libraries;
-    for (const ClSerialPortEntry& port : ScanClSerialLibraries().ports)
+    for (const ClSerialPortEntry& port : LastClSerialScan().ports)
         libraries.insert(QString::fromStdString(port.name),
                          QString::fromStdString(port.library->path));
 

@@ -813,6 +813,19 @@ private slots:
         QCOMPARE(sim.Returned("clGetNumSerialPorts"), 2);
     }
 
+    // The port list and what follows it (its notes, a port's tooltip) ask each library once.
+    void portListAsksEachLibraryOnce() {
+        ClSim sim(ClSimFolder(), "ports=2");
+        const QStringList ports = EnumerateComPorts({});
+        QVERIFY(ports.contains(ClSimPort(1)));
+        QCOMPARE(PortListNotes(), QStringList());
+        QVERIFY(PortKindTip(ClSimPort(1)).endsWith(", port 1"));
+        QCOMPARE(int(LastClSerialScan().ports.size()), 2);
+        QCOMPARE(sim.Returned("clGetNumSerialPorts"), 1);
+        EnumerateComPorts({});  // the Scan button: asked afresh
+        QCOMPARE(sim.Returned("clGetNumSerialPorts"), 2);
+    }
+
     // A library that cannot say how many ports it has is noted as one that cannot be loaded is,
     // in its own error text, and offers none.
     void portCountFailureIsNoted() {
