@@ -2,6 +2,7 @@
 // received stream (data, escaped IAC, COM-PORT answers), whole and one byte at a time, and the
 // exact bytes it sends.
 #include <QtTest>
+#include <string_view>
 #include <vector>
 
 #include "serial/telnet_codec.h"
@@ -154,8 +155,10 @@ private slots:
         // SIGNATURE: a request without text is answered with ours; the server's own, with text,
         // is neither answered nor taken for a reply.
         Bytes signature{kIac, kSb, kComPort, kSignature};
-        signature.insert(signature.end(), kSignatureText, kSignatureText + 12);
-        signature.insert(signature.end(), {kIac, kSe});
+        for (const char c : std::string_view(kSignatureText))
+            signature.push_back(static_cast<std::uint8_t>(c));
+        signature.push_back(kIac);
+        signature.push_back(kSe);
         QTest::newRow("the server asks for our signature")
             << Bytes{kIac, kSb, kComPort, 100, kIac, kSe, 'q'} << Bytes{'q'} << signature
             << QStringList{} << pending;
