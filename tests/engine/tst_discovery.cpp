@@ -78,7 +78,8 @@ private slots:
 
         QVERIFY(!rig.session.FindCamera());
         QCOMPARE(rig.ui.LogText(), "\"" + port + "\" - " + outcome + "Camera not found\n");
-        QCOMPARE(Count(cam.Received(), "gmn"), probes);
+        // The camera's thread may take the last line a moment after discovery has given up.
+        QTRY_COMPARE(Count(cam.Received(), "gmn"), probes);
         QVERIFY(!rig.session.Port().IsOpen());
     }
 
