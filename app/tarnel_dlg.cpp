@@ -126,7 +126,10 @@ CtarnelDlg::~CtarnelDlg() {
     // thread is never joined). Should the call ever return, the worker finds its stop flag set
     // and ends quietly.
     static auto* const leftBehind = new std::vector<CSession*>;
-    if (m_workerLeftBehind) leftBehind->push_back(m_session.release());
+    if (m_workerLeftBehind) {
+        m_session->LeaveWorkerBehind();
+        leftBehind->push_back(m_session.release());
+    }
 }
 
 res::TabControl* CtarnelDlg::Tabs() const {

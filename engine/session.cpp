@@ -146,6 +146,10 @@ void CSession::JoinWorker() {
     if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
 }
 
+void CSession::LeaveWorkerBehind() {
+    if (m_worker.joinable()) m_worker.detach();
+}
+
 void CSession::Pause(int ms) {
     // RequestStop wakes the port, so shutdown ends the pause at once.
     m_port.Pause(ms);

@@ -123,6 +123,9 @@ public:
     bool Stopping() const { return m_stopping.load(); }
     // Joins a worker that has ended (returns at once when none was started).
     void JoinWorker();
+    // Lets go of a worker that does not end (stuck in a call it cannot leave): its thread is
+    // never joined, and the session must outlive it.
+    void LeaveWorkerBehind();
 
     // Sleeps; shutdown ends it at once (throws CSerialCancelled).
     void Pause(int ms);
