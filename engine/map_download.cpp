@@ -44,7 +44,8 @@ Outcome CSession::DownloadDefectMap() {
     // Until "adt" is answered: the camera's flash is written only then, so the window keeps
     // saying that the download runs.
     std::optional<TransferMeter> meter;
-    const QString path = defectmap::SRecordFile();
+    const QString chosen = MapRecordsFile();
+    const QString path = chosen.isEmpty() ? defectmap::SRecordFile() : chosen;
     const int fd = defectmap::OpenIntermediateFile(path, false);
     QFile file;
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -81,6 +81,10 @@ public:
     // that the map viewer opens on it.
     void SetLastMapFile(const QString& path);
     QString LastMapFile() const;
+    // The S-record file the last CSV import made, which the download sends (empty: the one in
+    // the current folder).
+    void SetMapRecordsFile(const QString& path);
+    QString MapRecordsFile() const;
 
     // ---- request slot ---------------------------------------------------------------------
     // Stores the code (last write wins) and wakes the worker.
@@ -211,6 +215,7 @@ private:
     QStringList m_ports;
     QList<ProbedPort> m_lastScan;  // worker thread
     QString m_lastMapFile;
+    QString m_mapRecordsFile;
 
     TokenTable m_tokens;
     ConfigReport m_report;  // under m_textMutex
