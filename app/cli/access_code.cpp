@@ -35,7 +35,6 @@ std::optional<QString> ReadAccessCode(QString& error, bool& cancelled) {
     const HiddenLine typed = ReadHiddenLine("Access code: ");
     cancelled = typed.kind == HiddenLine::Cancelled;
     if (typed.kind == HiddenLine::Typed) return typed.text;
-    if (cancelled) return std::nullopt;
     error = QStringLiteral(
         "--factory needs the access code: no terminal to ask for it, and "
         "TARNEL_ACCESS_CODE is not set");
@@ -52,7 +51,6 @@ std::optional<QString> ReadNewAccessCode(QString& error, bool& cancelled) {
         return typed.text;
     };
     const std::optional<QString> first = read("New access code: ");
-    if (cancelled) return std::nullopt;
     if (!first) {
         error = QStringLiteral("no access code given");
         return std::nullopt;
@@ -60,7 +58,6 @@ std::optional<QString> ReadNewAccessCode(QString& error, bool& cancelled) {
     error = Unsuitable(*first);
     if (!error.isEmpty()) return std::nullopt;
     const std::optional<QString> second = read("Repeat the new access code: ");
-    if (cancelled) return std::nullopt;
     if (!second) {
         error = QStringLiteral(
             "the access code was given once: standard input must hold it twice, one line each");

@@ -15,7 +15,7 @@ std::optional<QString> ReadAccessCode(QString& error, bool& cancelled);
 // Typed twice at the terminal when standard input is one, else the first two lines of standard
 // input. nullopt with `error` when the input ends first, the code is empty or begins or ends
 // with white space (invisible in the window's masked field), or the two differ; nullopt with
-// `cancelled` set when Ctrl-C ended a prompt.
+// `cancelled` set (and `error` beside the point) when Ctrl-C ended a prompt.
 std::optional<QString> ReadNewAccessCode(QString& error, bool& cancelled);
 
 }  // namespace tarnel::cli
