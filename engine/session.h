@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/printf_format.h"
 #include "engine/config_report.h"
 #include "engine/controls.h"
 #include "engine/frame_rate.h"
@@ -100,12 +101,11 @@ public:
     // ---- log console and serial primitives -------------------------------------------------
     // printf-style; %s takes UTF-8. At most 510 characters are shown; a text cut there keeps
     // its closing line break. Always returns 0.
-    int LogPrint(int type, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    TARNEL_PRINTF_FORMAT(3, 4) int LogPrint(int type, const char* format, ...);
     // Formats one command line and sends it through the link (CLineLink::SendCommand): echo in
     // edit 1001 and a blue log line when `echo`. -1 when the port is closed; raises
     // CSerialCancelled once shutdown has begun.
-    int SendCommand(bool echo, int timeoutMs, const char* format, ...)
-        __attribute__((format(printf, 4, 5)));
+    TARNEL_PRINTF_FORMAT(4, 5) int SendCommand(bool echo, int timeoutMs, const char* format, ...);
     // One reply line into buf (at least kReadLineBuffer bytes). 0 with the line, 1 on time-out.
     int ReadLine(char* buf, int& length) { return m_link.ReadLine(buf, length); }
     // The reply reader: -1 time-out, 0 empty line, else the length. Logs, copies (cut to
