@@ -1,5 +1,5 @@
 #include <fcntl.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,25 +14,31 @@ namespace tarnel::cli {
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+int g_interruptWrite = -1;
 
 void OnInterrupt(int) {
-    g_interrupted = 1;
+    const int saved = errno;
+    const char press = 0;
+    (void)!::write(g_interruptWrite, &press, 1);
+    errno = saved;
 }
 
-// Ctrl-C, caught while the prompt waits so that the terminal gets its echo back; it arrives only
-// inside the wait (pselect), so none slips in between a check and a read. A signal that was
-// ignored when the program started stays ignored.
+// Ctrl-C, caught while the prompt waits so that the terminal gets its echo back. The handler
+// writes into a pipe that the wait watches beside the terminal: whichever thread takes the
+// signal, and however late, the wait sees it. A signal that was ignored when the program started
+// stays ignored.
 class InterruptCaught {
 public:
     InterruptCaught() {
-        g_interrupted = 0;
-        sigset_t interrupt;
-        sigemptyset(&interrupt);
-        sigaddset(&interrupt, SIGINT);
-        ::sigprocmask(SIG_BLOCK, &interrupt, &m_mask);
-        m_waitMask = m_mask;
-        sigdelset(&m_waitMask, SIGINT);
+        if (::pipe(m_pipe) != 0) {
+            m_pipe[0] = m_pipe[1] = -1;
+            return;
+        }
+        for (const int fd : m_pipe) {
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        g_interruptWrite = m_pipe[1];
         struct sigaction sa {};
         sa.sa_handler = OnInterrupt;
         sigemptyset(&sa.sa_mask);
@@ -40,28 +46,28 @@ public:
         if (m_action.sa_handler == SIG_IGN) ::sigaction(SIGINT, &m_action, nullptr);
     }
     ~InterruptCaught() {
+        if (m_pipe[0] < 0) return;
         ::sigaction(SIGINT, &m_action, nullptr);
-        ::sigprocmask(SIG_SETMASK, &m_mask, nullptr);
+        g_interruptWrite = -1;
+        ::close(m_pipe[0]);
+        ::close(m_pipe[1]);
     }
     InterruptCaught(const InterruptCaught&) = delete;
     InterruptCaught& operator=(const InterruptCaught&) = delete;
 
     // Waits until `fd` has input: false at Ctrl-C.
     bool WaitForInput(int fd) const {
+        pollfd watched[2] = {{fd, POLLIN, 0}, {m_pipe[0], POLLIN, 0}};
         for (;;) {
-            if (g_interrupted) return false;
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(fd, &readable);
-            if (::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &m_waitMask) > 0)
-                return true;
-            if (errno != EINTR) return true;  // the read that follows tells what is wrong
+            const int n = ::poll(watched, m_pipe[0] < 0 ? 1 : 2, -1);
+            if (n < 0 && errno == EINTR) continue;
+            // An error is left to the read that follows to tell.
+            return n <= 0 || watched[1].revents == 0;
         }
     }
 
 private:
-    sigset_t m_mask{};
-    sigset_t m_waitMask{};
+    int m_pipe[2] = {-1, -1};
     struct sigaction m_action {};
 };
 

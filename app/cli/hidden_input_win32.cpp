@@ -70,6 +70,9 @@ HiddenLine ReadHiddenLine(const char* prompt) {
             const bool read = ::ReadConsoleW(in, chunk, DWORD{std::size(chunk)}, &n, nullptr);
             if (g_interrupted || (n == 0 && ::GetLastError() == ERROR_OPERATION_ABORTED)) {
                 cancelled = true;
+                // The press's handler thread may still be on its way: it must find ours, not
+                // the default one that ends the program.
+                for (int wait = 0; wait < 20 && !g_interrupted; ++wait) ::Sleep(10);
                 break;
             }
             if (!read || n == 0) break;  // the console has gone
