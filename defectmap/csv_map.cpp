@@ -1,5 +1,4 @@
 // The CSV import (CSV file to binary map file) and the CSV export (entries to CSV file).
-#include <unistd.h>
 
 #include <QFile>
 #include <cerrno>
@@ -352,7 +351,7 @@ int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& 
     const int fd = OpenIntermediateFile(binaryPath, true);
     bool written = fd >= 0 && WriteBinaryMap(fd, map);
     int error = written ? 0 : errno;
-    if (fd >= 0 && ::close(fd) != 0 && written) {
+    if (fd >= 0 && CloseFile(fd) != 0 && written) {
         written = false;
         error = errno;
     }

@@ -1,9 +1,6 @@
 #include "defectmap/file_access.h"
 
-#include <unistd.h>
-
 #include <QFileInfo>
-#include <algorithm>
 #include <cerrno>
 
 namespace tarnel::defectmap {
@@ -22,10 +19,8 @@ int CheckOperatorFile(const QString& path) {
 }
 
 bool WriteFully(int fd, const char* data, std::size_t size) {
-    // In pieces a 32-bit count holds: Windows' write() takes no more at once.
-    constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
     while (size > 0) {
-        const auto n = ::write(fd, data, static_cast<unsigned>(std::min(size, kMaxPiece)));
+        const auto n = WriteSome(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -8,6 +8,14 @@
 
 namespace tarnel::defectmap {
 
+// The system's read, write and close of a descriptor, one way on every system: the count
+// (0 at the end) or -1 with errno set; CloseFile 0 or -1. At most 1 GiB a call.
+long long ReadSome(int fd, char* data, std::size_t size);
+long long WriteSome(int fd, const char* data, std::size_t size);
+int CloseFile(int fd);
+// In pieces a 32-bit count holds: Windows' calls take no more at once.
+constexpr std::size_t kMaxCall = std::size_t{1} << 30;
+
 // Writes all `size` bytes, through interruptions and short writes. False with errno set.
 bool WriteFully(int fd, const char* data, std::size_t size);
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -114,6 +115,18 @@ int ReplaceAtomically(const QString& path, const struct stat* old, const QByteAr
 }
 
 }  // namespace
+
+long long ReadSome(int fd, char* data, std::size_t size) {
+    return ::read(fd, data, std::min(size, kMaxCall));
+}
+
+long long WriteSome(int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, std::min(size, kMaxCall));
+}
+
+int CloseFile(int fd) {
+    return ::close(fd);
+}
 
 int WriteOperatorFile(const QString& path, const QByteArray& text) {
     const QByteArray name = QFile::encodeName(path);

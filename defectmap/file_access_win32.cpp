@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -182,6 +183,18 @@ int ReplaceAtomically(const std::wstring& name, bool exists, const QByteArray& t
 }
 
 }  // namespace
+
+long long ReadSome(int fd, char* data, std::size_t size) {
+    return ::_read(fd, data, static_cast<unsigned>(std::min(size, kMaxCall)));
+}
+
+long long WriteSome(int fd, const char* data, std::size_t size) {
+    return ::_write(fd, data, static_cast<unsigned>(std::min(size, kMaxCall)));
+}
+
+int CloseFile(int fd) {
+    return ::_close(fd);
+}
 
 int WriteOperatorFile(const QString& path, const QByteArray& text) {
     const std::wstring name = Wide(path);

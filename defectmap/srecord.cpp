@@ -1,5 +1,4 @@
 // Motorola S-records: the export of the binary map file and the decoder of received records.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -105,8 +104,8 @@ int ExportSRecords(const QString& binaryPath, const QString& srecPath, const QSt
         binary.resize(kMapBytes + 1);
         qsizetype size = 0;
         while (size < binary.size()) {
-            const ssize_t n =
-                ::read(in, binary.data() + size, static_cast<std::size_t>(binary.size() - size));
+            const long long n =
+                ReadSome(in, binary.data() + size, static_cast<std::size_t>(binary.size() - size));
             if (n > 0) {
                 size += n;
             } else if (n < 0 && errno == EINTR) {
@@ -119,11 +118,11 @@ int ExportSRecords(const QString& binaryPath, const QString& srecPath, const QSt
         if (size > kMapBytes) throw std::bad_alloc();
         binary.truncate(size);
     } catch (const std::bad_alloc&) {
-        ::close(in);
+        CloseFile(in);
         if (verbose) log(QStringLiteral("Memory Allocation Failed\n"));
         return ExportNoMemory;
     }
-    ::close(in);
+    CloseFile(in);
     if (!read) {
         if (verbose) log(QStringLiteral("File open fail:"));
         return ExportCannotOpenBinary;
@@ -133,7 +132,7 @@ int ExportSRecords(const QString& binaryPath, const QString& srecPath, const QSt
     // A full disk is a file that could not be created either: the partial file is never sent.
     const bool written =
         out >= 0 && WriteFully(out, text.constData(), static_cast<std::size_t>(text.size()));
-    if (out < 0 || ::close(out) != 0 || !written) {
+    if (out < 0 || CloseFile(out) != 0 || !written) {
         if (verbose) log(QStringLiteral("File open fail:"));
         return ExportCannotCreate;
     }

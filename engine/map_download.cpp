@@ -1,11 +1,10 @@
 // The defect-map download (request 50): the S-record file made by the last CSV import goes to
 // the camera line by line, each line answered before the next is sent.
-#include <unistd.h>
-
 #include <QFile>
 #include <cerrno>
 #include <optional>
 
+#include "defectmap/file_access.h"
 #include "defectmap/map_files.h"
 #include "engine/gating.h"
 #include "engine/session.h"
@@ -44,12 +43,13 @@ Outcome CSession::DownloadDefectMap() {
     // Until "adt" is answered: the camera's flash is written only then, so the window keeps
     // saying that the download runs.
     std::optional<TransferMeter> meter;
-    const QString path = defectmap::SRecordFile();
+    const QString chosen = MapRecordsFile();
+    const QString path = chosen.isEmpty() ? defectmap::SRecordFile() : chosen;
     const int fd = defectmap::OpenIntermediateFile(path, false);
     QFile file;
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         outcome = Outcome::Of(Kind::FileError, fd < 0 ? errno : EIO);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) defectmap::CloseFile(fd);
         if (factory)
             LogPrint(LogTool, "Open failed - \"%s(%d)\"\n", path.toUtf8().constData(),
                      outcome.error);

@@ -68,6 +68,16 @@ QString CSession::LastMapFile() const {
     return m_lastMapFile;
 }
 
+void CSession::SetMapRecordsFile(const QString& path) {
+    std::lock_guard lock(m_textMutex);
+    m_mapRecordsFile = path;
+}
+
+QString CSession::MapRecordsFile() const {
+    std::lock_guard lock(m_textMutex);
+    return m_mapRecordsFile;
+}
+
 void CSession::PostCode(int code) {
     m_requestSlot.store(code, std::memory_order_release);
     Wake();

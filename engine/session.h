@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/printf_format.h"
 #include "engine/config_report.h"
 #include "engine/controls.h"
 #include "engine/frame_rate.h"
@@ -81,6 +82,10 @@ public:
     // that the map viewer opens on it.
     void SetLastMapFile(const QString& path);
     QString LastMapFile() const;
+    // The S-record file the last CSV import made, which the download sends (empty: the one in
+    // the current folder).
+    void SetMapRecordsFile(const QString& path);
+    QString MapRecordsFile() const;
 
     // ---- request slot ---------------------------------------------------------------------
     // Stores the code (last write wins) and wakes the worker.
@@ -96,12 +101,11 @@ public:
     // ---- log console and serial primitives -------------------------------------------------
     // printf-style; %s takes UTF-8. At most 510 characters are shown; a text cut there keeps
     // its closing line break. Always returns 0.
-    int LogPrint(int type, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    TARNEL_PRINTF_FORMAT(3, 4) int LogPrint(int type, const char* format, ...);
     // Formats one command line and sends it through the link (CLineLink::SendCommand): echo in
     // edit 1001 and a blue log line when `echo`. -1 when the port is closed; raises
     // CSerialCancelled once shutdown has begun.
-    int SendCommand(bool echo, int timeoutMs, const char* format, ...)
-        __attribute__((format(printf, 4, 5)));
+    TARNEL_PRINTF_FORMAT(4, 5) int SendCommand(bool echo, int timeoutMs, const char* format, ...);
     // One reply line into buf (at least kReadLineBuffer bytes). 0 with the line, 1 on time-out.
     int ReadLine(char* buf, int& length) { return m_link.ReadLine(buf, length); }
     // The reply reader: -1 time-out, 0 empty line, else the length. Logs, copies (cut to
@@ -214,6 +218,7 @@ private:
     QStringList m_ports;
     QList<ProbedPort> m_lastScan;  // worker thread
     QString m_lastMapFile;
+    QString m_mapRecordsFile;
 
     TokenTable m_tokens;
     ConfigReport m_report;  // under m_textMutex

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "base/numbers.h"
+#include "defectmap/map_file_folder.h"
 #include "res/ids.h"
 
 namespace tarnel {
@@ -203,13 +205,20 @@ bool CDlg_5th::LoadCsv() {
     const defectmap::Log log = [this](const QString& text) {
         Session().LogPrint(LogTool, "%s", text.toUtf8().constData());
     };
+    const defectmap::MapFolder folder = defectmap::MapFileFolder();
+    const QString binary = defectmap::MapFilePath(folder, defectmap::BinaryMapFile());
+    const QString records = defectmap::MapFilePath(folder, defectmap::SRecordFile());
+    // Said when the files first move there, not at every load.
+    if (folder.moved && Session().MapRecordsFile() != records)
+        log(QStringLiteral("The current folder is read-only; map files go to %1\n")
+                .arg(QDir::toNativeSeparators(folder.path)));
+    Session().SetMapRecordsFile(records);
     int entries = 0;
     const bool verbose = Session().factoryMode.load();
-    if (importCsv(path, defectmap::BinaryMapFile(), entries, verbose, log) != defectmap::ImportOk)
-        return false;
+    if (importCsv(path, binary, entries, verbose, log) != defectmap::ImportOk) return false;
     Session().SetLastMapFile(path);
-    return exportSRecords(defectmap::BinaryMapFile(), defectmap::SRecordFile(),
-                          defectmap::HeaderText(entries), verbose, log) == defectmap::ExportOk;
+    return exportSRecords(binary, records, defectmap::HeaderText(entries), verbose, log) ==
+           defectmap::ExportOk;
 }
 
 void CDlg_5th::OnDownload() {

@@ -30,19 +30,25 @@ QString Unsuitable(const QString& code) {
 
 }  // namespace
 
-std::optional<QString> ReadAccessCode(QString& error) {
+std::optional<QString> ReadAccessCode(QString& error, bool& cancelled) {
     if (const char* env = std::getenv("TARNEL_ACCESS_CODE")) return QString::fromLocal8Bit(env);
-    if (auto typed = ReadHiddenLine("Access code: ")) return typed;
+    const HiddenLine typed = ReadHiddenLine("Access code: ");
+    cancelled = typed.kind == HiddenLine::Cancelled;
+    if (typed.kind == HiddenLine::Typed) return typed.text;
     error = QStringLiteral(
         "--factory needs the access code: no terminal to ask for it, and "
         "TARNEL_ACCESS_CODE is not set");
     return std::nullopt;
 }
 
-std::optional<QString> ReadNewAccessCode(QString& error) {
+std::optional<QString> ReadNewAccessCode(QString& error, bool& cancelled) {
     const bool terminal = StdinIsTerminal();
-    const auto read = [terminal](const char* prompt) {
-        return terminal ? ReadHiddenLine(prompt) : ReadInputLine();
+    const auto read = [terminal, &cancelled](const char* prompt) -> std::optional<QString> {
+        if (!terminal) return ReadInputLine();
+        const HiddenLine typed = ReadHiddenLine(prompt);
+        cancelled = typed.kind == HiddenLine::Cancelled;
+        if (typed.kind != HiddenLine::Typed) return std::nullopt;
+        return typed.text;
     };
     const std::optional<QString> first = read("New access code: ");
     if (!first) {

@@ -8,12 +8,14 @@
 
 namespace tarnel::cli {
 
-// nullopt with `error` when there is neither the variable nor a terminal to ask.
-std::optional<QString> ReadAccessCode(QString& error);
+// nullopt with `error` when there is neither the variable nor a terminal to ask, or with
+// `cancelled` set when Ctrl-C ended the prompt.
+std::optional<QString> ReadAccessCode(QString& error, bool& cancelled);
 
 // Typed twice at the terminal when standard input is one, else the first two lines of standard
 // input. nullopt with `error` when the input ends first, the code is empty or begins or ends
-// with white space (invisible in the window's masked field), or the two differ.
-std::optional<QString> ReadNewAccessCode(QString& error);
+// with white space (invisible in the window's masked field), or the two differ; nullopt with
+// `cancelled` set (and `error` beside the point) when Ctrl-C ended a prompt.
+std::optional<QString> ReadNewAccessCode(QString& error, bool& cancelled);
 
 }  // namespace tarnel::cli

@@ -50,7 +50,7 @@ QString AccessCodeHelpText() {
         "Whoever may write the settings may change the code: the current one is not asked.\n"
         "\n"
         "Exit status: 0 stored, 4 the settings cannot be written, 64 wrong usage (also an\n"
-        "empty code, or two codes that differ: nothing is stored then).\n");
+        "empty code, or two codes that differ), 130 Ctrl-C at a prompt. Only 0 stores.\n");
 }
 
 int RunAccessCodeCommand(const QStringList& arguments) {
@@ -68,7 +68,9 @@ int RunAccessCodeCommand(const QStringList& arguments) {
                       AccessCodeExitUsage);
     if (args.size() == 1 && command == QLatin1String("set")) {
         QString error;
-        const std::optional<QString> code = cli::ReadNewAccessCode(error);
+        bool cancelled = false;
+        const std::optional<QString> code = cli::ReadNewAccessCode(error, cancelled);
+        if (cancelled) return AccessCodeExitInterrupted;
         if (!code)
             return Refuse(error + QStringLiteral("; nothing was changed"), AccessCodeExitUsage);
         return Stored(SetAccessCode(*code), QStringLiteral("access code changed"));

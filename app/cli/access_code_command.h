@@ -13,6 +13,7 @@ enum AccessCodeExit : int {
     AccessCodeExitOk = 0,
     AccessCodeExitNotWritable = 4,     // the settings could not be written
     AccessCodeExitUsage = kUsageExit,  // wrong usage, an unsuitable code, two codes that differ
+    AccessCodeExitInterrupted = 130,   // Ctrl-C at the prompt, as `tarnel camera` says it
 };
 
 QString AccessCodeHelpText();

@@ -315,7 +315,7 @@ QString CameraHelpText() {
         "is found before the camera is asked; a settings file from another model, or one\n"
         "with keys load skipped), 64 wrong usage (also an unknown key, a value out of\n"
         "range, a region against the rules, a wrong access code), 130 a transfer stopped\n"
-        "by Ctrl-C.\n");
+        "by Ctrl-C, or Ctrl-C at the access code's prompt.\n");
 }
 
 int RunCameraCommand(const QStringList& arguments) {
@@ -334,7 +334,9 @@ int RunCameraCommand(const QStringList& arguments) {
     }
 
     if (options.factory) {
-        const auto code = cli::ReadAccessCode(error);
+        bool cancelled = false;
+        const auto code = cli::ReadAccessCode(error, cancelled);
+        if (cancelled) return CameraExitInterrupted;
         if (!code) {
             PrintErr(QStringLiteral("tarnel camera: %1\n").arg(error));
             return CameraExitUsage;

@@ -1,6 +1,6 @@
 #include "app/cli/console_sink.h"
 
-#include <unistd.h>
+#include "app/cli/terminal_width.h"
 
 namespace tarnel::cli {
 
@@ -10,9 +10,9 @@ void WriteText(std::FILE* stream, const QString& text) {
 }
 
 StreamSink::StreamSink(std::FILE* out, std::FILE* err)
-    : m_out(out), m_err(err), m_progress(::isatty(::fileno(err)) != 0, [err](const QString& text) {
-          WriteText(err, text);
-      }) {}
+    : m_out(out),
+      m_err(err),
+      m_progress(IsTerminal(err), [err](const QString& text) { WriteText(err, text); }) {}
 
 void StreamSink::Log(const QString& text) {
     WriteText(m_err, text);

@@ -3,13 +3,22 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 namespace tarnel::cli {
 
+struct HiddenLine {
+    enum Kind {
+        Typed,       // `text` holds the line, without its line end
+        NoTerminal,  // nothing to ask at
+        Cancelled,   // Ctrl-C at the prompt
+    };
+    Kind kind = NoTerminal;
+    QString text;
+};
+
 // Shows `prompt` on the terminal, reads one line with echo off and puts the terminal back as it
-// was; nullopt when there is no terminal to ask.
-std::optional<QString> ReadHiddenLine(const char* prompt);
+// was, whether the line ends with Enter or Ctrl-C.
+HiddenLine ReadHiddenLine(const char* prompt);
 
 // True when standard input is a terminal (a console on Windows), false when it is a pipe or file.
 bool StdinIsTerminal();

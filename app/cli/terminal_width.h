@@ -7,6 +7,8 @@
 
 namespace tarnel::cli {
 
+// True when `stream` writes to a terminal (a console on Windows).
+bool IsTerminal(std::FILE* stream);
 // The columns of the terminal `stream` writes to; 0 when it is none or does not say.
 int TerminalColumns(std::FILE* stream);
 // The columns `text` takes as a terminal shows it: a wide character (CJK, emoji) two, a

@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -304,6 +306,49 @@ private slots:
         QFile back(out);
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), csv);
+    }
+
+    // Started where no file can be made (an installation folder; /proc/self even for root), the
+    // import writes into the per-user data folder, says so once, and the download sends from
+    // there.
+    void aMapLoadsWhereTheCurrentFolderTakesNoFiles() {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir(data).removeRecursively();
+        QTemporaryDir dir;
+        QFile in(dir.filePath("map.csv"));
+        const QByteArray csv = defectmap::HeaderText(2).toLatin1() + "\n\n12,34\n56,78\n";
+        QVERIFY(in.open(QIODevice::WriteOnly) && in.write(csv) == csv.size());
+        in.close();
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QStringLiteral("/proc/self")));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+        Connected c;
+        QVERIFY(c.WaitServing());
+        c.window->SetFactoryMode(true);
+        auto* isp = qobject_cast<CDlg_5th*>(c.window->Page(dlg::Isp));
+        QVERIFY(isp);
+        isp->askCsvPath = [&] { return in.fileName(); };
+        c.ShowTab(3);
+        for (int load = 1; load <= 2; ++load) {
+            c.Click(dlg::Isp, idc::isp::LoadCsv);
+            QVERIFY(QTest::qWaitFor([&] { return c.Log().count("Load Done\n") == load; }));
+        }
+        const QString said = "The current folder is read-only; map files go to " +
+                             QDir::toNativeSeparators(data) + "\n";
+        QCOMPARE(c.Log().count(said), 1);
+        QVERIFY(!c.Log().contains("Load Failed"));
+        QFile records(QDir(data).filePath(defectmap::SRecordFile()));
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QVERIFY(QFileInfo::exists(QDir(data).filePath(defectmap::BinaryMapFile())));
+        const QString first = QString::fromLatin1(records.readLine()).trimmed();
+
+        c.Click(dlg::Isp, idc::isp::Download);
+        QVERIFY(QTest::qWaitFor([&] { return c.Log().contains("Download Done\n") && c.Idle(); },
+                                60000));
+        QVERIFY(!c.Log().contains("Currupted"));
+        QVERIFY(c.Received().contains(first));
     }
 };
 

@@ -268,6 +268,50 @@ private slots:
         QCOMPARE(StoredHash(), AccessCodeHash("Sesam 9"));
     }
 
+    // Ctrl-C at any of the hidden prompts ends the command as an interrupted transfer does:
+    // nothing stored, and the terminal echoes again.
+    void ctrlCAtAPromptCancels_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("typedFirst");  // at "New access code: ", when given
+        QTest::addColumn<QByteArray>("prompt");      // where Ctrl-C is pressed
+        QTest::newRow("set, first prompt")
+            << QStringList{"access-code", "set"} << QByteArray() << QByteArray("New access code: ");
+        QTest::newRow("set, repeat prompt")
+            << QStringList{"access-code", "set"} << QByteArray("Sesam 9\n")
+            << QByteArray("Repeat the new access code: ");
+        QTest::newRow("camera --factory")
+            << QStringList{"camera", "--port", "nowhere", "--factory", "info"} << QByteArray()
+            << QByteArray("Access code: ");
+    }
+    void ctrlCAtAPromptCancels() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, typedFirst);
+        QFETCH(QByteArray, prompt);
+        Terminal tty;
+        QVERIFY(!tty.slave.isEmpty());
+        QProcess p;
+        const QByteArray slave = tty.slave;
+        p.setChildProcessModifier([slave] {
+            ::setsid();
+            const int fd = ::open(slave.constData(), O_RDWR);
+            if (fd >= 0) ::dup2(fd, STDIN_FILENO);
+        });
+        Start(p, args);
+        QByteArray expected;
+        if (!typedFirst.isEmpty()) {
+            QVERIFY(tty.TypeAfter("New access code: ", typedFirst));
+            expected = "New access code: \r\n";
+        }
+        QVERIFY(tty.TypeAfter(prompt, "Kx\x03"));
+        const Result r = Finish(p);
+        tty.Take();
+        QCOMPARE(r.status, 130);
+        QCOMPARE(tty.shown, expected + prompt + "\r\n");
+        QVERIFY(tty.Echoes());
+        QCOMPARE(StoredHash(), QString());
+        QCOMPARE(r.out, QByteArray());
+    }
+
 private:
     bool SetAccessCodeIn(const QString& code) {
         QSettings settings(ConfFile(), QSettings::IniFormat);

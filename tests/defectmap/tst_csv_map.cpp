@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "decimal_comma.h"
+#include "defectmap/map_file_folder.h"
 #include "defectmap/map_files.h"
 
 using namespace tarnel::defectmap;
@@ -849,6 +851,50 @@ private slots:
     }
     void proposedNameWithoutSet() {
         QCOMPARE(ProposedExportName("S/N"), QStringLiteral("DPM_S_N_NA.csv"));
+    }
+
+    // The intermediate files stay in a folder that takes files, under their bare names in the
+    // current one; any other folder gives way to the per-user data folder, made if missing. Each
+    // unwritable row holds for root too.
+    void mapFileFolder_data() {
+        QTest::addColumn<QString>("folder");  // relative to a fresh temporary folder
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("writable") << "." << false;
+        QTest::newRow("a file's name") << "file" << true;
+        QTest::newRow("missing") << "missing" << true;
+#ifndef _WIN32
+        QTest::newRow("/proc/self") << "/proc/self" << true;
+#endif
+    }
+    void mapFileFolder() {
+        QFETCH(QString, folder);
+        QFETCH(bool, moved);
+        QStandardPaths::setTestModeEnabled(true);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QVERIFY(!data.isEmpty());
+        QDir(data).removeRecursively();
+        QTemporaryDir dir;
+        WriteAll(dir.filePath("file"), "not a folder\n");
+        const QString asked = QDir(dir.path()).filePath(folder);
+
+        const MapFolder got = MapFileFolder(asked);
+        QCOMPARE(got.moved, moved);
+        QCOMPARE(got.path, moved ? data : asked);
+        QCOMPARE(QFileInfo(got.path).isDir(), true);
+        QCOMPARE(MapFilePath(got, SRecordFile()), got.path + "/Defective Pixels Map.srec");
+        // The probe is gone again.
+        QCOMPARE(QDir(got.path).entryList(QDir::Files | QDir::Hidden),
+                 moved ? QStringList() : QStringList{"file"});
+    }
+    void mapFileFolderKeepsBareNamesInTheCurrentOne() {
+        const QString previous = QDir::currentPath();
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        const MapFolder got = MapFileFolder();
+        QDir::setCurrent(previous);
+        QCOMPARE(got.moved, false);
+        QCOMPARE(MapFilePath(got, BinaryMapFile()), QStringLiteral("Defective Pixels Map.bin"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 
