@@ -22,6 +22,20 @@
 
 namespace tarnel::test {
 
+// A socket listening on a free port of loopback, for the test servers; `port` gets its number.
+inline int ListenOnLoopback(int backlog, int& port) {
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listening, backlog);
+    ::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &size);
+    port = ntohs(a.sin_port);
+    return listening;
+}
+
 class RelayServer {
 public:
     struct Knobs {
@@ -38,15 +52,7 @@ public:
             ::cfmakeraw(&t);
             ::tcsetattr(m_device, TCSANOW, &t);
         }
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_listen, 4);
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size);
-        m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(4, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~RelayServer() {

@@ -69,15 +69,7 @@ struct ServerKnobs {
 class FakeServer {
 public:
     explicit FakeServer(ServerKnobs knobs = {}) : m_knobs(knobs) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_listen, 1);
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size);
-        m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(1, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~FakeServer() {
