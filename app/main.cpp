@@ -9,19 +9,34 @@
 #include "app/usage_exit.h"
 #include "serial/ports.h"
 
+namespace {
+
+// The command line's modes, named by the first argument. None makes an application object, so
+// they run without a display.
+struct Mode {
+    const char* name;
+    int (*run)(const QStringList& arguments);
+};
+constexpr Mode kModes[] = {
+    {"dpm", tarnel::RunDpmCommand},
+    {"camera", tarnel::RunCameraCommand},
+    {"access-code", tarnel::RunAccessCodeCommand},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const QStringList arguments = tarnel::CommandLineArguments(argc, argv);
-    // File work only: no application object, so it runs without a display.
-    if (arguments.size() > 1 && arguments[1] == QLatin1String("dpm"))
-        return tarnel::RunDpmCommand(arguments);
-    // The camera without a window: no application object either.
-    if (arguments.size() > 1 && arguments[1] == QLatin1String("camera"))
-        return tarnel::RunCameraCommand(arguments);
-    // The settings only: no application object either.
-    if (arguments.size() > 1 && arguments[1] == QLatin1String("access-code"))
-        return tarnel::RunAccessCodeCommand(arguments);
+    for (const Mode& mode : kModes) {
+        if (arguments.value(1) == QLatin1String(mode.name)) {
+            tarnel::SettleConsole(true);
+            return mode.run(arguments);
+        }
+    }
     // Parsed before the application object, so --help works without a display.
     tarnel::AppOptions options = tarnel::ParseCommandLine(arguments);
+    tarnel::SettleConsole(options.help || options.version || !options.error.isEmpty() ||
+                          options.logStdout);
     if (options.help) {
         std::fputs(tarnel::HelpText().toLocal8Bit().constData(), stdout);
         return 0;
@@ -36,7 +51,6 @@ int main(int argc, char** argv) {
     }
     // A stable name (/dev/serial/by-id/...) stands for the device it names today.
     for (QString& port : options.ports) port = tarnel::ResolvePortArgument(port);
-    if (!options.logStdout) tarnel::LeaveOwnConsole();
     tarnel::CtarnelApp app(argc, argv);
     return app.Run(options);
 }

@@ -1,5 +1,5 @@
 // What the program gets from the system it starts on, the same way on each: its arguments as
-// the user typed them, and the console a window does not need.
+// the user typed them, and the console it prints into.
 #pragma once
 
 #include <QStringList>
@@ -11,11 +11,14 @@ namespace tarnel {
 // line, so paths outside the ANSI code page survive.
 QStringList CommandLineArguments(int argc, char** argv);
 
-// The window runs without the console it was given when nobody else uses that console (started
-// from the Start menu or Explorer on Windows, where a console program gets one of its own). A
-// console it shares with a shell stays: Ctrl-C there closes the window the ordinary way. The
-// caller keeps it for --log-stdout, which writes to it.
-void LeaveOwnConsole();
+// Gives the run the console it needs. One that prints (the command line's modes, --help,
+// --version, a usage error, --log-stdout) prints into the console it was started from: on
+// Windows the window program is a GUI program, which the system starts without a console, so it
+// attaches to its parent's and points there each standard stream that is not already redirected
+// to a file, pipe or device. A run that does not print (the window) lets go of a console the
+// system made for it alone (the console program started from Explorer); one shared with a shell
+// stays, so Ctrl-C there closes the window the ordinary way.
+void SettleConsole(bool prints);
 
 // True when `stream` is a terminal that moves its cursor on VT escapes, so several lines can be
 // redrawn in place (Windows consoles are switched to VT processing for it).

@@ -13,8 +13,8 @@ QStringList CommandLineArguments(int argc, char** argv) {
     return arguments;
 }
 
-// A terminal is never the program's own here.
-void LeaveOwnConsole() {}
+// A program has its starter's terminal here, and none of its own to let go.
+void SettleConsole(bool) {}
 
 bool RedrawsInPlace(std::FILE* stream) {
     const char* term = std::getenv("TERM");

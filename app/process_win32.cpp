@@ -22,10 +22,65 @@ QStringList CommandLineArguments(int argc, char** argv) {
     return arguments;
 }
 
+namespace {
+
+// A standard stream and how it is reopened onto a console.
+struct StandardStream {
+    DWORD id;
+    std::FILE* stream;
+    const wchar_t* console;
+    const wchar_t* mode;
+};
+
+// True when the handle a stream was given leads somewhere already (a file, a pipe, NUL or another
+// device): the starter chose where that stream goes. A console handle or none at all does not.
+bool Redirected(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    DWORD mode = 0;
+    switch (::GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+        case FILE_TYPE_PIPE:
+            return true;
+        case FILE_TYPE_CHAR:
+            return ::GetConsoleMode(handle, &mode) == 0;
+        default:
+            return false;
+    }
+}
+
+// The window program is a GUI program: started from cmd or PowerShell it has no console, and what
+// it prints would be lost. It attaches to the one it was started from. A console program already
+// has one, and the attaching fails harmlessly.
+void PrintIntoParentConsole() {
+    const StandardStream streams[] = {
+        {STD_INPUT_HANDLE, stdin, L"CONIN$", L"r"},
+        {STD_OUTPUT_HANDLE, stdout, L"CONOUT$", L"w"},
+        {STD_ERROR_HANDLE, stderr, L"CONOUT$", L"w"},
+    };
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    // Looked at once attached, when a console handle answers as one.
+    for (const StandardStream& s : streams) {
+        if (Redirected(::GetStdHandle(s.id))) continue;
+        if (!::_wfreopen(s.console, s.mode, s.stream)) continue;
+        // For code that writes through the handle rather than the C stream.
+        ::SetStdHandle(s.id, reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(s.stream))));
+    }
+}
+
+// A console that only this process uses is one the system made for it (a console program started
+// from Explorer or the Start menu): a window does not need it.
 void LeaveOwnConsole() {
     DWORD processes[2];
-    // One process on the console: ours, which the system made for us alone.
     if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
+}
+
+}  // namespace
+
+void SettleConsole(bool prints) {
+    if (prints)
+        PrintIntoParentConsole();
+    else
+        LeaveOwnConsole();
 }
 
 bool RedrawsInPlace(std::FILE* stream) {

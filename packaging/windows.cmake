@@ -3,7 +3,8 @@
 # installer with a Start-menu entry and an uninstaller (cpack -G NSIS, Debian's nsis). Included
 # by the top-level CMakeLists.txt on Windows after the program's target exists.
 
-install(TARGETS tarnel RUNTIME DESTINATION .)
+# The window (tarnel.exe) and its console twin for the command line (tarnel.com), side by side.
+install(TARGETS tarnel tarnel-console RUNTIME DESTINATION .)
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
         DESTINATION .)
 # Qt looks for plugins in folders beside the program.
@@ -31,14 +32,19 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control tool for the VZ-701R-HB industria
 set(CPACK_PACKAGE_FILE_NAME tarnel-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tarnel)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/copyright)
-# The Start-menu entry: program name, then the entry's text.
+# The Start-menu entry: program name, then the entry's text. The programs lie in the
+# installation's top folder, not in bin\ where the entries would point by default.
 set(CPACK_PACKAGE_EXECUTABLES tarnel tarnel)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 # A 64-bit installer for a 64-bit program: it writes the 64-bit registry and Program Files, and
 # runs where 32-bit programs cannot (Windows without its 32-bit layer, Wine without wine32).
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_DISPLAY_NAME tarnel)
 set(CPACK_NSIS_PACKAGE_NAME tarnel)
+# The installer, the uninstaller and the entry in "Apps" show the program's icon.
+set(CPACK_NSIS_MUI_ICON ${CMAKE_CURRENT_LIST_DIR}/tarnel.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_CURRENT_LIST_DIR}/tarnel.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME tarnel.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_STRIP_FILES ON)

@@ -4,13 +4,18 @@
 #   tests/windows/windows_e2e.sh CASE LINUX_BUILD WINDOWS_BUILD WINEPREFIX
 #
 # The camera serves a pty; a link in the prefix's dosdevices makes that pty a COM port, which
-# tarnel.exe opens as \\.\COMn like any other. Cases:
+# the Windows programs open as \\.\COMn like any other. The window is tarnel.exe, a GUI program;
+# the command line is its console twin tarnel.com. Cases:
+#   programs   each program's subsystem, manifest and version resource; tarnel.exe still prints
+#              --version to a pipe; tarnel.com prints in UTF-8 (the manifest's code page)
 #   show       `camera show` prints what the Linux program prints for the same camera
 #   download   a 5,000-entry map downloaded with --verify
 #   vanish     the camera gone in the middle of a download's records is a failing port
 #              (exit 2), not a time-out
 #   window     the window finds the camera on its COM port (log mirrored to stdout)
-#   installer  the installer (cpack) installs silently and the installed tarnel.exe runs
+#   installer  the installer (cpack) installs silently; its Start-menu entries point at installed
+#              files, the entry's program runs, and the installed window, on an X display (Xvfb)
+#              with Qt's Windows platform, finds the camera and draws itself
 set -euo pipefail
 case=$1
 linux=$(cd "$2" && pwd)
@@ -19,6 +24,7 @@ export WINEPREFIX=$4
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 run=$source_dir/scripts/wine-run.sh
 exe=$win/app/tarnel.exe
+cli=$win/app/tarnel.com
 code=windows-e2e-code
 
 fail() {
@@ -27,16 +33,17 @@ fail() {
 }
 
 work=$(mktemp -d /tmp/tarnel-windows.XXXXXX)
-camera=""
+camera="" display_server=""
 cleanup() {
     [ -n "$camera" ] && kill "$camera" 2>/dev/null && wait "$camera" 2>/dev/null
+    [ -n "$display_server" ] && kill "$display_server" 2>/dev/null && wait "$display_server" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # Each case its own COM port, so the cases run side by side in one prefix.
 declare -A ports=([show]=5 [download]=6 [vanish]=7 [window]=8 [installer]=9)
-com=COM${ports[$case]}
+com=COM${ports[$case]:-}
 
 # Starts the simulated camera (extra arguments go to it) and maps it to $com; sets $pty.
 start_camera() {
@@ -70,15 +77,77 @@ write_map() {
     } >"$file"
 }
 
+# Where a window is drawn: a display of its own; sets DISPLAY.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+    display_server=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$work/display" ] || fail "Xvfb gave no display: $(cat "$work/xvfb.err")"
+    export DISPLAY=:$(cat "$work/display")
+}
+
+# The text of `key` in the version resource in $work/rsrc (UTF-16 strings, each key followed by
+# its value).
+version_value() {
+    strings -el -n 3 "$work/rsrc" | grep -x -A1 "$1" | sed -n 2p
+}
+
 case $case in
+programs)
+    number=$("$linux/app/tarnel" --version)
+    number=${number#tarnel }
+    # File, the subsystem its PE header names, and the end of its FileDescription.
+    while read -r file subsystem description; do
+        x86_64-w64-mingw32-objdump -p "$win/app/$file" | grep -q "^Subsystem.*(Windows $subsystem)" ||
+            fail "$file is not a Windows $subsystem program"
+        x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$win/app/$file" "$work/rsrc"
+        for element in '<activeCodePage [^>]*>UTF-8</activeCodePage>' \
+            '<longPathAware [^>]*>true</longPathAware>' \
+            '<dpiAwareness [^>]*>PerMonitorV2\b' '<dpiAware [^>]*>true/pm</dpiAware>' \
+            '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' \
+            '<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>' \
+            '<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>' \
+            '<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>'; do
+            grep -aq "$element" "$work/rsrc" || fail "$file's manifest has no $element"
+        done
+        for pair in "CompanyName=Brenlow Corporation" ProductName=tarnel "FileVersion=$number" \
+            "ProductVersion=$number" "OriginalFilename=$file"; do
+            [ "$(version_value "${pair%%=*}")" = "${pair#*=}" ] ||
+                fail "$file's version resource has no $pair"
+        done
+        [[ $(version_value FileDescription) == *"$description" ]] ||
+            fail "$file's description does not end in $description: $(version_value FileDescription)"
+        grep -aq IDI_ICON1 <(strings -el "$work/rsrc") || fail "$file has no icon"
+    done <<'END'
+tarnel.exe GUI camera
+tarnel.com CUI (command line)
+END
+    # The window program prints --version into a pipe it was given.
+    "$run" "$cli" --version >/dev/null # makes the prefix if it is new
+    mkfifo "$work/pipe"
+    "$run" --output "$work/pipe" "$exe" --version &
+    version=$(timeout 60 cat "$work/pipe" | tr -d '\r')
+    wait $!
+    [ "$version" = "tarnel $number" ] || fail "tarnel.exe --version into a pipe printed: $version"
+    # Text leaves in UTF-8, the code page the manifest asks for, whatever the system's.
+    status=0
+    said=$("$run" "$cli" --grün 2>&1) || status=$?
+    [ "$status" -eq 64 ] || fail "tarnel.com --grün exited $status, not 64: $said"
+    [[ $said == *"'grün'"* ]] || fail "tarnel.com did not print 'grün' in UTF-8: $said"
+    echo "tarnel.exe (GUI) and tarnel.com (console), version $number: subsystems, manifests," \
+        "version resources, icons; --version into a pipe; UTF-8 out"
+    ;;
 show)
     start_camera
     expected=$("$linux/app/tarnel" camera --port "$pty" show)
-    actual=$("$run" "$exe" camera --port "$com" show | tr -d '\r')
+    actual=$("$run" "$cli" camera --port "$com" show | tr -d '\r')
     [ -n "$expected" ] || fail "the Linux program printed nothing"
     if [ "$actual" != "$expected" ]; then
         diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") || true
-        fail "tarnel.exe camera show differs from the Linux program's"
+        fail "tarnel.com camera show differs from the Linux program's"
     fi
     echo "camera show on $com: $(printf '%s\n' "$actual" | wc -l) lines, as on Linux"
     ;;
@@ -86,7 +155,7 @@ download)
     start_camera --mdt-delay 0
     set_access_code
     write_map 5000 "$work/map.csv"
-    TARNEL_ACCESS_CODE=$code "$run" "$exe" camera --factory --port "$com" download \
+    TARNEL_ACCESS_CODE=$code "$run" "$cli" camera --factory --port "$com" download \
         "Z:${work//\//\\}\\map.csv" --verify >"$work/out" 2>&1 || {
         cat "$work/out"
         fail "download --verify of 5,000 entries failed"
@@ -97,7 +166,7 @@ vanish)
     start_camera --mdt-delay 0
     set_access_code
     write_map 5000 "$work/map.csv"
-    TARNEL_ACCESS_CODE=$code "$run" --output "$work/out" "$exe" camera --factory --port "$com" \
+    TARNEL_ACCESS_CODE=$code "$run" --output "$work/out" "$cli" camera --factory --port "$com" \
         download "Z:${work//\//\\}\\map.csv" &
     download=$!
     # The camera goes in the middle of the records.
@@ -134,16 +203,59 @@ installer)
     setup=$(ls "$win"/tarnel-*-win64-setup.exe)
     "$run" "$setup" /S '/D=C:\tarnel-e2e' || fail "the installer failed"
     installed=$WINEPREFIX/drive_c/tarnel-e2e
-    for f in tarnel.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
+    for f in tarnel.exe tarnel.com Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
         libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll Uninstall.exe; do
         [ -f "$installed/$f" ] || fail "the installation has no $f"
     done
-    # Only the installed folder on the path: it must run with what it holds.
-    version=$("$run" --bare "$installed/tarnel.exe" --version | tr -d '\r')
-    [[ $version == tarnel* ]] || fail "the installed tarnel.exe --version printed: $version"
     shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name tarnel.lnk | head -n1)
     [ -n "$shortcut" ] || fail "the installer made no Start-menu entry"
-    echo "installed: $version; Start menu: ${shortcut#"$WINEPREFIX/"}"
+    # Each entry the installer makes points at a file the installation holds.
+    nsi=$(ls "$win"/_CPack_Packages/*/NSIS/project.nsi)
+    sed -n 's/^ *CreateShortCut "\([^"]*\)" "\([^"]*\)".*/\1 \2/p' "$nsi" >"$work/entries"
+    [ -s "$work/entries" ] || fail "$nsi makes no shortcuts"
+    while read -r entry target; do
+        [[ $target == '$INSTDIR\'* ]] || fail "$entry points outside the installation: $target"
+        file=$installed/${target#'$INSTDIR\'}
+        [ -f "${file//\\//}" ] || fail "$entry points at $target, which the installation lacks"
+    done <"$work/entries"
+    # The program's entry starts it with only the installed folder on the path.
+    target=$(grep -F '\tarnel.lnk ' "$work/entries" | cut -d' ' -f2-)
+    program=$installed/${target#'$INSTDIR\'}
+    program=${program//\\//}
+    version=$("$run" --bare "$program" --version | tr -d '\r')
+    [[ $version == tarnel* ]] || fail "the Start-menu entry's $target --version printed: $version"
+    echo "installed: $version; Start menu: ${shortcut#"$WINEPREFIX/"} -> $target"
+
+    # The installed window as a person sees it: Qt's Windows platform drawing through Wine onto
+    # an X display, nothing but the installed folder to load from. Its screenshot stays when this
+    # fails.
+    start_camera
+    start_display
+    shot=$(mktemp --suffix=.png /tmp/tarnel-installed-window.XXXXXX)
+    setsid timeout 60 "$run" --bare --output "$work/window.out" "$program" --port "$com" \
+        --log-stdout &
+    window=$!
+    title='"Brenlow VZ-700R-HB '
+    for _ in $(seq 400); do
+        grep -q 'VZ-701R-HB' "$work/window.out" 2>/dev/null &&
+            xwininfo -root -tree 2>/dev/null | grep -qF "$title" && break
+        sleep 0.1
+    done
+    sleep 1 # the first paint after mapping
+    import -window root "$shot"
+    xwininfo -root -tree >"$work/windows"
+    kill -TERM -- "-$window" 2>/dev/null || true
+    wait "$window" 2>/dev/null || true
+    cat "$work/window.out"
+    grep -q 'VZ-701R-HB' "$work/window.out" ||
+        fail "the installed window did not find the camera on $com (screenshot: $shot)"
+    grep -qF "$title" "$work/windows" ||
+        fail "no window titled $title on the display (screenshot: $shot)"
+    colours=$(convert "$shot" -format %k info:)
+    [ "$colours" -ge 16 ] || fail "the screen shows $colours colours, not a window (screenshot: $shot)"
+    rm -f "$shot"
+    echo "installed window on $com: camera found, drawn in $colours colours"
+
     # _?= runs the uninstaller where it is and waits for it (it cannot remove itself then).
     "$run" "$installed/Uninstall.exe" /S '_?=C:\tarnel-e2e' || fail "the uninstaller failed"
     [ ! -e "$installed/tarnel.exe" ] || fail "the uninstaller left tarnel.exe"
