@@ -101,8 +101,8 @@ programs)
     number=${number#tarnel }
     # File, the subsystem its PE header names, and the end of its FileDescription.
     while read -r file subsystem description; do
-        x86_64-w64-mingw32-objdump -p "$win/app/$file" | grep -q "^Subsystem.*(Windows $subsystem)" ||
-            fail "$file is not a Windows $subsystem program"
+        header=$(x86_64-w64-mingw32-objdump -p "$win/app/$file" | grep '^Subsystem')
+        [[ $header == *"(Windows $subsystem)" ]] || fail "$file is not a Windows $subsystem program: $header"
         x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$win/app/$file" "$work/rsrc"
         for element in '<activeCodePage [^>]*>UTF-8</activeCodePage>' \
             '<longPathAware [^>]*>true</longPathAware>' \
@@ -201,7 +201,8 @@ installer)
         fail "cpack -G NSIS failed"
     }
     setup=$(ls "$win"/tarnel-*-win64-setup.exe)
-    "$run" "$setup" /S '/D=C:\tarnel-e2e' || fail "the installer failed"
+    instdir='C:\tarnel-e2e'
+    "$run" "$setup" /S "/D=$instdir" || fail "the installer failed"
     installed=$WINEPREFIX/drive_c/tarnel-e2e
     for f in tarnel.exe tarnel.com Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
         libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll Uninstall.exe; do
@@ -227,18 +228,19 @@ installer)
     echo "installed: $version; Start menu: ${shortcut#"$WINEPREFIX/"} -> $target"
 
     # The installed window as a person sees it: Qt's Windows platform drawing through Wine onto
-    # an X display, nothing but the installed folder to load from. Its screenshot stays when this
-    # fails.
+    # an X display, nothing but the installed folder to load from. On a Wine desktop of its own,
+    # whose explorer starts on this display: the prefix's usual desktop may have been started by
+    # a case without one, and would draw nowhere. Its screenshot stays when this fails.
     start_camera
     start_display
     shot=$(mktemp --suffix=.png /tmp/tarnel-installed-window.XXXXXX)
-    setsid timeout 60 "$run" --bare --output "$work/window.out" "$program" --port "$com" \
-        --log-stdout &
+    setsid timeout 60 "$run" --bare --output "$work/window.out" explorer \
+        /desktop=tarnel-e2e,1024x768 "$instdir\\${target#'$INSTDIR\'}" --port "$com" --log-stdout &
     window=$!
     title='"Brenlow VZ-700R-HB '
     for _ in $(seq 400); do
         grep -q 'VZ-701R-HB' "$work/window.out" 2>/dev/null &&
-            xwininfo -root -tree 2>/dev/null | grep -qF "$title" && break
+            xwininfo -root -tree 2>/dev/null | grep -F "$title" >/dev/null && break
         sleep 0.1
     done
     sleep 1 # the first paint after mapping
