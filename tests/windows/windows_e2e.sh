@@ -36,7 +36,8 @@ work=$(mktemp -d /tmp/tarnel-windows.XXXXXX)
 camera="" display_server=""
 cleanup() {
     [ -n "$camera" ] && kill "$camera" 2>/dev/null && wait "$camera" 2>/dev/null
-    [ -n "$display_server" ] && kill "$display_server" 2>/dev/null && wait "$display_server" 2>/dev/null
+    [ -n "$display_server" ] && kill "$display_server" 2>/dev/null &&
+        wait "$display_server" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -86,7 +87,8 @@ start_display() {
         sleep 0.05
     done
     [ -s "$work/display" ] || fail "Xvfb gave no display: $(cat "$work/xvfb.err")"
-    export DISPLAY=:$(cat "$work/display")
+    DISPLAY=:$(cat "$work/display")
+    export DISPLAY
 }
 
 # The text of `key` in the version resource in $work/rsrc (UTF-16 strings, each key followed by
@@ -102,7 +104,8 @@ programs)
     # File, the subsystem its PE header names, and the end of its FileDescription.
     while read -r file subsystem description; do
         header=$(x86_64-w64-mingw32-objdump -p "$win/app/$file" | grep '^Subsystem')
-        [[ $header == *"(Windows $subsystem)" ]] || fail "$file is not a Windows $subsystem program: $header"
+        [[ $header == *"(Windows $subsystem)" ]] ||
+            fail "$file is not a Windows $subsystem program: $header"
         x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$win/app/$file" "$work/rsrc"
         for element in '<activeCodePage [^>]*>UTF-8</activeCodePage>' \
             '<longPathAware [^>]*>true</longPathAware>' \
@@ -119,7 +122,7 @@ programs)
                 fail "$file's version resource has no $pair"
         done
         [[ $(version_value FileDescription) == *"$description" ]] ||
-            fail "$file's description does not end in $description: $(version_value FileDescription)"
+            fail "$file's description does not end in $description"
         grep -aq IDI_ICON1 <(strings -el "$work/rsrc") || fail "$file has no icon"
     done <<'END'
 tarnel.exe GUI camera
@@ -204,6 +207,8 @@ installer)
     instdir='C:\tarnel-e2e'
     "$run" "$setup" /S "/D=$instdir" || fail "the installer failed"
     installed=$WINEPREFIX/drive_c/tarnel-e2e
+    # shellcheck disable=SC2016,SC1003 # the installer's variable, as project.nsi spells it
+    nsis_instdir='$INSTDIR\'
     for f in tarnel.exe tarnel.com Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
         libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll Uninstall.exe; do
         [ -f "$installed/$f" ] || fail "the installation has no $f"
@@ -215,15 +220,15 @@ installer)
     sed -n 's/^ *CreateShortCut "\([^"]*\)" "\([^"]*\)".*/\1 \2/p' "$nsi" >"$work/entries"
     [ -s "$work/entries" ] || fail "$nsi makes no shortcuts"
     while read -r entry target; do
-        [[ $target == '$INSTDIR\'* ]] || fail "$entry points outside the installation: $target"
-        file=$installed/${target#'$INSTDIR\'}
-        [ -f "${file//\\//}" ] || fail "$entry points at $target, which the installation lacks"
+        [[ $target == "$nsis_instdir"* ]] || fail "$entry points outside the installation: $target"
+        file=${target#"$nsis_instdir"}
+        [ -f "$installed/${file//\\//}" ] ||
+            fail "$entry points at $target, which the installation lacks"
     done <"$work/entries"
     # The program's entry starts it with only the installed folder on the path.
     target=$(grep -F '\tarnel.lnk ' "$work/entries" | cut -d' ' -f2-)
-    program=$installed/${target#'$INSTDIR\'}
-    program=${program//\\//}
-    version=$("$run" --bare "$program" --version | tr -d '\r')
+    program=${target#"$nsis_instdir"}
+    version=$("$run" --bare "$installed/${program//\\//}" --version | tr -d '\r')
     [[ $version == tarnel* ]] || fail "the Start-menu entry's $target --version printed: $version"
     echo "installed: $version; Start menu: ${shortcut#"$WINEPREFIX/"} -> $target"
 
@@ -235,7 +240,7 @@ installer)
     start_display
     shot=$(mktemp --suffix=.png /tmp/tarnel-installed-window.XXXXXX)
     setsid timeout 60 "$run" --bare --output "$work/window.out" explorer \
-        /desktop=tarnel-e2e,1024x768 "$instdir\\${target#'$INSTDIR\'}" --port "$com" --log-stdout &
+        /desktop=tarnel-e2e,1024x768 "$instdir\\$program" --port "$com" --log-stdout &
     window=$!
     title='"Brenlow VZ-700R-HB '
     for _ in $(seq 400); do
@@ -254,13 +259,16 @@ installer)
     grep -qF "$title" "$work/windows" ||
         fail "no window titled $title on the display (screenshot: $shot)"
     colours=$(convert "$shot" -format %k info:)
-    [ "$colours" -ge 16 ] || fail "the screen shows $colours colours, not a window (screenshot: $shot)"
+    [ "$colours" -ge 16 ] ||
+        fail "the screen shows $colours colours, not a window (screenshot: $shot)"
     rm -f "$shot"
     echo "installed window on $com: camera found, drawn in $colours colours"
 
     # _?= runs the uninstaller where it is and waits for it (it cannot remove itself then).
     "$run" "$installed/Uninstall.exe" /S '_?=C:\tarnel-e2e' || fail "the uninstaller failed"
-    [ ! -e "$installed/tarnel.exe" ] || fail "the uninstaller left tarnel.exe"
+    for f in tarnel.exe tarnel.com; do
+        [ ! -e "$installed/$f" ] || fail "the uninstaller left $f"
+    done
     [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
     ;;
 *) fail "no case $case" ;;
