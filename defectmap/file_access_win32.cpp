@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -58,8 +59,18 @@ int LastErrno() {
     return ErrnoOf(::GetLastError());
 }
 
+// The system's name for `path`. One of MAX_PATH or more takes the \\?\ form, which lifts the
+// limit (Windows without long paths enabled refuses it otherwise); shorter ones stay as they are,
+// so that a device's name (NUL, COM3) keeps naming the device.
 std::wstring Wide(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdWString();
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.size() < MAX_PATH - 12 || native.startsWith(QLatin1String("\\\\?\\")))
+        return native.toStdWString();
+    const QString full =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (full.startsWith(QLatin1String("\\\\")))
+        return (QLatin1String("\\\\?\\UNC\\") + full.mid(2)).toStdWString();
+    return (QLatin1String("\\\\?\\") + full).toStdWString();
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -190,6 +201,10 @@ long long ReadSome(int fd, char* data, std::size_t size) {
 
 long long WriteSome(int fd, const char* data, std::size_t size) {
     return ::_write(fd, data, static_cast<unsigned>(std::min(size, kMaxCall)));
+}
+
+std::FILE* OpenForReading(const QString& path) {
+    return ::_wfopen(Wide(path).c_str(), L"rb");
 }
 
 int CloseFile(int fd) {
