@@ -12,7 +12,8 @@
 #   window     the window finds the camera on its COM port (log mirrored to stdout)
 #   installer  the installer (cpack) installs silently and the installed tarnel.exe runs
 #   text       under German (code pages 1252 and 850): a port failure in the system's words with
-#              its umlaut, to a pipe and to a console; `camera show` on a console; map files named
+#              its umlaut, to a pipe and to a console; Cyrillic and CJK arguments in messages;
+#              `camera show` on a console; map files named
 #              in Cyrillic and CJK, and under a path of over 260 characters, imported and
 #              exported as the Linux program does
 set -euo pipefail
@@ -174,6 +175,15 @@ text)
     [ "$actual" = "$expected" ] || fail "to a pipe: \"$actual\", not \"$expected\""
     actual=$("$run" --console "$exe" camera --port COM11 show | as_shown || true)
     [ "$actual" = "$expected" ] || fail "to a console: \"$actual\", not \"$expected\""
+    # What was typed, in any script, comes back in the messages as on Linux.
+    cd "$work"
+    for words in 'camera показать_表示' '--ключ_鍵' 'dpm stats нет_无.csv'; do
+        # shellcheck disable=SC2086 # the words are the arguments
+        expected=$("$linux/app/tarnel" $words 2>&1 || true)
+        # shellcheck disable=SC2086
+        actual=$("$run" "$exe" $words 2>&1 | tr -d '\r' || true)
+        [ "$actual" = "$expected" ] || fail "tarnel $words: \"$actual\", not \"$expected\""
+    done
     expected=$("$linux/app/tarnel" camera --port "$pty" show)
     actual=$("$run" --console "$exe" camera --port "$com" show | as_shown)
     if [ "$actual" != "$expected" ]; then
