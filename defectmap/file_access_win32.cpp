@@ -59,15 +59,17 @@ int LastErrno() {
     return ErrnoOf(::GetLastError());
 }
 
-// The system's name for `path`. One of MAX_PATH or more takes the \\?\ form, which lifts the
-// limit (Windows without long paths enabled refuses it otherwise); shorter ones stay as they are,
-// so that a device's name (NUL, COM3) keeps naming the device.
+// The system's name for `path`. One whose full form reaches MAX_PATH takes the \\?\ form, which
+// lifts the limit (Windows without long paths enabled refuses it otherwise); shorter ones stay as
+// given, so that a device's name (NUL, COM3) keeps naming the device.
 std::wstring Wide(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
-    if (native.size() < MAX_PATH - 12 || native.startsWith(QLatin1String("\\\\?\\")))
+    if (native.startsWith(QLatin1String("\\\\?\\")) || native.startsWith(QLatin1String("\\\\.\\")))
         return native.toStdWString();
     const QString full =
         QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // 12 short of it, as folders need room for a file's 8.3 name.
+    if (full.size() < MAX_PATH - 12) return native.toStdWString();
     if (full.startsWith(QLatin1String("\\\\")))
         return (QLatin1String("\\\\?\\UNC\\") + full.mid(2)).toStdWString();
     return (QLatin1String("\\\\?\\") + full).toStdWString();
