@@ -9,6 +9,7 @@
 #include "app/dpm_messages.h"
 #include "app/dpm_views.h"
 #include "app/usage_error.h"
+#include "base/console_text.h"
 #include "defectmap/map_assembly.h"
 
 namespace tarnel {
@@ -209,7 +210,7 @@ int RunDpmCommand(const QStringList& arguments) {
     for (; i < arguments.size() && arguments[i].startsWith(QLatin1Char('-')); ++i) {
         const QString& option = arguments[i];
         if (IsHelp(option)) {
-            std::fputs(DpmHelpText().toLocal8Bit().constData(), stdout);
+            WriteText(stdout, DpmHelpText());
             return 0;
         }
         if (option == QLatin1String("--verbose") || option == QLatin1String("-v")) {
@@ -231,7 +232,7 @@ int RunDpmCommand(const QStringList& arguments) {
         // `tarnel dpm stats --help` helps too; after "--" it is a file's name.
         const qsizetype end = rest.indexOf(QStringLiteral("--"));
         if (std::any_of(rest.begin(), end < 0 ? rest.end() : rest.begin() + end, IsHelp)) {
-            std::fputs(DpmHelpText().toLocal8Bit().constData(), stdout);
+            WriteText(stdout, DpmHelpText());
             return 0;
         }
         const auto parsed = ParseDpmArguments(command.form, rest, before);

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "base/console_text.h"
+
 namespace tarnel::dpm {
 
 void Print(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    WriteText(stderr, text);
 }
 
 void PrintRefusal(const QString& path, const defectmap::ImportRefusal& refusal) {

@@ -12,6 +12,7 @@
 #include "app/dpm_command.h"
 #include "app/dpm_messages.h"
 #include "app/map_picture.h"
+#include "base/console_text.h"
 #include "defectmap/map_stats.h"
 
 namespace tarnel {
@@ -24,7 +25,7 @@ using Entries = std::vector<std::uint32_t>;
 constexpr int kListedAtMost = 20;  // clusters, lines or defects listed in the text output
 
 void Out(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    WriteText(stdout, text);
 }
 
 // Reads a map file the way the import does; says which lines it skipped, and on a refusal why,

@@ -17,6 +17,7 @@
 
 #include "app/log_colours.h"
 #include "app/log_file.h"
+#include "base/console_text.h"
 
 namespace tarnel {
 
@@ -112,11 +113,7 @@ void LogConsole::Insert(int type, const QString& text, QDateTime at) {
         if (!at.isValid()) at = Now();
         return at;
     };
-    if (m_mirror) {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_mirror);
-        std::fflush(m_mirror);
-    }
+    if (m_mirror) WriteText(m_mirror, text);
     if (m_file) m_file->Write(time(), text);
     if (text.isEmpty()) return;
     // Moving there also lays out the last line again: only when the cursor is not there already.

@@ -7,6 +7,7 @@
 #include "app/process.h"
 #include "app/tarnel_app.h"
 #include "app/usage_exit.h"
+#include "base/console_text.h"
 #include "serial/ports.h"
 
 namespace {
@@ -38,15 +39,15 @@ int main(int argc, char** argv) {
     tarnel::SettleConsole(options.help || options.version || !options.error.isEmpty() ||
                           options.logStdout);
     if (options.help) {
-        std::fputs(tarnel::HelpText().toLocal8Bit().constData(), stdout);
+        tarnel::WriteText(stdout, tarnel::HelpText());
         return 0;
     }
     if (options.version) {
-        std::fputs(tarnel::VersionText().toLocal8Bit().constData(), stdout);
+        tarnel::WriteText(stdout, tarnel::VersionText());
         return 0;
     }
     if (!options.error.isEmpty()) {
-        std::fputs(options.error.toLocal8Bit().constData(), stderr);
+        tarnel::WriteText(stderr, options.error);
         return tarnel::kUsageExit;
     }
     // A stable name (/dev/serial/by-id/...) stands for the device it names today.

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/console_text.h"
 #include "defectmap/file_access.h"
+#include "serial/error_text.h"
 
 namespace tarnel {
 
@@ -294,7 +296,7 @@ QString SaveMapPicture(const QImage& image, const QString& path) {
     if (image.isNull() || !writer.write(image))
         return QStringLiteral("cannot make a %1 image").arg(QString::fromLatin1(format.toUpper()));
     if (const int error = dm::WriteOperatorFile(path, data); error != 0)
-        return QString::fromLocal8Bit(std::strerror(error));
+        return SystemText(ErrnoText(error));
     return {};
 }
 

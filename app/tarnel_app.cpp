@@ -12,6 +12,7 @@
 #include "app/tarnel_dlg.h"
 #include "app/usage_error.h"
 #include "app/wake_notifier.h"
+#include "base/console_text.h"
 #include "base/version.h"
 #include "engine/settings.h"
 #include "res/builder_ui.h"
@@ -147,7 +148,8 @@ int CtarnelApp::Run(const AppOptions& options) {
         try {
             camera = std::make_unique<sim::SimCamera>();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tarnel: cannot start the simulated camera: %s\n", e.what());
+            WriteText(stderr, QStringLiteral("tarnel: cannot start the simulated camera: %1\n")
+                                  .arg(SystemText(e)));
             return 1;
         }
         dlgOptions.extraPorts.append(QString::fromStdString(camera->PortName()));

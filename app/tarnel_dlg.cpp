@@ -23,6 +23,7 @@
 #include "app/log_console.h"
 #include "app/trends/trend_windows.h"
 #include "app/viewer/map_viewer.h"
+#include "base/console_text.h"
 #include "base/version.h"
 #include "engine/camera_settings_file.h"
 #include "engine/config_sets.h"
@@ -473,7 +474,7 @@ void CtarnelDlg::LeaveWorkerBehind() {
     if (!calls.isEmpty())
         text += QStringLiteral(", left inside ") + calls.join(QStringLiteral(", "));
     m_session->LogPrint(LogTool, "%s\n", qUtf8Printable(text));
-    std::fprintf(stderr, "tarnel: %s\n", qUtf8Printable(text));
+    WriteText(stderr, QStringLiteral("tarnel: ") + text + QLatin1Char('\n'));
     m_workerLeftBehind = true;
 }
 

@@ -7,10 +7,12 @@
 #include <memory>
 #include <new>
 
+#include "base/console_text.h"
 #include "base/numbers.h"
 #include "defectmap/file_access.h"
 #include "defectmap/map_files.h"
 #include "defectmap/map_stats.h"
+#include "serial/error_text.h"
 
 namespace tarnel::defectmap {
 
@@ -294,13 +296,12 @@ namespace {
 int ReadCsvFile(const QString& csvPath, std::vector<std::uint32_t>& map, bool verbose,
                 const Log& log, ImportRefusal& refusal, SkippedLines* skipped) {
     map.clear();
-    // fopen rather than QFile because the failure message shows the system's reason code.
+    // A C stream rather than QFile because the failure message shows the system's reason code.
     errno = 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(
-        std::fopen(QFile::encodeName(csvPath).constData(), "rb"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(OpenForReading(csvPath), &std::fclose);
     const auto cannotOpen = [&](int error) {
         log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(csvPath, QString::number(error)));
-        refusal = {0, QString::fromLocal8Bit(std::strerror(error))};
+        refusal = {0, SystemText(ErrnoText(error))};
         return ImportCannotOpen;
     };
     if (!file) return cannotOpen(errno);
@@ -358,7 +359,7 @@ int ImportCsvWithReason(const QString& csvPath, const QString& binaryPath, int& 
     if (!written) {
         log(QStringLiteral("Open failed - \"%1(%2)\"\n").arg(binaryPath, QString::number(error)));
         refusal = {0, QStringLiteral("cannot write \"%1\": %2")
-                          .arg(binaryPath, QString::fromLocal8Bit(std::strerror(error)))};
+                          .arg(binaryPath, SystemText(ErrnoText(error)))};
         return finish(ImportCannotCreateBinary);
     }
     if (result == ImportOk) entries = static_cast<int>(map.size());

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <cstdio>
 
 namespace tarnel::defectmap {
 
@@ -15,6 +16,10 @@ long long WriteSome(int fd, const char* data, std::size_t size);
 int CloseFile(int fd);
 // In pieces a 32-bit count holds: Windows' calls take no more at once.
 constexpr std::size_t kMaxCall = std::size_t{1} << 30;
+
+// Opens `path` to read in binary mode, as fopen does: nullptr with errno set. On Windows through
+// its UTF-16 name, so names outside the ANSI code page and long ones open too.
+std::FILE* OpenForReading(const QString& path);
 
 // Writes all `size` bytes, through interruptions and short writes. False with errno set.
 bool WriteFully(int fd, const char* data, std::size_t size);

@@ -124,6 +124,10 @@ long long WriteSome(int fd, const char* data, std::size_t size) {
     return ::write(fd, data, std::min(size, kMaxCall));
 }
 
+std::FILE* OpenForReading(const QString& path) {
+    return std::fopen(QFile::encodeName(path).constData(), "rb");
+}
+
 int CloseFile(int fd) {
     return ::close(fd);
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -58,8 +59,20 @@ int LastErrno() {
     return ErrnoOf(::GetLastError());
 }
 
+// The system's name for `path`. One whose full form reaches MAX_PATH takes the \\?\ form, which
+// lifts the limit (Windows without long paths enabled refuses it otherwise); shorter ones stay as
+// given, so that a device's name (NUL, COM3) keeps naming the device.
 std::wstring Wide(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdWString();
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.startsWith(QLatin1String("\\\\?\\")) || native.startsWith(QLatin1String("\\\\.\\")))
+        return native.toStdWString();
+    const QString full =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // 12 short of it, as folders need room for a file's 8.3 name.
+    if (full.size() < MAX_PATH - 12) return native.toStdWString();
+    if (full.startsWith(QLatin1String("\\\\")))
+        return (QLatin1String("\\\\?\\UNC\\") + full.mid(2)).toStdWString();
+    return (QLatin1String("\\\\?\\") + full).toStdWString();
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -190,6 +203,10 @@ long long ReadSome(int fd, char* data, std::size_t size) {
 
 long long WriteSome(int fd, const char* data, std::size_t size) {
     return ::_write(fd, data, static_cast<unsigned>(std::min(size, kMaxCall)));
+}
+
+std::FILE* OpenForReading(const QString& path) {
+    return ::_wfopen(Wide(path).c_str(), L"rb");
 }
 
 int CloseFile(int fd) {

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/console_text.h"
 #include "defectmap/file_access.h"
 #include "engine/gating.h"
 #include "engine/region_rule.h"
 #include "engine/session.h"
 #include "res/ids.h"
+#include "serial/error_text.h"
 
 namespace tarnel {
 
@@ -95,9 +97,8 @@ bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& e
     if (!written.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot write \"%1\"").arg(path), EIO);
     if (const int code = defectmap::WriteOperatorFile(path, written.readAll()); code != 0)
-        return fail(QStringLiteral("cannot write \"%1\": %2")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(code))),
-                    code);
+        return fail(
+            QStringLiteral("cannot write \"%1\": %2").arg(path, SystemText(ErrnoText(code))), code);
     return true;
 }
 

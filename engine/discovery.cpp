@@ -3,9 +3,11 @@
 #include <QScopeGuard>
 #include <cstring>
 
+#include "base/console_text.h"
 #include "engine/port_probe.h"
 #include "engine/session.h"
 #include "res/ids.h"
+#include "serial/error_text.h"
 
 namespace tarnel {
 
@@ -32,15 +34,14 @@ PortProbe ProbePort(CSession& s, const QString& name) {
     PortProbe probe;
     s.LogPrint(LogTool, "\"%s\" - ", qUtf8Printable(name));
     try {
-        port.Open(name.toLocal8Bit().toStdString());
+        port.Open(name.toStdString());
         if (!port.IsOpen()) {
             s.LogPrint(LogTool, "cannot Access\n");
             const std::string hint = port.OpenHint();
             s.LogPrint(LogTool, "%s", hint.c_str());
             probe.result = PortProbe::CannotOpen;
-            probe.text = QString::fromLocal8Bit(hint).trimmed();
-            if (probe.text.isEmpty())
-                probe.text = QString::fromLocal8Bit(std::strerror(port.OpenError()));
+            probe.text = SystemText(hint).trimmed();
+            if (probe.text.isEmpty()) probe.text = SystemText(ErrnoText(port.OpenError()));
             return probe;
         }
         port.Flush();
@@ -71,7 +72,7 @@ PortProbe ProbePort(CSession& s, const QString& name) {
         // One failing device must not end the search of the others.
         s.LogPrint(LogTool, "%s\n", e.what());
         probe.result = PortProbe::Failed;
-        probe.text = QString::fromLocal8Bit(e.what());
+        probe.text = SystemText(e);
     }
     return probe;
 }
@@ -118,7 +119,7 @@ bool CSession::FindCamera() {
         }
     }
     if (chosen >= 0) {
-        m_port.Open(candidates[chosen].toLocal8Bit().toStdString());
+        m_port.Open(candidates[chosen].toStdString());
         if (m_port.IsOpen()) {
             runFlag = true;
             m_ui.SelectText(dlg::Main, main::PortSelector, candidates[chosen]);

@@ -53,7 +53,7 @@ QStringList UseClSerialFolders(const QStringList& optionDirs) {
     std::vector<std::string> folders;
     QStringList warnings;
     const auto use = [&](const QString& dir, const QString& source) {
-        folders.push_back(QFile::encodeName(dir).toStdString());
+        folders.push_back(dir.toStdString());  // UTF-8, as serial/ takes names
         const QFileInfo info(dir);
         if (!info.isDir())
             warnings << QStringLiteral("%1 \"%2\": %3")

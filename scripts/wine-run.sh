@@ -4,7 +4,7 @@
 # folder; it is made on first use, under a lock so that parallel runs make it once. Qt's and
 # mingw's libraries are found through WINEPATH, so nothing is copied beside the programs.
 #
-#   scripts/wine-run.sh [--qtest] [--bare] [--output FILE] PROGRAM [ARGUMENTS...]
+#   scripts/wine-run.sh [--qtest] [--bare] [--output FILE | --console] PROGRAM [ARGUMENTS...]
 #
 # --qtest   a QtTest program: under Wine its output reaches neither a pipe nor a descriptor, so
 #           it writes to a file (-o FILE,txt), shown here when it ends.
@@ -12,16 +12,20 @@
 #           beside it, as on a clean Windows machine.
 # --output  the program's output (both streams) goes to FILE as it comes, instead of to stdout and
 #           stderr when it ends.
+# --console the program's standard streams are a terminal (a pseudo-terminal script(1) makes),
+#           which Wine gives it as its console; what the terminal received goes to stdout when it
+#           ends, with Wine's cursor moves and its CR LF line ends.
 #
 # Why output is held back: Wine's own background processes (its server and services, which stay
 # up between programs so each starts in a fraction of a second) inherit the first program's
 # descriptors; a pipe handed to Wine would stay open, and ctest wait, until they end.
 set -uo pipefail
-qtest=0 bare=0 output=""
+qtest=0 bare=0 console=0 output=""
 while :; do
     case "${1:-}" in
     --qtest) qtest=1 ;;
     --bare) bare=1 ;;
+    --console) console=1 ;;
     --output)
         output=$2
         shift
@@ -61,7 +65,13 @@ held=$(mktemp "${TMPDIR:-/tmp}/tarnel-wine.XXXXXX")
 trap 'rm -f "$held" "$held.err" "$held.txt"' EXIT
 args=("$@")
 [ "$qtest" -eq 1 ] && args+=(-o "Z:${held//\//\\}.txt,txt")
-if [ -n "$output" ]; then
+if [ "$console" -eq 1 ]; then
+    # bash reads the line back: printf %q quotes for it.
+    SHELL=/bin/bash script -qec "$(printf '%q ' "$loader" "$program" "${args[@]}")" /dev/null \
+        </dev/null >"$held"
+    status=$?
+    cat "$held"
+elif [ -n "$output" ]; then
     "$loader" "$program" "${args[@]}" </dev/null >"$output" 2>&1
     status=$?
 else

@@ -23,3 +23,6 @@ tarnel_test(tst_closing SOURCES engine/tst_closing.cpp LIBS tarnel_core tarnel_s
 tarnel_test(tst_transfer_progress SOURCES engine/tst_transfer_progress.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_frame_rate SOURCES engine/tst_frame_rate.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_reading_history SOURCES engine/tst_reading_history.cpp LIBS tarnel_core)
+# Under German, whose ANSI code page (1252) is not UTF-8 and holds no Cyrillic.
+tarnel_test(tst_console_text SOURCES base/tst_console_text.cpp LIBS tarnel_core)
+tarnel_test_environment(tst_console_text LC_ALL=de_DE.UTF-8)

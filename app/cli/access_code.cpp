@@ -31,7 +31,9 @@ QString Unsuitable(const QString& code) {
 }  // namespace
 
 std::optional<QString> ReadAccessCode(QString& error, bool& cancelled) {
-    if (const char* env = std::getenv("TARNEL_ACCESS_CODE")) return QString::fromLocal8Bit(env);
+    // Through the system's UTF-16 environment on Windows, so any letter survives.
+    if (qEnvironmentVariableIsSet("TARNEL_ACCESS_CODE"))
+        return qEnvironmentVariable("TARNEL_ACCESS_CODE");
     const HiddenLine typed = ReadHiddenLine("Access code: ");
     cancelled = typed.kind == HiddenLine::Cancelled;
     if (typed.kind == HiddenLine::Typed) return typed.text;

@@ -3,19 +3,15 @@
 #include <cstdio>
 
 #include "app/cli/access_code.h"
+#include "base/console_text.h"
 #include "engine/settings.h"
 
 namespace tarnel {
 
 namespace {
 
-void Print(std::FILE* to, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fflush(to);
-}
-
 int Refuse(const QString& why, int status) {
-    Print(stderr, QStringLiteral("tarnel access-code: %1\n").arg(why));
+    WriteText(stderr, QStringLiteral("tarnel access-code: %1\n").arg(why));
     return status;
 }
 
@@ -24,7 +20,7 @@ int Stored(bool written, const QString& done) {
         return Refuse(QStringLiteral("cannot write the settings (%1); nothing was changed")
                           .arg(SettingsLocation()),
                       AccessCodeExitNotWritable);
-    Print(stdout, done + QLatin1Char('\n'));
+    WriteText(stdout, done + QLatin1Char('\n'));
     return AccessCodeExitOk;
 }
 
@@ -56,7 +52,7 @@ QString AccessCodeHelpText() {
 int RunAccessCodeCommand(const QStringList& arguments) {
     const QStringList args = arguments.mid(2);
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        Print(stdout, AccessCodeHelpText());
+        WriteText(stdout, AccessCodeHelpText());
         return AccessCodeExitOk;
     }
     const QString command = args.value(0);
@@ -77,9 +73,9 @@ int RunAccessCodeCommand(const QStringList& arguments) {
     }
     if (args.size() == 1 && command == QLatin1String("reset"))
         return Stored(ResetAccessCode(), QStringLiteral("access code back to the built-in one"));
-    Print(stderr, (args.isEmpty() ? QStringLiteral("tarnel access-code: no command given\n")
-                                  : QStringLiteral("tarnel access-code: wrong arguments\n")) +
-                      AccessCodeHelpText());
+    WriteText(stderr, (args.isEmpty() ? QStringLiteral("tarnel access-code: no command given\n")
+                                      : QStringLiteral("tarnel access-code: wrong arguments\n")) +
+                          AccessCodeHelpText());
     return AccessCodeExitUsage;
 }
 

@@ -9,6 +9,7 @@
 #include "app/cli/fleet.h"
 #include "app/cli/report_fault.h"
 #include "app/usage_error.h"
+#include "base/console_text.h"
 #include "engine/camera_settings_file.h"
 #include "engine/settings.h"
 #include "serial/ports.h"
@@ -21,8 +22,7 @@ using cli::CameraContext;
 using cli::CameraOptions;
 
 void PrintErr(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    WriteText(stderr, text);
 }
 
 struct Command {
@@ -325,7 +325,7 @@ int RunCameraCommand(const QStringList& arguments) {
     bool help = false;
     const int parsed = Parse(args, options, error, help);
     if (help) {
-        std::fputs(CameraHelpText().toLocal8Bit().constData(), stdout);
+        WriteText(stdout, CameraHelpText());
         return CameraExitOk;
     }
     if (parsed >= 0) {
@@ -383,7 +383,7 @@ int RunCameraCommand(const QStringList& arguments) {
         session.Port().Close();
         return status;
     } catch (const CSerialException& e) {
-        context.Err(QStringLiteral("port failure: %1").arg(QString::fromLocal8Bit(e.what())));
+        context.Err(QStringLiteral("port failure: %1").arg(SystemText(e)));
         return CameraExitNoCamera;
     }
 }

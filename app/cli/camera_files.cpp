@@ -11,9 +11,11 @@
 #include "app/cli/camera_context.h"
 #include "app/cli/report_fault.h"
 #include "app/usage_error.h"
+#include "base/console_text.h"
 #include "defectmap/file_access.h"
 #include "defectmap/map_files.h"
 #include "engine/camera_settings_file.h"
+#include "serial/error_text.h"
 
 namespace tarnel::cli {
 
@@ -59,7 +61,7 @@ int Conclude(const CameraContext& c, const Outcome& outcome, Transfer transfer,
         case Outcome::Kind::FileError:
             c.Err(QStringLiteral("cannot %1 \"%2\": %3")
                       .arg(backup ? QStringLiteral("write") : QStringLiteral("read"), file,
-                           QString::fromLocal8Bit(std::strerror(outcome.error))));
+                           SystemText(ErrnoText(outcome.error))));
             return CameraExitFile;
     }
     return CameraExitCamera;
@@ -100,8 +102,7 @@ int RunSave(const CameraContext& c) {
 int CheckOutputFile(const CameraContext& c, const QString& path) {
     const int error = dm::CheckOperatorFile(path);
     if (error == 0) return -1;
-    c.Err(QStringLiteral("cannot write \"%1\": %2")
-              .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    c.Err(QStringLiteral("cannot write \"%1\": %2").arg(path, SystemText(ErrnoText(error))));
     return CameraExitFile;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
+#include "base/console_text.h"
 #include "engine/camera_settings_file.h"
 #include "engine/port_probe.h"
 #include "serial/clserial_library.h"
@@ -97,7 +98,7 @@ int RunList(const CameraContext& c) {
                 c.session.ReadBackConfiguration();
                 p.serial = IdentityOf(c.session).deviceSerial;
             } catch (const CSerialException& e) {
-                p.probe = {PortProbe::Failed, QString::fromLocal8Bit(e.what())};
+                p.probe = {PortProbe::Failed, SystemText(e)};
             }
         }
         camera = camera || p.probe.result == PortProbe::Camera;

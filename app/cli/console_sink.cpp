@@ -4,11 +4,6 @@
 
 namespace tarnel::cli {
 
-void WriteText(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
-
 StreamSink::StreamSink(std::FILE* out, std::FILE* err)
     : m_out(out),
       m_err(err),

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/cli/progress_printer.h"
+#include "base/console_text.h"
 
 namespace tarnel::cli {
 
@@ -40,8 +41,5 @@ private:
     std::FILE* m_err;
     ProgressPrinter m_progress;
 };
-
-// Writes `text` to `stream` in the local encoding, at once.
-void WriteText(std::FILE* stream, const QString& text);
 
 }  // namespace tarnel::cli

@@ -18,6 +18,7 @@
 #include "app/cli/interrupts.h"
 #include "app/cli/report_fault.h"
 #include "app/process.h"
+#include "base/console_text.h"
 #include "engine/camera_settings_file.h"
 #include "serial/port_name.h"
 #include "serial/ports.h"
@@ -182,7 +183,7 @@ private:
             ui.EndLine();
             session.Port().Close();
         } catch (const CSerialException& e) {
-            context.Err(QStringLiteral("port failure: %1").arg(QString::fromLocal8Bit(e.what())));
+            context.Err(QStringLiteral("port failure: %1").arg(SystemText(e)));
             run.status = CameraExitNoCamera;
             name();
         }

@@ -1,6 +1,7 @@
 #include "app/cli/fleet_output.h"
 
 #include "app/cli/terminal_width.h"
+#include "base/console_text.h"
 
 namespace tarnel::cli {
 

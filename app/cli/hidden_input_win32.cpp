@@ -49,7 +49,7 @@ HiddenLine ReadHiddenLine(const char* prompt) {
     const HANDLE in = OpenConsole(L"CONIN$");
     if (in == INVALID_HANDLE_VALUE) return {};
     const HANDLE out = OpenConsole(L"CONOUT$");
-    Show(out, QString::fromLocal8Bit(prompt).toStdWString());
+    Show(out, QString::fromUtf8(prompt).toStdWString());
     DWORD saved = 0;
     const bool haveMode = ::GetConsoleMode(in, &saved) != 0;
     if (haveMode)

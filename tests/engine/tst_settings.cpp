@@ -1,9 +1,11 @@
 // The per-user settings: the log setting written when missing, and the access code kept only as
 // a hash.
+#include <QDir>
 #include <QSettings>
 #include <QtTest>
 
 #include "engine/settings.h"
+#include "serial/clserial_library.h"
 
 using namespace tarnel;
 
@@ -78,6 +80,18 @@ private slots:
         // An administrator may paste the hash in capitals.
         Profile().setValue("Setting/access_code_sha256", AccessCodeHash("abc").toUpper());
         QVERIFY(CheckAccessCode("abc"));
+    }
+
+    // Frame grabbers' library folders reach the search in the UTF-8 serial/ takes, whatever the
+    // code page: a folder named outside it is searched, not one of question marks.
+    void clserialFoldersKeepTheirLetters() {
+        const QString folder = QDir::tempPath() + QStringLiteral(u"/грабер_卡");
+        const std::string utf8 = QDir::tempPath().toStdString() +
+                                 "/\xd0\xb3\xd1\x80\xd0\xb0\xd0\xb1\xd0\xb5\xd1\x80_\xe5\x8d\xa1";
+        UseClSerialFolders({folder});
+        const std::vector<std::string> folders = ClSerialFolders();
+        QVERIFY(std::find(folders.begin(), folders.end(), utf8) != folders.end());
+        UseClSerialFolders({});
     }
 };
 

@@ -16,6 +16,11 @@
 #   installer  the installer (cpack) installs silently; its Start-menu entries point at installed
 #              files, the entry's program runs, and the installed window, on an X display (Xvfb)
 #              with Qt's Windows platform, finds the camera and draws itself
+#   text       under German (code pages 1252 and 850): a port failure in the system's words with
+#              its umlaut, to a pipe and to a console; Cyrillic and CJK arguments in messages;
+#              `camera show` on a console; map files named
+#              in Cyrillic and CJK, and under a path of over 260 characters, imported and
+#              exported as the Linux program does
 set -euo pipefail
 case=$1
 linux=$(cd "$2" && pwd)
@@ -43,7 +48,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Each case its own COM port, so the cases run side by side in one prefix.
-declare -A ports=([show]=5 [download]=6 [vanish]=7 [window]=8 [installer]=9)
+declare -A ports=([show]=5 [download]=6 [vanish]=7 [window]=8 [installer]=9 [text]=10)
 com=COM${ports[$case]:-}
 
 # Starts the simulated camera (extra arguments go to it) and maps it to $com; sets $pty.
@@ -95,6 +100,17 @@ start_display() {
 # its value).
 version_value() {
     strings -el -n 3 "$work/rsrc" | grep -x -A1 "$1" | sed -n 2p
+}
+
+# What a console showed, as text: Wine draws it on the terminal with cursor moves (a run of
+# spaces may be a move to the right) and CR LF line ends.
+as_shown() {
+    perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g'
+}
+
+# Windows' name for a path here.
+windows_path() {
+    printf 'Z:%s' "${1//\//\\}"
 }
 
 case $case in
@@ -270,6 +286,50 @@ installer)
         [ ! -e "$installed/$f" ] || fail "the uninstaller left $f"
     done
     [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
+    ;;
+text)
+    export LC_ALL=de_DE.UTF-8
+    start_camera
+    # A COM port that is no serial device: Wine's German for the failure has a "ü".
+    ln -sfn /dev/null "$WINEPREFIX/dosdevices/com11"
+    expected='tarnel camera: COM11: Ungültiges Handle'
+    actual=$("$run" "$cli" camera --port COM11 show 2>&1 | tr -d '\r' || true)
+    [ "$actual" = "$expected" ] || fail "to a pipe: \"$actual\", not \"$expected\""
+    actual=$("$run" --console "$cli" camera --port COM11 show | as_shown || true)
+    [ "$actual" = "$expected" ] || fail "to a console: \"$actual\", not \"$expected\""
+    # What was typed, in any script, comes back in the messages as on Linux.
+    cd "$work"
+    for words in 'camera показать_表示' '--ключ_鍵' 'dpm stats нет_无.csv'; do
+        # shellcheck disable=SC2086 # the words are the arguments
+        expected=$("$linux/app/tarnel" $words 2>&1 || true)
+        # shellcheck disable=SC2086
+        actual=$("$run" "$cli" $words 2>&1 | tr -d '\r' || true)
+        [ "$actual" = "$expected" ] || fail "tarnel $words: \"$actual\", not \"$expected\""
+    done
+    expected=$("$linux/app/tarnel" camera --port "$pty" show)
+    actual=$("$run" --console "$cli" camera --port "$com" show | as_shown)
+    if [ "$actual" != "$expected" ]; then
+        diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") || true
+        fail "camera show on a console differs from the Linux program's"
+    fi
+    long=$work/$(printf 'f%.0s' {1..100})/$(printf 'g%.0s' {1..100})/$(printf 'h%.0s' {1..100})
+    for folder in "$work" "$long"; do
+        mkdir -p "$folder" "$work/linux" "$work/windows"
+        write_map 300 "$folder/карта_地図.csv"
+        (cd "$work/linux" && "$linux/app/tarnel" dpm import "$folder/карта_地図.csv" &&
+            "$linux/app/tarnel" dpm export 'Defective Pixels Map.srec' "$folder/linux.csv") \
+            >/dev/null || fail "the Linux program's import and export failed"
+        (cd "$work/windows" && "$run" "$cli" dpm import "$(windows_path "$folder")\\карта_地図.csv" &&
+            "$run" "$cli" dpm export 'Defective Pixels Map.srec' \
+                "$(windows_path "$folder")\\выход_出力.csv") >"$work/out" 2>&1 || {
+            cat "$work/out"
+            fail "import and export under $folder (${#folder} characters) failed"
+        }
+        cmp "$folder/linux.csv" "$folder/выход_出力.csv" ||
+            fail "the map exported under $folder differs from the Linux program's"
+    done
+    echo "a system text with its umlaut to a pipe and a console; camera show on a console;" \
+        "map files in Cyrillic and CJK, also ${#long} characters deep"
     ;;
 *) fail "no case $case" ;;
 esac
