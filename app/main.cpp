@@ -10,6 +10,7 @@
 #include "serial/ports.h"
 
 int main(int argc, char** argv) {
+    tarnel::HardenLibrarySearch();
     const QStringList arguments = tarnel::CommandLineArguments(argc, argv);
     // File work only: no application object, so it runs without a display.
     if (arguments.size() > 1 && arguments[1] == QLatin1String("dpm"))

@@ -23,3 +23,5 @@ tarnel_test(tst_closing SOURCES engine/tst_closing.cpp LIBS tarnel_core tarnel_s
 tarnel_test(tst_transfer_progress SOURCES engine/tst_transfer_progress.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_frame_rate SOURCES engine/tst_frame_rate.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_reading_history SOURCES engine/tst_reading_history.cpp LIBS tarnel_core)
+# Where the program's DLLs and Qt plugins come from (Windows only).
+tarnel_test(tst_library_search SOURCES app/tst_library_search_win32.cpp LIBS tarnel_ui)
