@@ -10,8 +10,8 @@ namespace tarnel {
 // Called first in main, before any library is loaded on demand. On Windows: the current folder
 // leaves the DLL search (PATH stays: grabbers' runtimes are found there), and an installation
 // (platforms\qwindows.dll beside the program) loads Qt plugins from its own folder only, not
-// from QT_PLUGIN_PATH, QT_QPA_PLATFORM_PLUGIN_PATH or a plugins folder next to it. Elsewhere
-// the system's search is left as it is.
+// from QT_PLUGIN_PATH or the Qt build's plugin folder. Elsewhere the system's search is left as
+// it is.
 void HardenLibrarySearch();
 
 // The command line, program name first. On Windows it comes from the system's UTF-16 command

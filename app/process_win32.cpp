@@ -39,10 +39,9 @@ void HardenLibrarySearch() {
     const QString folder = ProgramFolder();
     if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/platforms/qwindows.dll")))
         return;  // the build folder: the plugins are where the developer's variables say
-    // Set before the application object, this list replaces Qt's own (QT_PLUGIN_PATH first, then
-    // a plugins folder that the relocatable Qt looks for beside its parent folder).
+    // Set before the application object, this list replaces Qt's own: QT_PLUGIN_PATH (which
+    // another program's installer may have set for all) first, then the Qt build's plugin folder.
     QCoreApplication::setLibraryPaths({folder});
-    qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
 }
 
 QStringList CommandLineArguments(int argc, char** argv) {
