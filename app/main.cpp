@@ -27,6 +27,7 @@ constexpr Mode kModes[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnel::HardenLibrarySearch();
     const QStringList arguments = tarnel::CommandLineArguments(argc, argv);
     for (const Mode& mode : kModes) {
         if (arguments.value(1) == QLatin1String(mode.name)) {

@@ -1,11 +1,18 @@
 // What the program gets from the system it starts on, the same way on each: its arguments as
-// the user typed them, and the console it prints into.
+// the user typed them, the console it prints into, and where its libraries come from.
 #pragma once
 
 #include <QStringList>
 #include <cstdio>
 
 namespace tarnel {
+
+// Called first in main, before any library is loaded on demand. On Windows: the current folder
+// leaves the DLL search (PATH stays: grabbers' runtimes are found there), and an installation
+// (platforms\qwindows.dll beside the program) loads Qt plugins from its own folder only, not
+// from QT_PLUGIN_PATH or the Qt build's plugin folder. Elsewhere the system's search is left as
+// it is.
+void HardenLibrarySearch();
 
 // The command line, program name first. On Windows it comes from the system's UTF-16 command
 // line, so paths outside the ANSI code page survive.

@@ -7,6 +7,10 @@
 
 namespace tarnel {
 
+// The dynamic loader never looks in the current folder unless told to, and Qt's plugins come
+// from the system's Qt.
+void HardenLibrarySearch() {}
+
 QStringList CommandLineArguments(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));

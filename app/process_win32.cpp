@@ -1,3 +1,7 @@
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <string>
+
 #include "app/process.h"
 
 // <shellapi.h> needs what <windows.h> declares.
@@ -8,6 +12,37 @@
 // clang-format on
 
 namespace tarnel {
+
+namespace {
+
+// The folder tarnel.exe is in, with '/' separators as Qt writes paths; empty when unknown.
+QString ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return QFileInfo(QString::fromStdWString(path)).absolutePath();
+}
+
+}  // namespace
+
+void HardenLibrarySearch() {
+    // An empty name takes the current folder out of the search for every later load, ours and
+    // those of a grabber's library's own imports.
+    ::SetDllDirectoryW(L"");
+    const QString folder = ProgramFolder();
+    if (folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/platforms/qwindows.dll")))
+        return;  // the build folder: the plugins are where the developer's variables say
+    // Set before the application object, this list replaces Qt's own: QT_PLUGIN_PATH (which
+    // another program's installer may have set for all) first, then the Qt build's plugin folder.
+    QCoreApplication::setLibraryPaths({folder});
+}
 
 QStringList CommandLineArguments(int argc, char** argv) {
     int count = 0;

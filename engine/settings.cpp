@@ -1,6 +1,7 @@
 #include "engine/settings.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -45,15 +46,22 @@ QString LogDirSetting() {
 }
 
 QStringList ClSerialPathSetting() {
-    const QString folders = Profile().value(Key("clserial_path")).toString().trimmed();
-    return folders.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    // Split as the system splits PATH: a colon is part of a Windows folder's drive (C:\SDK).
+    const QStringList items =
+        Profile().value(Key("clserial_path")).toString().split(QDir::listSeparator());
+    QStringList folders;
+    for (const QString& item : items)
+        if (!item.trimmed().isEmpty()) folders << item.trimmed();
+    return folders;
 }
 
 QStringList UseClSerialFolders(const QStringList& optionDirs) {
     std::vector<std::string> folders;
     QStringList warnings;
     const auto use = [&](const QString& dir, const QString& source) {
-        folders.push_back(dir.toStdString());  // UTF-8, as serial/ takes names
+        // UTF-8, as the library search reads it (on Windows the 8-bit code page would mangle
+        // names outside it).
+        folders.push_back(dir.toStdString());
         const QFileInfo info(dir);
         if (!info.isDir())
             warnings << QStringLiteral("%1 \"%2\": %3")

@@ -12,8 +12,9 @@ void EnsureLogSetting();
 int MaxLogFiles();
 // "log_dir": the folder each run writes its log file to; empty for none.
 QString LogDirSetting();
-// "clserial_path": folders (colon-separated) searched for Camera Link serial libraries, after
-// those of CLSERIALPATH.
+// "clserial_path": folders searched for Camera Link serial libraries, after those of
+// CLSERIALPATH, separated as in PATH (';' on Windows, ':' elsewhere); blanks around each are
+// dropped.
 QStringList ClSerialPathSetting();
 // Makes the Camera Link search folders those of CLSERIALPATH, then "clserial_path", then
 // `optionDirs` (--clserial-path), as the window and `tarnel camera` both take them. Returns a

@@ -73,8 +73,8 @@ std::string PathInFolder(const std::string& folder, const std::string& file) {
 
 void* LoadClSerialLibrary(const std::string& path, std::string& failure) {
     // The library's own folder is searched first for the DLLs it needs (grabbers ship them beside
-    // it), then the usual places (their runtimes' folders are often on PATH). That takes a full
-    // path.
+    // it), then the usual places (their runtimes' folders are often on PATH) but not the current
+    // folder, which HardenLibrarySearch took out at start. That takes a full path.
     std::wstring wide = Wide(path);
     std::replace(wide.begin(), wide.end(), L'/', L'\\');
     wchar_t full[MAX_PATH * 4];

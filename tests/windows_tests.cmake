@@ -26,3 +26,20 @@ tarnel_test(tst_reading_history SOURCES engine/tst_reading_history.cpp LIBS tarn
 # Under German, whose ANSI code page (1252) is not UTF-8 and holds no Cyrillic.
 tarnel_test(tst_console_text SOURCES base/tst_console_text.cpp LIBS tarnel_core)
 tarnel_test_environment(tst_console_text LC_ALL=de_DE.UTF-8)
+# Where the program's DLLs and Qt plugins come from (Windows only).
+tarnel_test(tst_library_search SOURCES app/tst_library_search_win32.cpp LIBS tarnel_ui)
+# The window's map load started where its user may not write (an installed program in its own
+# folder), as nobody (wine-run.sh --user: root's Wine writes everywhere) from a folder of root's
+# that nobody may write; offscreen (Wine hands on QT_ variables only as WINEQT_).
+tarnel_test(tst_isp_page SOURCES pages/tst_isp_page.cpp LIBS tarnel_ui)
+set_tests_properties(tst_isp_page PROPERTIES DISABLED TRUE)  # the rest needs a display
+set(read_only ${CMAKE_BINARY_DIR}/read-only)
+file(MAKE_DIRECTORY ${read_only})
+file(CHMOD ${read_only} DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
+add_test(NAME tst_isp_page_read_only
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --user --qtest $<TARGET_FILE:tst_isp_page>
+                 loadCsvWhereTheCurrentFolderTakesNoFiles)
+tarnel_test_environment(tst_isp_page_read_only WINEQT_QPA_PLATFORM=offscreen
+                        TARNEL_TEST_READ_ONLY_FOLDER=Z:${read_only})
+set_tests_properties(tst_isp_page_read_only PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,5 +1,5 @@
-// The per-user settings: the log setting written when missing, and the access code kept only as
-// a hash.
+// The per-user settings: the log setting written when missing, the Camera Link folders' list,
+// and the access code kept only as a hash.
 #include <QDir>
 #include <QSettings>
 #include <QtTest>
@@ -37,6 +37,31 @@ private slots:
         QSettings settings = Profile();
         QCOMPARE(settings.value("Setting/max_log_files").toString(), after);
         QCOMPARE(settings.childGroups(), QStringList{"Setting"});
+    }
+
+    // Folders are separated as in PATH, so a Windows drive's colon stays part of its folder.
+    void clserialPathSplitAsPath_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("folders");
+#ifdef Q_OS_WIN
+        QTest::newRow("one drive folder") << "C:\\Grabber\\bin" << QStringList{"C:\\Grabber\\bin"};
+        QTest::newRow("two drives")
+            << "C:\\Grabber\\bin;D:\\SDK" << QStringList{"C:\\Grabber\\bin", "D:\\SDK"};
+        QTest::newRow("blanks and empty entries")
+            << " C:\\A ;;D:\\B; " << QStringList{"C:\\A", "D:\\B"};
+#else
+        QTest::newRow("one folder") << "/opt/grabber/lib" << QStringList{"/opt/grabber/lib"};
+        QTest::newRow("two folders") << "/opt/a:/opt/b;c" << QStringList{"/opt/a", "/opt/b;c"};
+        QTest::newRow("blanks and empty entries")
+            << " /opt/a ::/opt/b: " << QStringList{"/opt/a", "/opt/b"};
+#endif
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void clserialPathSplitAsPath() {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, folders);
+        Profile().setValue("Setting/clserial_path", setting);
+        QCOMPARE(ClSerialPathSetting(), folders);
     }
 
     void accessCode_data() {

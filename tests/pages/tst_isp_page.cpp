@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -555,6 +557,40 @@ private slots:
             rig.ui.LogText(),
             path + "\n" + path + ":3: a line skipped, not of the form x,y: \"2;2\"\nLoad Done\n");
         QVERIFY(rig.session.mapLoaded.load());
+    }
+
+    // Started from a folder its user may not write (an installed program in its own folder), the
+    // load puts the map files into the per-user data folder and the log says so once.
+    // TARNEL_TEST_READ_ONLY_FOLDER names such a folder: on Windows the test is run for it as a
+    // user without the right (tests/windows_tests.cmake); on Linux the window's test on a camera
+    // covers it.
+    void loadCsvWhereTheCurrentFolderTakesNoFiles() {
+        const QString readOnly = qEnvironmentVariable("TARNEL_TEST_READ_ONLY_FOLDER");
+        if (readOnly.isEmpty()) QSKIP("TARNEL_TEST_READ_ONLY_FOLDER names no folder");
+        QStandardPaths::setTestModeEnabled(true);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir(data).removeRecursively();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("map.csv");
+        QFile csv(path);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(defectmap::HeaderText(2).toLatin1() + "\n\n12,34\n56,78\n");
+        csv.close();
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(readOnly));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        PageRig rig;
+        rig.Show();
+        rig.page->askCsvPath = [&] { return path; };
+        QTest::mouseClick(rig.W(i::LoadCsv), Qt::LeftButton);
+        QTest::mouseClick(rig.W(i::LoadCsv), Qt::LeftButton);
+        const QString said = "The current folder is read-only; map files go to " +
+                             QDir::toNativeSeparators(data) + "\n";
+        QCOMPARE(rig.ui.LogText(), said + path + "\nLoad Done\n" + path + "\nLoad Done\n");
+        for (const QString& name : {defectmap::BinaryMapFile(), defectmap::SRecordFile()}) {
+            QVERIFY2(QFileInfo::exists(QDir(data).filePath(name)), qPrintable(name));
+            QVERIFY2(!QFileInfo::exists(QDir(readOnly).filePath(name)), qPrintable(name));
+        }
     }
 
     // A failed load after a good one: the download only gives the hint again.

@@ -229,6 +229,26 @@ installer)
         libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll Uninstall.exe; do
         [ -f "$installed/$f" ] || fail "the installation has no $f"
     done
+    # --- Plugins: the installation loads only its own (begin) ---
+    # A platform plugin planted where QT_PLUGIN_PATH points (Wine passes WINEQT_NAME on as QT_NAME,
+    # and no QT_ variable of its own) must not be the one loaded.
+    mkdir -p "$work/planted/platforms"
+    cp "$installed/platforms/qwindows.dll" "$work/planted/platforms/"
+    planted="Z:${work//\//\\}\\planted"
+    WINEDEBUG=+loaddll WINEQT_PLUGIN_PATH=$planted setsid timeout 60 "$run" --bare \
+        --output "$work/plugins.out" "$installed/tarnel.exe" --port "$com" &
+    window=$!
+    for _ in $(seq 300); do
+        grep -q 'qwindows.dll' "$work/plugins.out" 2>/dev/null && break
+        sleep 0.1
+    done
+    kill -TERM -- "-$window" 2>/dev/null || true
+    wait "$window" 2>/dev/null || true
+    loaded=$(grep -o 'Loaded L"[^"]*qwindows.dll"' "$work/plugins.out" || true)
+    [ "$loaded" = 'Loaded L"C:\\tarnel-e2e\\platforms\\qwindows.dll"' ] ||
+        fail "the installed window loaded the platform plugin from elsewhere: ${loaded:-none}"
+    echo "platform plugin: ${loaded#Loaded }"
+    # --- Plugins (end) ---
     shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name tarnel.lnk | head -n1)
     [ -n "$shortcut" ] || fail "the installer made no Start-menu entry"
     # Each entry the installer makes points at a file the installation holds.
