@@ -60,6 +60,14 @@ if [ "$user" -eq 1 ]; then
     # Wine wants a prefix and a home its user owns; the prefix serves as both.
     as=(setpriv --reuid=65534 --regid=65534 --clear-groups
         env HOME="$WINEPREFIX" USER=nobody LOGNAME=nobody)
+    # A checkout in a folder only root may enter (a home folder of mode 0700) cannot be run as
+    # nobody: skipped, not failed.
+    for path in "$program" "$(dirname "$WINEPREFIX")"; do
+        if ! "${as[@]}" test -r "$path"; then
+            echo "wine-run.sh: --user: nobody cannot reach $path" >&2
+            exit 77
+        fi
+    done
 fi
 export WINEDEBUG=${WINEDEBUG:--all}
 # No offer to install Wine's .NET and browser stand-ins: a dialog nobody can answer in a test.
