@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 namespace tarnel::defectmap {
 
@@ -16,6 +17,14 @@ int CheckOperatorFile(const QString& path) {
     if (!folder.exists()) return ENOENT;
     if (!folder.isDir()) return ENOTDIR;
     return folder.isWritable() ? 0 : EACCES;
+}
+
+QString WriteFailureText(const QString& path, int error) {
+    if (error == kHeldElsewhere)
+        return QStringLiteral("\"%1\" is open in another program: close it and try again")
+            .arg(path);
+    return QStringLiteral("cannot write \"%1\": %2")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 bool WriteFully(int fd, const char* data, std::size_t size) {

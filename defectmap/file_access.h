@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cerrno>
 #include <cstddef>
 
 namespace tarnel::defectmap {
@@ -20,8 +21,15 @@ constexpr std::size_t kMaxCall = std::size_t{1} << 30;
 bool WriteFully(int fd, const char* data, std::size_t size);
 
 // The operator's export file: see ExportCsv for what each kind of target becomes. 0 when
-// `text` is written, else the errno.
+// `text` is written, else the errno: kHeldElsewhere when another program keeps the file open
+// so that it cannot be replaced (on Windows, a CSV open in a spreadsheet).
 int WriteOperatorFile(const QString& path, const QByteArray& text);
+// Linux's own word for a file busy in another program's hands.
+constexpr int kHeldElsewhere = ETXTBSY;
+
+// The message for a file that could not be written: "cannot write "PATH": REASON", or what to do
+// when another program holds it.
+QString WriteFailureText(const QString& path, int error);
 
 // Whether WriteOperatorFile could write `path`, as far as can be told without writing: 0, or the
 // errno its write would fail with (a folder there, no such folder, no permission). Nothing is
