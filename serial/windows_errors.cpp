@@ -20,6 +20,7 @@ enum : unsigned long {
     kGenFailure = 31,
     kSharingViolation = 32,
     kInvalidParameter = 87,
+    kBrokenPipe = 109,
     kSemTimeout = 121,
     kInvalidName = 123,
     kOperationAborted = 995,
@@ -47,6 +48,7 @@ constexpr WindowsErrno kErrnos[] = {
     {kBadCommand, EIO, ENODEV},
     {kGenFailure, EIO, ENODEV},
     {kOperationAborted, EIO, ENODEV},
+    {kBrokenPipe, EIO, ENODEV},  // Wine's word for a pseudo-terminal whose other end closed
     {kDeviceNotConnected, ENODEV, ENODEV},
     {kDeviceRemoved, ENODEV, ENODEV},
     {kInvalidHandle, EBADF, EBADF},

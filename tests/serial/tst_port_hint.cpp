@@ -179,7 +179,7 @@ private slots:
         QTest::newRow("not connected at the open") << 1167 << true << false << never;
         QTest::newRow("time-out at the open")
             << 121 << true << false << "  COM5: The system's words\n";
-        for (int code : {5, 22, 31, 995, 1167, 1617})
+        for (int code : {5, 22, 31, 109, 995, 1167, 1617})
             QTest::addRow("%d in use", code) << code << false << true << gone;
         QTest::newRow("sharing violation in use") << 32 << false << true << busy;
         QTest::newRow("time-out in use") << 121 << false << true << "  COM5: The system's words\n";

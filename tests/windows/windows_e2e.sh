@@ -8,7 +8,7 @@
 #   show       `camera show` prints what the Linux program prints for the same camera
 #   download   a 5,000-entry map downloaded with --verify
 #   vanish     the camera gone in the middle of a download's records is a failing port
-#              (exit 2), not a time-out
+#              (exit 2) said to be gone, not a time-out
 #   window     the window finds the camera on its COM port (log mirrored to stdout)
 #   installer  the installer (cpack) installs silently and the installed tarnel.exe runs
 set -euo pipefail
@@ -111,6 +111,8 @@ vanish)
     cat "$work/out"
     grep -q 'Transfer [1-9]' "$work/out" || fail "the download never began"
     [ "$status" -eq 2 ] || fail "a vanished camera gave exit $status, not 2 (a port failure)"
+    grep -qF "port failure: $com is gone: the device disappeared (unplugged?)" "$work/out" ||
+        fail "a vanished camera was not said to be gone"
     ;;
 window)
     start_camera
