@@ -10,7 +10,8 @@ int CheckOperatorFile(const QString& path) {
     const QFileInfo file(path);
     if (file.exists()) {
         if (file.isDir()) return EISDIR;
-        return file.isWritable() ? 0 : EACCES;
+        if (!file.isWritable()) return EACCES;
+        return HeldByAnotherProgram(path) ? kHeldElsewhere : 0;
     }
     // A new file: its folder must be there and take it.
     const QFileInfo folder(file.absolutePath());

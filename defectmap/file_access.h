@@ -32,8 +32,12 @@ constexpr int kHeldElsewhere = ETXTBSY;
 QString WriteFailureText(const QString& path, int error);
 
 // Whether WriteOperatorFile could write `path`, as far as can be told without writing: 0, or the
-// errno its write would fail with (a folder there, no such folder, no permission). Nothing is
-// created, opened or changed, so it may be asked before a long transfer.
+// errno its write would fail with (a folder there, no such folder, no permission, kHeldElsewhere).
+// Nothing is created or changed, so it may be asked before a long transfer.
 int CheckOperatorFile(const QString& path);
+
+// Whether another program keeps the existing file `path` open so that it cannot be replaced
+// (Windows' sharing modes; never so elsewhere). A moment's hold is waited out.
+bool HeldByAnotherProgram(const QString& path);
 
 }  // namespace tarnel::defectmap

@@ -278,6 +278,18 @@ int WriteOperatorFile(const QString& path, const QByteArray& text) {
     return ReplaceAtomically(real, true, text);
 }
 
+bool HeldByAnotherProgram(const QString& path) {
+    const std::wstring name = Wide(path);
+    Handle probe(INVALID_HANDLE_VALUE);
+    // Opened as the replace needs it, and let go at once.
+    const DWORD error = Retrying(kHeldErrors, [&] {
+        probe.Reset(::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return probe.Valid();
+    });
+    return Among(kHeldErrors, error);
+}
+
 int OpenIntermediateFile(const QString& path, bool forWriting) {
     const std::wstring name = Wide(path);
     const auto refuse = [](int error) {

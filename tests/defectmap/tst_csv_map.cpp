@@ -833,6 +833,8 @@ private slots:
                 ::Sleep(DWORD(heldMs));
                 ::CloseHandle(std::exchange(holder, INVALID_HANDLE_VALUE));
             });
+        // Asked before a transfer, so that no map is received for a file that cannot take it.
+        if (heldMs <= 0) QCOMPARE(CheckOperatorFile(target), heldMs < 0 ? kHeldElsewhere : 0);
         int error = 0;
         const int result =
             ExportCsv(target, "a b c d e 1", {Entry(1, 2)}, false, [](const QString&){}, &error);
