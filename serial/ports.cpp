@@ -104,13 +104,15 @@ QStringList EnumerateComPorts(const QStringList& extraDevices, PortOrder order) 
     for (const SystemPort& port : ports) system.append(port.name);
     for (const ClSerialPortEntry& port : ScanClSerialLibraries().ports)
         system.append(QString::fromStdString(port.name));
-    {
-        LastListing& last = Listing();
-        std::lock_guard lock(last.mutex);
-        last.ports = ports;
-        last.unprobed = UnprobedPorts(ports, extraDevices);
-    }
+    RememberSystemPorts(ports, extraDevices);
     return ArrangePorts(system, extraDevices, order);
+}
+
+void RememberSystemPorts(const QList<SystemPort>& ports, const QStringList& named) {
+    LastListing& last = Listing();
+    std::lock_guard lock(last.mutex);
+    last.ports = ports;
+    last.unprobed = UnprobedPorts(ports, named);
 }
 
 bool IsBluetoothPort(const QString& instanceId, const QString& friendlyName) {

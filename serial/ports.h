@@ -48,8 +48,12 @@ inline constexpr char kProbedOnlyWhenNamed[] = "Bluetooth: probed only when name
 // take seconds), unless it is among `named` (--port, the setting extra_ports).
 QStringList UnprobedPorts(const QList<SystemPort>& system, const QStringList& named);
 
-// By the last EnumerateComPorts: whether discovery passes `name` over (UnprobedPorts), and the
-// system's description of it ("USB Serial Port (COM5)"; empty when it has none). Any thread.
+// Keeps what the system said of its ports, `named` being the ports named besides: EnumerateComPorts
+// does, each time it lists them.
+void RememberSystemPorts(const QList<SystemPort>& ports, const QStringList& named);
+
+// By the last list kept: whether discovery passes `name` over (UnprobedPorts), and the system's
+// description of it ("USB Serial Port (COM5)"; empty when it has none). Any thread.
 bool ProbedOnlyWhenNamed(const QString& name);
 QString PortDescription(const QString& name);
 
