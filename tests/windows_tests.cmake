@@ -23,3 +23,7 @@ tarnel_test(tst_closing SOURCES engine/tst_closing.cpp LIBS tarnel_core tarnel_s
 tarnel_test(tst_transfer_progress SOURCES engine/tst_transfer_progress.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_frame_rate SOURCES engine/tst_frame_rate.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_reading_history SOURCES engine/tst_reading_history.cpp LIBS tarnel_core)
+# Not run here: windows_e2e.sh runs it (case quiet) on a COM port mapped to a silent camera.
+add_executable(tst_com_port_wait serial/tst_com_port_wait.cpp)
+target_link_libraries(tst_com_port_wait PRIVATE tarnel_core Qt6::Test)
+target_include_directories(tst_com_port_wait PRIVATE ${CMAKE_SOURCE_DIR}/tests)

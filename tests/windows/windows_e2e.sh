@@ -10,6 +10,7 @@
 #   vanish     the camera gone in the middle of a download's records is a failing port
 #              (exit 2) said to be gone, not a time-out
 #   window     the window finds the camera on its COM port (log mirrored to stdout)
+#   quiet      waits on a silent camera's COM port take next to no processor time
 #   installer  the installer (cpack) installs silently and the installed tarnel.exe runs
 set -euo pipefail
 case=$1
@@ -35,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Each case its own COM port, so the cases run side by side in one prefix.
-declare -A ports=([show]=5 [download]=6 [vanish]=7 [window]=8 [installer]=9)
+declare -A ports=([show]=5 [download]=6 [vanish]=7 [window]=8 [installer]=9 [quiet]=10)
 com=COM${ports[$case]}
 
 # Starts the simulated camera (extra arguments go to it) and maps it to $com; sets $pty.
@@ -127,6 +128,11 @@ window)
     wait "$window" 2>/dev/null || true
     cat "$work/out"
     grep -q 'VZ-701R-HB' "$work/out" || fail "the window did not find the camera on $com"
+    ;;
+quiet)
+    start_camera --silent
+    TARNEL_TEST_COM_PORT=$com "$run" --qtest "$win/tests/tst_com_port_wait.exe" ||
+        fail "a wait on a silent COM port spun"
     ;;
 installer)
     (cd "$win" && cpack -G NSIS >"$work/cpack.out" 2>&1) || {
