@@ -28,6 +28,17 @@ QString WriteFailureText(const QString& path, int error) {
         .arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
+QString ExtendedLengthPath(const QString& fullPath) {
+    const QString extended = QStringLiteral(R"(\\?\)");
+    const QString share = QStringLiteral(R"(\\)");
+    if (fullPath.size() < kLongPath || fullPath.startsWith(extended) ||
+        fullPath.startsWith(QLatin1String(R"(\\.\)")))
+        return fullPath;
+    if (fullPath.startsWith(share))
+        return extended + QStringLiteral(R"(UNC\)") + fullPath.mid(share.size());
+    return extended + fullPath;
+}
+
 bool WriteFully(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const auto n = WriteSome(fd, data, size);

@@ -36,6 +36,14 @@ QString WriteFailureText(const QString& path, int error);
 // Nothing is created or changed, so it may be asked before a long transfer.
 int CheckOperatorFile(const QString& path);
 
+// A full Windows path (C:\data\map.csv, \\server\share\map.csv) as the Win32 calls take it:
+// one too long for the classic limit (with room for the temporary file's suffix) in the form
+// that lifts the limit, \\?\C:\... or \\?\UNC\server\share\... for a share; a shorter one, or
+// one in that form or the device namespace (\\.\COM5) already, as it is.
+QString ExtendedLengthPath(const QString& fullPath);
+// The length from which ExtendedLengthPath gives the long form.
+constexpr qsizetype kLongPath = 260 - 12 - 1;
+
 // Whether another program keeps the existing file `path` open so that it cannot be replaced
 // (Windows' sharing modes; never so elsewhere). A moment's hold is waited out.
 bool HeldByAnotherProgram(const QString& path);

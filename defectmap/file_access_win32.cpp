@@ -60,22 +60,14 @@ int LastErrno() {
     return ErrnoOf(::GetLastError());
 }
 
-// Past this length the Win32 calls refuse a path unless it is given in the \\?\ form; the
-// temporary file beside the target adds up to 12 characters to its name.
-constexpr qsizetype kLongPath = MAX_PATH - 12 - 1;
-
 // The one place file names become what the W functions take. A long name is made absolute and
-// given as \\?\C:\... or \\?\UNC\server\share\..., which lifts the limit but also skips the
-// system's own clean-up of the name: done here first, as the system would.
+// cleaned first, as the system does with a name before it looks it up: the \\?\ form skips that.
 std::wstring Wide(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
-    if (native.size() < kLongPath || native.startsWith(QLatin1String(R"(\\?\)")) ||
-        native.startsWith(QLatin1String(R"(\\.\)")))
-        return native.toStdWString();
-    const QString full = QDir::toNativeSeparators(QDir::cleanPath(QDir().absoluteFilePath(path)));
-    if (full.startsWith(QLatin1String(R"(\\)")))
-        return (QLatin1String(R"(\\?\UNC\)") + full.mid(2)).toStdWString();
-    return (QLatin1String(R"(\\?\)") + full).toStdWString();
+    if (native.size() < kLongPath) return native.toStdWString();
+    return ExtendedLengthPath(
+               QDir::toNativeSeparators(QDir::cleanPath(QDir().absoluteFilePath(path))))
+        .toStdWString();
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

@@ -856,6 +856,29 @@ private slots:
     }
 #endif
 
+    // Windows' names past the classic length limit, in the form that lifts it; the rest as given.
+    void extendedLengthPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        const QString tail = QString(kLongPath, 'a') + R"(\map.csv)";
+        QTest::newRow("short") << R"(C:\data\map.csv)"
+                               << R"(C:\data\map.csv)";
+        QTest::newRow("just short enough")
+            << QString(kLongPath - 1, 'a') << QString(kLongPath - 1, 'a');
+        const QString atTheLimit = R"(C:\)" + QString(kLongPath - 3, 'a');
+        QTest::newRow("at the limit") << atTheLimit << R"(\\?\)" + atTheLimit;
+        QTest::newRow("on a drive") << R"(C:\)" + tail << R"(\\?\C:\)" + tail;
+        QTest::newRow("on a share")
+            << R"(\\server\share\)" + tail << R"(\\?\UNC\server\share\)" + tail;
+        QTest::newRow("in the long form already") << R"(\\?\C:\)" + tail << R"(\\?\C:\)" + tail;
+        QTest::newRow("a device") << R"(\\.\)" + tail << R"(\\.\)" + tail;
+    }
+    void extendedLengthPath() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(ExtendedLengthPath(path), expected);
+    }
+
     void exportIntoMissingFolder() {
         const QString path = Path("nowhere/map.csv");
         QStringList log;
