@@ -4,7 +4,8 @@
 // input is a read of one byte; what is waiting is read in one go. Either is held in our own
 // buffer until ReadByte takes it. (Reading is
 // the one wait every serial driver serves; WaitCommEvent is not: Wine's ends at once on a
-// pseudo-terminal.)
+// pseudo-terminal.) A read that ends with nothing is followed by a pause, never at once by the
+// next. A failing call on the open port raises with the device said gone where the code means it.
 #include <windows.h>
 
 #include <algorithm>

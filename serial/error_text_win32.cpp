@@ -1,5 +1,5 @@
-// Error texts and codes on Windows. The C runtime's strerror knows only the classic errno values;
-// the network and time-out codes this code raises get glibc's words, so both builds read alike.
+// Error texts on Windows. The C runtime's strerror knows only the classic errno values; the
+// network and time-out codes this code raises get glibc's words, so both builds read alike.
 #include <windows.h>
 
 #include <cerrno>
