@@ -24,8 +24,14 @@ QString WriteFailureText(const QString& path, int error) {
     if (error == kHeldElsewhere)
         return QStringLiteral("\"%1\" is open in another program: close it and try again")
             .arg(path);
-    return QStringLiteral("cannot write \"%1\": %2")
-        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("cannot write \"%1\": %2").arg(path, WriteFailureReason(error));
+}
+
+QString WriteFailureReason(int error) {
+    // The system's words for it are Linux's alone ("Text file busy").
+    if (error == kHeldElsewhere)
+        return QStringLiteral("open in another program: close it and try again");
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString ExtendedLengthPath(const QString& fullPath) {

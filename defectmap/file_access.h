@@ -30,6 +30,8 @@ constexpr int kHeldElsewhere = ETXTBSY;
 // The message for a file that could not be written: "cannot write "PATH": REASON", or what to do
 // when another program holds it.
 QString WriteFailureText(const QString& path, int error);
+// Its REASON alone, for a message that names the file itself.
+QString WriteFailureReason(int error);
 
 // Whether WriteOperatorFile could write `path`, as far as can be told without writing: 0, or the
 // errno its write would fail with (a folder there, no such folder, no permission, kHeldElsewhere).

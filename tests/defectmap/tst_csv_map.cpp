@@ -844,6 +844,8 @@ private slots:
             QCOMPARE(result, int(CsvExportCannotCreate));
             QCOMPARE(WriteFailureText(target, error),
                      '"' + target + "\" is open in another program: close it and try again");
+            QCOMPARE(WriteFailureReason(error),
+                     QString("open in another program: close it and try again"));
             QCOMPARE(ReadAll(target), QByteArray("old\n"));
         } else {
             QCOMPARE(result, 0);
