@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
-#include <cstring>
 
 #include "base/console_text.h"
 #include "defectmap/file_access.h"
@@ -296,7 +295,7 @@ QString SaveMapPicture(const QImage& image, const QString& path) {
     if (image.isNull() || !writer.write(image))
         return QStringLiteral("cannot make a %1 image").arg(QString::fromLatin1(format.toUpper()));
     if (const int error = dm::WriteOperatorFile(path, data); error != 0)
-        return SystemText(ErrnoText(error));
+        return dm::WriteFailureReason(error);
     return {};
 }
 

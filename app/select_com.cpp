@@ -21,10 +21,14 @@ CDlg_Select_Com::CDlg_Select_Com(const QStringList& candidates, QWidget* parent,
     m_list->addItems(candidates);
     for (int row = 0; row < m_list->count(); ++row) {
         // Every row says what kind of port it is: a tty by its stable name where it has one, a
-        // grabber's port by the library that serves it.
+        // grabber's port by the library that serves it; above that, the system's own name for
+        // the device where it has one ("USB Serial Port (COM5)").
         const bool tty = ParsePortName(candidates[row].toStdString()).kind == PortKind::Tty;
         const QString stable = tty ? StableName(candidates[row], stableNames) : QString();
-        m_list->item(row)->setToolTip(stable.isEmpty() ? PortKindTip(candidates[row]) : stable);
+        const QString tip = stable.isEmpty() ? PortKindTip(candidates[row]) : stable;
+        const QString description = tty ? PortDescription(candidates[row]) : QString();
+        m_list->item(row)->setToolTip(
+            description.isEmpty() ? tip : description + QLatin1Char('\n') + tip);
     }
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> items = m_list->selectedItems();

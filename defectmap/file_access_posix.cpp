@@ -142,6 +142,10 @@ int WriteOperatorFile(const QString& path, const QByteArray& text) {
     return ReplaceAtomically(path, exists ? &target : nullptr, text);
 }
 
+bool HeldByAnotherProgram(const QString&) {
+    return false;  // a rename replaces a file whoever has it open
+}
+
 int OpenIntermediateFile(const QString& path, bool forWriting) {
     const QByteArray name = QFile::encodeName(path);
     const auto refuse = [](int fd, int error) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -59,20 +61,18 @@ int LastErrno() {
     return ErrnoOf(::GetLastError());
 }
 
-// The system's name for `path`. One whose full form reaches MAX_PATH takes the \\?\ form, which
-// lifts the limit (Windows without long paths enabled refuses it otherwise); shorter ones stay as
-// given, so that a device's name (NUL, COM3) keeps naming the device.
+// The one place file names become what the W functions take. A name whose full form reaches
+// MAX_PATH (a relative one counts with the folder it is taken from) takes the \\?\ form, made
+// absolute and cleaned first as the system does with a name before it looks it up; shorter ones
+// stay as given, so that a device's name (NUL, COM3) keeps naming the device.
 std::wstring Wide(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
-    if (native.startsWith(QLatin1String("\\\\?\\")) || native.startsWith(QLatin1String("\\\\.\\")))
+    if (native.startsWith(QLatin1String(R"(\\?\)")) || native.startsWith(QLatin1String(R"(\\.\)")))
         return native.toStdWString();
     const QString full =
-        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    // 12 short of it, as folders need room for a file's 8.3 name.
-    if (full.size() < MAX_PATH - 12) return native.toStdWString();
-    if (full.startsWith(QLatin1String("\\\\")))
-        return (QLatin1String("\\\\?\\UNC\\") + full.mid(2)).toStdWString();
-    return (QLatin1String("\\\\?\\") + full).toStdWString();
+        QDir::toNativeSeparators(QDir::cleanPath(QDir().absoluteFilePath(path)));
+    if (full.size() < kLongPath) return native.toStdWString();
+    return ExtendedLengthPath(full).toStdWString();
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -140,19 +140,56 @@ int WriteInPlace(Handle& h, const QByteArray& text) {
 }
 
 // The full name the handle's file has, links resolved: a link keeps pointing at the file it
-// names, which is what is replaced.
-std::wstring FinalName(HANDLE h) {
+// names, which is what is replaced. `given` where the system cannot tell (some network and
+// virtual file systems cannot).
+std::wstring FinalName(HANDLE h, const std::wstring& given) {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()),
                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return {};
+        if (n == 0) return given;
         if (n < name.size()) {
             name.resize(n);
             return name;
         }
         name.resize(n);
     }
+}
+
+// What another program's handle on a file answers to an open of ours, and also to a replace;
+// the virus scanner and the indexer hold a new file so for a moment after it is written.
+constexpr DWORD kHeldErrors[] = {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION};
+constexpr DWORD kReplaceRefused[] = {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION,
+                                     ERROR_ACCESS_DENIED};
+// The pauses between tries: about a second in all before the failure is taken as lasting.
+constexpr DWORD kRetryPausesMs[] = {50, 100, 200, 400};
+
+bool Among(std::span<const DWORD> errors, DWORD error) {
+    return std::find(errors.begin(), errors.end(), error) != errors.end();
+}
+
+// Runs `attempt` (true: done) until it succeeds, fails with an error outside `transient`, or the
+// pauses are spent. 0, or the last failure's GetLastError.
+template <typename Attempt>
+DWORD Retrying(std::span<const DWORD> transient, Attempt attempt) {
+    for (std::size_t i = 0;; ++i) {
+        if (attempt()) return 0;
+        const DWORD error = ::GetLastError();
+        if (i == std::size(kRetryPausesMs) || !Among(transient, error)) return error;
+        ::Sleep(kRetryPausesMs[i]);
+    }
+}
+
+// Whether a replace of `name` that failed with `error` failed for a handle another program
+// keeps on it. A denied replace is asked again: an open for deletion that the file's sharing
+// refuses, or that is let through (so the right to replace it is there), means its holder is in
+// the way; one denied means no permission.
+bool HeldOpen(const std::wstring& name, DWORD error) {
+    if (Among(kHeldErrors, error) || error == ERROR_UNABLE_TO_REMOVE_REPLACED) return true;
+    if (error != ERROR_ACCESS_DENIED) return false;
+    const Handle probe(
+        ::CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    return probe.Valid() || ::GetLastError() != ERROR_ACCESS_DENIED;
 }
 
 // Written beside the file and moved over it: a failure leaves the old file as it was.
@@ -184,12 +221,14 @@ int ReplaceAtomically(const std::wstring& name, bool exists, const QByteArray& t
     if (error == 0 && !::FlushFileBuffers(out.Get())) error = LastErrno();
     if (!out.Close() && error == 0) error = LastErrno();
     if (error == 0) {
-        const bool moved =
-            (exists && ::ReplaceFileW(name.c_str(), temporary.c_str(), nullptr,
-                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
-            ::MoveFileExW(temporary.c_str(), name.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!moved) error = LastErrno();
+        const DWORD failure = Retrying(kReplaceRefused, [&] {
+            return (exists && ::ReplaceFileW(name.c_str(), temporary.c_str(), nullptr,
+                                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
+                   ::MoveFileExW(temporary.c_str(), name.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        });
+        if (failure != 0)
+            error = exists && HeldOpen(name, failure) ? kHeldElsewhere : ErrnoOf(failure);
     }
     if (error != 0) ::DeleteFileW(temporary.c_str());
     return error;
@@ -219,12 +258,15 @@ int WriteOperatorFile(const QString& path, const QByteArray& text) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return EISDIR;
     // Through links, as the export writes what a link names.
-    Handle target(::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle target(INVALID_HANDLE_VALUE);
+    const DWORD error = Retrying(kHeldErrors, [&] {
+        target.Reset(::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        return target.Valid();
+    });
     if (!target.Valid()) {
-        const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return ReplaceAtomically(name, false, text);
-        return ErrnoOf(error);
+        return Among(kHeldErrors, error) ? kHeldElsewhere : ErrnoOf(error);
     }
     // A device (NUL, CON, a COM port) or a pipe is written in place, never replaced.
     if (::GetFileType(target.Get()) != FILE_TYPE_DISK) return WriteInPlace(target, text);
@@ -232,10 +274,21 @@ int WriteOperatorFile(const QString& path, const QByteArray& text) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(target.Get(), &info)) return LastErrno();
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return EACCES;
-    const std::wstring real = FinalName(target.Get());
-    if (real.empty()) return LastErrno();
+    const std::wstring real = FinalName(target.Get(), name);
     target.Close();
     return ReplaceAtomically(real, true, text);
+}
+
+bool HeldByAnotherProgram(const QString& path) {
+    const std::wstring name = Wide(path);
+    Handle probe(INVALID_HANDLE_VALUE);
+    // Opened as the replace needs it, and let go at once.
+    const DWORD error = Retrying(kHeldErrors, [&] {
+        probe.Reset(::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return probe.Valid();
+    });
+    return Among(kHeldErrors, error);
 }
 
 int OpenIntermediateFile(const QString& path, bool forWriting) {

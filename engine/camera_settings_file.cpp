@@ -97,8 +97,7 @@ bool WriteSettingsFile(const QString& path, const SettingsFile& file, QString& e
     if (!written.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot write \"%1\"").arg(path), EIO);
     if (const int code = defectmap::WriteOperatorFile(path, written.readAll()); code != 0)
-        return fail(
-            QStringLiteral("cannot write \"%1\": %2").arg(path, SystemText(ErrnoText(code))), code);
+        return fail(defectmap::WriteFailureText(path, code), code);
     return true;
 }
 

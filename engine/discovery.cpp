@@ -8,6 +8,7 @@
 #include "engine/session.h"
 #include "res/ids.h"
 #include "serial/error_text.h"
+#include "serial/ports.h"
 
 namespace tarnel {
 
@@ -94,6 +95,10 @@ bool CSession::FindCamera() {
     // those not chosen are closed when the scan ends, however it ends.
     const auto closeSetAside = qScopeGuard([this] { m_port.CloseSetAside(); });
     for (const QString& name : ports) {
+        if (ProbedOnlyWhenNamed(name)) {
+            LogPrint(LogTool, "\"%s\" - %s\n", qUtf8Printable(name), kProbedOnlyWhenNamed);
+            continue;
+        }
         m_ui.SelectText(dlg::Main, main::PortSelector, name);
         const PortProbe probe = ProbePort(*this, name);
         m_lastScan.append({name, probe});

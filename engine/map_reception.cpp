@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "defectmap/file_access.h"
 #include "defectmap/map_assembly.h"
 #include "engine/session.h"
 #include "engine/transfer_meter.h"
@@ -175,6 +176,10 @@ Outcome CSession::ReceiveDefectMap() {
                     outcome = Outcome::Of(Kind::CountMismatch);
                     break;
                 case defectmap::CsvExportCannotCreate:
+                    // The one failure the operator can mend at once, so the window says how.
+                    if (error == defectmap::kHeldElsewhere)
+                        LogPrint(LogTool, "%s\n",
+                                 qUtf8Printable(defectmap::WriteFailureText(path, error)));
                     outcome = Outcome::Of(Kind::FileError, error);
                     break;
                 default:

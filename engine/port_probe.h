@@ -10,10 +10,10 @@ class CSession;
 
 // What asking one port for its model found.
 struct PortProbe {
-    enum Result { Silent, Camera, OtherAnswer, CannotOpen, Failed };
+    enum Result { Silent, Camera, OtherAnswer, CannotOpen, Failed, NotProbed };
     Result result = Silent;
     // Camera, OtherAnswer: the answer; CannotOpen: why (the open hint's line); Failed: the
-    // failure's message.
+    // failure's message; NotProbed: why the port was passed over.
     QString text;
 };
 

@@ -42,6 +42,11 @@ private:
     // Reads into our buffer what is waiting, or else waits for a byte until it comes, a wake-up
     // (when `wakeable`) or the deadline (null: no limit).
     Got Fill(void* port, const std::chrono::steady_clock::time_point* deadline, bool wakeable);
+    // The pause after a read that ended with nothing, cut short by the deadline; true when a
+    // wake-up (when `wakeable`) ended it.
+    bool PauseWoken(const std::chrono::steady_clock::time_point* deadline, bool wakeable);
+    // Records why Open failed: Windows' code and its words.
+    void FailOpen(unsigned long code, const std::string& reason);
     // Appends to our buffer; true when there was something.
     bool Keep(const std::uint8_t* data, unsigned long count);
 
@@ -53,8 +58,9 @@ private:
     std::size_t m_rxPos = 0;
     std::atomic<int> m_openError{0};
     std::atomic<int> m_timeoutMs{0};
-    std::string m_device;      // of the last Open, as the user knows it ("COM5"), for its hint
-    std::string m_openReason;  // the system's words for why it failed
+    std::string m_device;          // of the last Open, as the user knows it ("COM5"), for its hint
+    unsigned long m_openCode = 0;  // Windows' code for why it failed
+    std::string m_openReason;      // and the system's words for it
 };
 
 }  // namespace tarnel

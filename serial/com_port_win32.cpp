@@ -4,18 +4,21 @@
 // input is a read of one byte; what is waiting is read in one go. Either is held in our own
 // buffer until ReadByte takes it. (Reading is
 // the one wait every serial driver serves; WaitCommEvent is not: Wine's ends at once on a
-// pseudo-terminal.)
+// pseudo-terminal.) A read that ends with nothing is followed by a pause, never at once by the
+// next. A failing call on the open port raises with the device said gone where the code means it.
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "serial/com_port.h"
 #include "serial/port_hint.h"
 #include "serial/port_name.h"
 #include "serial/system_win32.h"
+#include "serial/windows_errors.h"
 
 namespace tarnel {
 
@@ -24,6 +27,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr DWORD kSliceMs = 100;
 constexpr DWORD kReadChunk = 4096;
+// After a read that ended with nothing, the next one waits this long.
+constexpr auto kEmptyReadPause = std::chrono::milliseconds(20);
+// Bytes the driver counts as waiting come within this, or the read of them is given up.
+constexpr auto kQueuedReadLimit = std::chrono::seconds(1);
 constexpr std::string_view kDeviceNamespace = "\\\\.\\";
 
 HANDLE NewEvent() {
@@ -32,6 +39,12 @@ HANDLE NewEvent() {
         throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(),
                                 "CreateEvent");
     return event;
+}
+
+// A call on the open port `device` failed: a device gone is said as such.
+[[noreturn]] void ThrowComFailure(DWORD code, const std::string& device) {
+    throw CSerialException(ErrnoOfWindowsError(code, ComStep::InUse),
+                           ComFailureText(code, device, Win32ErrorText(code)));
 }
 
 HANDLE OpenHandleOrThrow(const std::atomic<void*>& handle) {
@@ -43,7 +56,7 @@ HANDLE OpenHandleOrThrow(const std::atomic<void*>& handle) {
 // Waits until one of `events` is set or the deadline passes (null: no limit). The index of the one
 // set (the lowest when several are), or -1 at the deadline.
 int WaitAny(const HANDLE* events, DWORD count, const Clock::time_point* deadline,
-            const std::atomic<bool>* cancel) {
+            const std::atomic<bool>* cancel, const std::string& device) {
     for (;;) {
         if (cancel != nullptr && cancel->load(std::memory_order_acquire)) throw CSerialCancelled();
         DWORD slice = kSliceMs;
@@ -55,7 +68,7 @@ int WaitAny(const HANDLE* events, DWORD count, const Clock::time_point* deadline
         }
         const DWORD r = ::WaitForMultipleObjects(count, events, FALSE, slice);
         if (r < WAIT_OBJECT_0 + count) return static_cast<int>(r - WAIT_OBJECT_0);
-        if (r == WAIT_FAILED) ThrowLastWin32Exception();
+        if (r == WAIT_FAILED) ThrowComFailure(::GetLastError(), device);
         if (deadline != nullptr && Clock::now() >= *deadline) return -1;
     }
 }
@@ -64,7 +77,8 @@ int WaitAny(const HANDLE* events, DWORD count, const Clock::time_point* deadline
 // an exception), it is cancelled and waited for, so its OVERLAPPED and buffer are free again.
 class Overlapped {
 public:
-    Overlapped(HANDLE port, HANDLE event) : m_port(port) {
+    Overlapped(HANDLE port, HANDLE event, const std::string& device)
+        : m_port(port), m_device(device) {
         m_ov.hEvent = event;
         ::ResetEvent(event);
     }
@@ -78,7 +92,7 @@ public:
     bool Started(BOOL ok) {
         if (ok) return false;
         const DWORD error = ::GetLastError();
-        if (error != ERROR_IO_PENDING) ThrowWin32Exception(error);
+        if (error != ERROR_IO_PENDING) ThrowComFailure(error, m_device);
         m_pending = true;
         return true;
     }
@@ -86,7 +100,8 @@ public:
     DWORD Result() {
         m_pending = false;
         DWORD n = 0;
-        if (!::GetOverlappedResult(m_port, &m_ov, &n, FALSE)) ThrowLastWin32Exception();
+        if (!::GetOverlappedResult(m_port, &m_ov, &n, FALSE))
+            ThrowComFailure(::GetLastError(), m_device);
         return n;
     }
     // Ends it if still under way: the bytes it moved before it ended (0 when cancelled).
@@ -100,14 +115,15 @@ public:
 
 private:
     HANDLE m_port;
+    const std::string& m_device;
     OVERLAPPED m_ov{};
     bool m_pending = false;
 };
 
-DWORD Waiting(HANDLE port) {
+DWORD Waiting(HANDLE port, const std::string& device) {
     COMSTAT status{};
     DWORD errors = 0;  // framing, overrun, parity: read and cleared, the bytes tell the rest
-    if (!::ClearCommError(port, &errors, &status)) ThrowLastWin32Exception();
+    if (!::ClearCommError(port, &errors, &status)) ThrowComFailure(::GetLastError(), device);
     return status.cbInQue;
 }
 
@@ -122,22 +138,20 @@ CComPort::~CComPort() {
 }
 
 std::string CComPort::OpenHint() const {
-    PortFacts facts;
-    facts.error = m_openError.load();
-    facts.device = m_device;
-    facts.reason = m_openReason;
-    facts.wasOpen = DeviceWasOpened(m_device);
-    return PortHintText(facts);
+    if (m_openError.load() == 0) return {};
+    return ComPortHint(m_openCode, ComStep::Open, m_device, m_openReason,
+                       DeviceWasOpened(m_device));
 }
 
 void CComPort::Open(const std::string& name) {
     Close();
     m_openError.store(0);
+    m_openCode = 0;
     m_openReason.clear();
     const std::string path = DevicePath(name);
     m_device = path.empty() ? name : path.substr(kDeviceNamespace.size());
     if (path.empty()) {
-        m_openError.store(EINVAL);
+        FailOpen(ERROR_INVALID_PARAMETER, {});
         return;
     }
     // No sharing: Windows then refuses the port to every other program (and another tarnel)
@@ -146,14 +160,13 @@ void CComPort::Open(const std::string& name) {
                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        m_openError.store(ErrnoOfWin32(error));  // the caller sees IsOpen() false
-        m_openReason = Win32ErrorText(error);
+        FailOpen(error, Win32ErrorText(error));  // the caller sees IsOpen() false
         return;
     }
-    auto fail = [h] {
+    auto fail = [h, this] {
         const DWORD error = ::GetLastError();
         ::CloseHandle(h);
-        ThrowWin32Exception(error);
+        ThrowComFailure(error, m_device);
     };
 
     DCB dcb{};
@@ -162,8 +175,7 @@ void CComPort::Open(const std::string& name) {
         // Not a communications device: it does not open as a port, as a tty's ENOTTY.
         const DWORD error = ::GetLastError();
         ::CloseHandle(h);
-        m_openError.store(ErrnoOfWin32(error));
-        m_openReason = Win32ErrorText(error);
+        FailOpen(error, Win32ErrorText(error));
         return;
     }
     dcb.BaudRate = CBR_19200;
@@ -196,6 +208,12 @@ void CComPort::Open(const std::string& name) {
     NoteDeviceOpened(m_device);
 }
 
+void CComPort::FailOpen(unsigned long code, const std::string& reason) {
+    m_openCode = code;
+    m_openReason = reason;
+    m_openError.store(ErrnoOfWindowsError(code, ComStep::Open));
+}
+
 void CComPort::Close() {
     HANDLE h = m_handle.exchange(nullptr);
     if (h != nullptr) ::CloseHandle(h);
@@ -211,26 +229,47 @@ void CComPort::SetTimeouts(int ms) {
 CComPort::Got CComPort::Fill(void* port, const Clock::time_point* deadline, bool wakeable) {
     for (;;) {
         // Asking the queue first also finds a vanished device (ClearCommError fails).
-        const DWORD waiting = Waiting(port);
+        const DWORD waiting = Waiting(port, m_device);
         // What is waiting comes in one read, at once; with nothing waiting, a read of one byte
         // is the wait for it.
         const DWORD want = std::clamp<DWORD>(waiting, 1, kReadChunk);
         std::uint8_t buf[kReadChunk];  // outlives the read, which the destructor below may cancel
-        Overlapped read(port, m_readEvent);
+        Overlapped read(port, m_readEvent, m_device);
+        DWORD got = 0;
         if (read.Started(::ReadFile(port, buf, want, nullptr, read.Get()))) {
             const HANDLE handles[2] = {m_readEvent, m_wake->Event()};
-            // Bytes already waiting come at once: no deadline or wake-up cuts that read short.
-            const int which = waiting > 0 ? WaitAny(handles, 1, nullptr, m_cancel)
-                                          : WaitAny(handles, wakeable ? 2 : 1, deadline, m_cancel);
+            // Bytes already waiting come at once: no deadline or wake-up of the caller's cuts
+            // that read short, only one of its own, for a driver that counts bytes it never gives.
+            const Clock::time_point queued = Clock::now() + kQueuedReadLimit;
+            const int which =
+                waiting > 0 ? WaitAny(handles, 1, &queued, m_cancel, m_device)
+                            : WaitAny(handles, wakeable ? 2 : 1, deadline, m_cancel, m_device);
             if (which != 0) {
                 // A byte that came while the read was being cancelled is kept all the same.
                 if (Keep(buf, read.Cancel())) return Got::Data;
-                return which == 1 ? Got::Woken : Got::Timeout;
+                if (which == 1) return Got::Woken;
+                if (waiting == 0) return Got::Timeout;
+            } else {
+                got = read.Result();
             }
+        } else {
+            got = read.Result();
         }
-        if (Keep(buf, read.Result())) return Got::Data;
+        if (Keep(buf, got)) return Got::Data;
         if (deadline != nullptr && Clock::now() >= *deadline) return Got::Timeout;
+        // A read that ended with nothing, though nothing made it end (some drivers answer so
+        // instead of waiting): a pause before the next one, so that the wait does not spin.
+        if (PauseWoken(deadline, wakeable)) return Got::Woken;
     }
+}
+
+bool CComPort::PauseWoken(const Clock::time_point* deadline, bool wakeable) {
+    Clock::time_point until = Clock::now() + kEmptyReadPause;
+    if (deadline != nullptr) until = std::min(until, *deadline);
+    const HANDLE wake = m_wake->Event();
+    if (wakeable) return WaitAny(&wake, 1, &until, m_cancel, m_device) == 0;
+    std::this_thread::sleep_until(until);
+    return false;
 }
 
 bool CComPort::Keep(const std::uint8_t* data, DWORD count) {
@@ -255,11 +294,12 @@ void CComPort::Write(const void* data, std::size_t count) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs.load());
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (count > 0) {
-        Overlapped write(h, m_writeEvent);
+        Overlapped write(h, m_writeEvent, m_device);
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 20));
         if (write.Started(::WriteFile(h, p, chunk, nullptr, write.Get()))) {
             HANDLE event = m_writeEvent;
-            if (WaitAny(&event, 1, &deadline, m_cancel) < 0) ThrowSerialException(ETIMEDOUT);
+            if (WaitAny(&event, 1, &deadline, m_cancel, m_device) < 0)
+                ThrowSerialException(ETIMEDOUT);
         }
         const DWORD n = write.Result();
         p += n;
@@ -272,18 +312,18 @@ void CComPort::PurgeReceive() {
     HANDLE h = OpenHandleOrThrow(m_handle);
     m_rx.clear();
     m_rxPos = 0;
-    if (!::PurgeComm(h, PURGE_RXCLEAR)) ThrowLastWin32Exception();
+    if (!::PurgeComm(h, PURGE_RXCLEAR)) ThrowComFailure(::GetLastError(), m_device);
 }
 
 void CComPort::Flush() {
     HANDLE h = OpenHandleOrThrow(m_handle);
-    if (!::FlushFileBuffers(h)) ThrowLastWin32Exception();
+    if (!::FlushFileBuffers(h)) ThrowComFailure(::GetLastError(), m_device);
 }
 
 int CComPort::GetStatus() {
     HANDLE h = OpenHandleOrThrow(m_handle);
     const std::size_t held = m_rx.size() - m_rxPos;
-    return static_cast<int>(std::min<std::size_t>(Waiting(h) + held, 1u << 20));
+    return static_cast<int>(std::min<std::size_t>(Waiting(h, m_device) + held, 1u << 20));
 }
 
 CComPort::Wait CComPort::WaitReadable(int timeoutMs) {

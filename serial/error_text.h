@@ -1,6 +1,7 @@
 // The system's words for an error code. Error codes in serial/ are errno values on every system
 // (CSerialException, OpenError, the hints): the Win32 files turn GetLastError's codes into them
-// where they arise and keep the system's text beside them (serial/system_win32.h).
+// where they arise (serial/windows_errors.h) and keep the system's text beside them
+// (serial/system_win32.h).
 #pragma once
 
 #include <string>

@@ -1,12 +1,11 @@
-// Error texts and codes on Windows. The C runtime's strerror knows only the classic errno values;
-// the network and time-out codes this code raises get glibc's words, so both builds read alike.
+// Error texts on Windows. The C runtime's strerror knows only the classic errno values; the
+// network and time-out codes this code raises get glibc's words, so both builds read alike.
 #include <windows.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "serial/error_text.h"
-#include "serial/serial_port.h"
 #include "serial/system_win32.h"
 
 namespace tarnel {
@@ -23,33 +22,6 @@ constexpr ErrnoWords kMoreErrnoWords[] = {
     {ENETDOWN, "Network is down"},           {ECANCELED, "Operation canceled"},
 };
 
-struct Win32Errno {
-    DWORD win32;
-    int error;
-};
-// What a failed call's GetLastError means here. A device that vanished (unplugged USB adapter,
-// removed driver) is a failing device, EIO, as a tty that hangs up; never a time-out.
-constexpr Win32Errno kWin32Errno[] = {
-    {ERROR_FILE_NOT_FOUND, ENOENT},
-    {ERROR_PATH_NOT_FOUND, ENOENT},
-    {ERROR_INVALID_NAME, ENOENT},
-    // Windows opens a COM port for one program at a time: "denied" is someone else holding it.
-    {ERROR_ACCESS_DENIED, EBUSY},
-    {ERROR_SHARING_VIOLATION, EBUSY},
-    {ERROR_BAD_COMMAND, EIO},
-    {ERROR_OPERATION_ABORTED, EIO},
-    {ERROR_GEN_FAILURE, EIO},
-    {ERROR_DEVICE_REMOVED, EIO},
-    {ERROR_DEVICE_NOT_CONNECTED, EIO},
-    {ERROR_NOT_READY, EIO},
-    {ERROR_INVALID_HANDLE, EBADF},
-    {ERROR_INVALID_PARAMETER, EINVAL},
-    {ERROR_INVALID_FUNCTION, ENOTTY},  // not a communications device
-    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
-    {ERROR_OUTOFMEMORY, ENOMEM},
-    {ERROR_SEM_TIMEOUT, ETIMEDOUT},
-};
-
 }  // namespace
 
 std::string ErrnoText(int code) {
@@ -61,12 +33,6 @@ std::string ErrnoText(int code) {
 
 bool IsKnownErrno(int code) {
     return !ErrnoText(code).starts_with("Unknown error");
-}
-
-int ErrnoOfWin32(unsigned long code) {
-    for (const Win32Errno& e : kWin32Errno)
-        if (e.win32 == code) return e.error;
-    return EIO;
 }
 
 std::string Win32ErrorText(unsigned long code) {
@@ -82,14 +48,6 @@ std::string Win32ErrorText(unsigned long code) {
         words.pop_back();
     if (words.empty()) return "system error " + std::to_string(code);
     return Utf8(words);
-}
-
-void ThrowWin32Exception(unsigned long code) {
-    throw CSerialException(ErrnoOfWin32(code), Win32ErrorText(code));
-}
-
-void ThrowLastWin32Exception() {
-    ThrowWin32Exception(::GetLastError());
 }
 
 }  // namespace tarnel

@@ -70,6 +70,18 @@ std::string Joined(const std::vector<std::string>& words) {
     return text;
 }
 
+// Who holds the device: the programs seen, else who usually does on the system.
+std::string BusyHint(const PortFacts& f) {
+    if (!f.holders.empty()) return f.device + " is in use by " + Holders(f.holders);
+    if (f.comPort)
+        return f.device +
+               " is in use by another program (a terminal, another camera program or a frame "
+               "grabber's own software, for example)";
+    return f.device +
+           " is in use by another program (ModemManager, for example, probes a newly plugged USB "
+           "adapter for a while)";
+}
+
 // A device that is not there: gone when it was open before, else never there.
 std::string GoneHint(const PortFacts& f) {
     const bool grabber = f.kind == PortKind::ClSerial;
@@ -97,11 +109,7 @@ std::string PortHintText(const PortFacts& f) {
             hint = PermissionHint(f);
             break;
         case PortTrouble::Busy:
-            hint = f.holders.empty()
-                       ? f.device +
-                             " is in use by another program (ModemManager, for example, "
-                             "probes a newly plugged USB adapter for a while)"
-                       : f.device + " is in use by " + Holders(f.holders);
+            hint = BusyHint(f);
             break;
         case PortTrouble::Gone:
             hint = GoneHint(f);

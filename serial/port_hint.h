@@ -34,6 +34,7 @@ struct PortFacts {
     // never was is no device at all (a name mistyped, an adapter not plugged in).
     bool wasOpen = false;
     PortKind kind = PortKind::Tty;  // ClSerial: `device` names a frame grabber's port
+    bool comPort = false;           // a Windows COM port: other programs hold those
     // ClSerial, Gone: the folders searched for Camera Link serial libraries.
     std::vector<std::string> libraryFolders;
 };

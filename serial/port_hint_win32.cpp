@@ -1,5 +1,5 @@
 // Windows keeps no /proc and no device groups: a COM port's hint says only busy, gone or no such
-// device (serial/error_text_win32.cpp maps access denied to busy).
+// device (serial/windows_errors.cpp maps access denied at the open to busy).
 #include "serial/port_hint.h"
 
 namespace tarnel {
@@ -13,6 +13,7 @@ std::string PortHint(int error, const std::string& devicePath) {
     facts.error = error;
     facts.device = devicePath;
     facts.wasOpen = DeviceWasOpened(devicePath);
+    facts.comPort = true;
     return PortHintText(facts);
 }
 

@@ -8,6 +8,7 @@
 
 #include "serial/port_lock.h"
 #include "serial/system_win32.h"
+#include "serial/windows_errors.h"
 
 namespace tarnel {
 
@@ -38,7 +39,7 @@ int PortLock::Take(const std::string& name, std::string& why) {
     if (object == nullptr) {
         if (error == ERROR_ACCESS_DENIED) return EBUSY;
         why = Win32ErrorText(error);
-        return ErrnoOfWin32(error);
+        return ErrnoOfWindowsError(error, ComStep::Open);
     }
     m_object = object;
     return 0;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <mutex>
 
 #include "serial/clserial_library.h"
 #include "serial/port_name.h"
@@ -12,6 +13,38 @@ namespace tarnel {
 
 bool SortedBefore(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+namespace {
+
+// The run of digits from `i`, without its leading zeros.
+QStringView DigitRun(const QString& s, qsizetype& i) {
+    while (i < s.size() && s[i] == QLatin1Char('0') && i + 1 < s.size() && s[i + 1].isDigit()) ++i;
+    const qsizetype start = i;
+    while (i < s.size() && s[i].isDigit()) ++i;
+    return QStringView(s).mid(start, i - start);
+}
+
+}  // namespace
+
+bool NaturallyBefore(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            const QStringView x = DigitRun(a, i);
+            const QStringView y = DigitRun(b, j);
+            // Without leading zeros, the longer number is the larger.
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (const int c = x.compare(y); c != 0) return c < 0;
+            continue;
+        }
+        const QChar x = a[i++].toCaseFolded();
+        const QChar y = b[j++].toCaseFolded();
+        if (x != y) return x < y;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return SortedBefore(a, b);  // equal but for zeros or case: one order all the same
 }
 
 namespace {
@@ -35,30 +68,79 @@ int KindRank(const QString& name) {
     return 4;
 }
 
-bool PortBefore(const QString& a, const QString& b) {
-    const int ra = KindRank(a);
-    const int rb = KindRank(b);
-    return ra != rb ? ra < rb : SortedBefore(a, b);
+// What the last listing said of the system's ports.
+struct LastListing {
+    std::mutex mutex;
+    QList<SystemPort> ports;  // under mutex
+    QStringList unprobed;     // under mutex
+};
+LastListing& Listing() {
+    static LastListing listing;
+    return listing;
 }
 
 }  // namespace
 
-QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extraDevices) {
+QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extraDevices,
+                         PortOrder order) {
     QStringList names;
     for (const QStringList* list : {&systemPorts, &extraDevices})
         for (const QString& name : *list)
             if (!name.isEmpty() && !names.contains(name) && names.size() < kMaxPorts)
                 names.append(name);
     // Names are kept whole: a device path cut to a fixed width could not be opened.
-    std::stable_sort(names.begin(), names.end(), PortBefore);
+    const auto before = order == PortOrder::Natural ? NaturallyBefore : SortedBefore;
+    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        const int ra = KindRank(a);
+        const int rb = KindRank(b);
+        return ra != rb ? ra < rb : before(a, b);
+    });
     return names;
 }
 
-QStringList EnumerateComPorts(const QStringList& extraDevices) {
-    QStringList system = SystemSerialPorts();
+QStringList EnumerateComPorts(const QStringList& extraDevices, PortOrder order) {
+    const QList<SystemPort> ports = SystemSerialPorts();
+    QStringList system;
+    for (const SystemPort& port : ports) system.append(port.name);
     for (const ClSerialPortEntry& port : ScanClSerialLibraries().ports)
         system.append(QString::fromStdString(port.name));
-    return ArrangePorts(system, extraDevices);
+    RememberSystemPorts(ports, extraDevices);
+    return ArrangePorts(system, extraDevices, order);
+}
+
+void RememberSystemPorts(const QList<SystemPort>& ports, const QStringList& named) {
+    LastListing& last = Listing();
+    std::lock_guard lock(last.mutex);
+    last.ports = ports;
+    last.unprobed = UnprobedPorts(ports, named);
+}
+
+bool IsBluetoothPort(const QString& instanceId, const QString& friendlyName) {
+    return instanceId.startsWith(QLatin1String("BTHENUM\\"), Qt::CaseInsensitive) ||
+           friendlyName.contains(QLatin1String("Standard Serial over Bluetooth link"),
+                                 Qt::CaseInsensitive);
+}
+
+QStringList UnprobedPorts(const QList<SystemPort>& system, const QStringList& named) {
+    QStringList unprobed;
+    for (const SystemPort& port : system)
+        if (port.bluetooth && !named.contains(port.name, Qt::CaseInsensitive))
+            unprobed.append(port.name);
+    return unprobed;
+}
+
+bool ProbedOnlyWhenNamed(const QString& name) {
+    LastListing& last = Listing();
+    std::lock_guard lock(last.mutex);
+    return last.unprobed.contains(name);
+}
+
+QString PortDescription(const QString& name) {
+    LastListing& last = Listing();
+    std::lock_guard lock(last.mutex);
+    for (const SystemPort& port : last.ports)
+        if (port.name == name) return port.description;
+    return {};
 }
 
 QStringList PortListNotes() {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "serial/system_ports.h"
 
 namespace tarnel {
 
@@ -14,15 +17,45 @@ constexpr int kMaxPorts = 256;
 // alphabetical, so "COM10" comes before "COM3".
 bool SortedBefore(const QString& a, const QString& b);
 
+// Case-insensitive, with runs of digits compared as numbers: "COM2" before "COM10".
+bool NaturallyBefore(const QString& a, const QString& b);
+
+// How names of one kind follow each other: the sorted port selector's way, or the natural one
+// the command line lists in.
+enum class PortOrder { Alphabetical, Natural };
+
 // The machine's serial devices (serial/system_ports.h: "ttyUSB0", "COM5"), the ports of the Camera
 // Link serial libraries found (serial/clserial_library.h), then `extraDevices` (devices named on
 // the command line, the simulated camera's "sim:"), at most 256 names, in the order of the sorted
 // port selector: ttys, then grabbers' ports, then network ports, then simulated cameras, each kind
-// case-insensitive alphabetical. Duplicates are dropped. Empty when there is no port at all.
-QStringList EnumerateComPorts(const QStringList& extraDevices = {});
+// in `order`. Duplicates are dropped. Empty when there is no port at all. What the system says of
+// its ports is kept for PortDescription and ProbedOnlyWhenNamed.
+QStringList EnumerateComPorts(const QStringList& extraDevices = {},
+                              PortOrder order = PortOrder::Alphabetical);
 
 // The same order and limit applied to a given list (the system part replaced by `systemPorts`).
-QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extraDevices);
+QStringList ArrangePorts(const QStringList& systemPorts, const QStringList& extraDevices,
+                         PortOrder order = PortOrder::Alphabetical);
+
+// A port of a Bluetooth link, by its device instance ID ("BTHENUM\...") or the name Windows
+// gives such ports.
+bool IsBluetoothPort(const QString& instanceId, const QString& friendlyName);
+
+// The note on a port listed but not probed.
+inline constexpr char kProbedOnlyWhenNamed[] = "Bluetooth: probed only when named";
+
+// The ports of `system` that are listed but not probed: a Bluetooth link's port (opening one can
+// take seconds), unless it is among `named` (--port, the setting extra_ports).
+QStringList UnprobedPorts(const QList<SystemPort>& system, const QStringList& named);
+
+// Keeps what the system said of its ports, `named` being the ports named besides: EnumerateComPorts
+// does, each time it lists them.
+void RememberSystemPorts(const QList<SystemPort>& ports, const QStringList& named);
+
+// By the last list kept: whether discovery passes `name` over (UnprobedPorts), and the system's
+// description of it ("USB Serial Port (COM5)"; empty when it has none). Any thread.
+bool ProbedOnlyWhenNamed(const QString& name);
+QString PortDescription(const QString& name);
 
 // Lines for the log about the port list: each file in the Camera Link search folders that is no
 // usable library, with the reason.

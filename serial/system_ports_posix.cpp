@@ -4,11 +4,11 @@
 
 namespace tarnel {
 
-QStringList SystemSerialPorts() {
-    QStringList names;
+QList<SystemPort> SystemSerialPorts() {
+    QList<SystemPort> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names.append(info.portName());
-    return names;
+        ports.append({info.portName(), info.description().trimmed(), false});
+    return ports;
 }
 
 }  // namespace tarnel

@@ -27,12 +27,8 @@ inline std::string Utf8(const std::wstring& text) {
     return out;
 }
 
-// The errno a GetLastError code stands for (EIO for those without one).
-int ErrnoOfWin32(unsigned long code);
-// FormatMessageW's text for the code, as one phrase without the final period.
+// FormatMessageW's text for the code, as one phrase without the final period. The errno a code
+// stands for: serial/windows_errors.h.
 std::string Win32ErrorText(unsigned long code);
-// CSerialException with the code's errno and the system's text.
-[[noreturn]] void ThrowWin32Exception(unsigned long code);
-[[noreturn]] void ThrowLastWin32Exception();
 
 }  // namespace tarnel

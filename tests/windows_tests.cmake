@@ -43,3 +43,7 @@ add_test(NAME tst_isp_page_read_only
 tarnel_test_environment(tst_isp_page_read_only WINEQT_QPA_PLATFORM=offscreen
                         TARNEL_TEST_READ_ONLY_FOLDER=Z:${read_only})
 set_tests_properties(tst_isp_page_read_only PROPERTIES SKIP_RETURN_CODE 77)
+# Not run here: windows_e2e.sh runs it (case quiet) on a COM port mapped to a silent camera.
+add_executable(tst_com_port_wait serial/tst_com_port_wait.cpp)
+target_link_libraries(tst_com_port_wait PRIVATE tarnel_core Qt6::Test)
+target_include_directories(tst_com_port_wait PRIVATE ${CMAKE_SOURCE_DIR}/tests)

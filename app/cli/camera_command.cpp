@@ -218,7 +218,8 @@ void SetUpSession(CSession& session, const CameraOptions& o) {
 }
 
 QStringList PortsToProbe(const CameraOptions& o) {
-    return o.ports.isEmpty() ? EnumerateComPorts() : ArrangePorts({}, o.ports);
+    return o.ports.isEmpty() ? EnumerateComPorts({}, PortOrder::Natural)
+                             : ArrangePorts({}, o.ports, PortOrder::Natural);
 }
 
 void WarnOfPortListNotes(const CameraContext& c) {

@@ -59,9 +59,12 @@ int Conclude(const CameraContext& c, const Outcome& outcome, Transfer transfer,
                                "nothing written"));
             return CameraExitCamera;
         case Outcome::Kind::FileError:
-            c.Err(QStringLiteral("cannot %1 \"%2\": %3")
-                      .arg(backup ? QStringLiteral("write") : QStringLiteral("read"), file,
-                           SystemText(ErrnoText(outcome.error))));
+            if (backup) {
+                c.Err(dm::WriteFailureText(file, outcome.error));
+                return CameraExitFile;
+            }
+            c.Err(QStringLiteral("cannot read \"%1\": %2")
+                      .arg(file, SystemText(ErrnoText(outcome.error))));
             return CameraExitFile;
     }
     return CameraExitCamera;
@@ -102,7 +105,7 @@ int RunSave(const CameraContext& c) {
 int CheckOutputFile(const CameraContext& c, const QString& path) {
     const int error = dm::CheckOperatorFile(path);
     if (error == 0) return -1;
-    c.Err(QStringLiteral("cannot write \"%1\": %2").arg(path, SystemText(ErrnoText(error))));
+    c.Err(dm::WriteFailureText(path, error));
     return CameraExitFile;
 }
 

@@ -20,8 +20,9 @@ namespace {
 
 struct ListedPort {
     QString name;
-    QString kind;     // PortKindText
-    QString library;  // the library file that serves a grabber's port
+    QString kind;         // PortKindText
+    QString library;      // the library file that serves a grabber's port
+    QString description;  // the system's words for a system port
     PortProbe probe;
     QString serial;  // a camera's device serial number, from its read-back
 };
@@ -40,6 +41,7 @@ constexpr ResultWords kResults[] = {
     {PortProbe::OtherAnswer, "another device", "another device answered: ", "answer"},
     {PortProbe::CannotOpen, "cannot open", "cannot open: ", "reason"},
     {PortProbe::Failed, "failed", "failed: ", "reason"},
+    {PortProbe::NotProbed, "not probed", "not probed: ", "reason"},
 };
 
 const ResultWords& WordsOf(PortProbe::Result result) {
@@ -48,13 +50,15 @@ const ResultWords& WordsOf(PortProbe::Result result) {
     return kResults[0];
 }
 
-// "NAME (KIND[, LIBRARY]): RESULT"
+// "NAME (KIND[, LIBRARY][, DESCRIPTION]): RESULT"
 QString TextLine(const ListedPort& p) {
     const ResultWords& w = WordsOf(p.probe.result);
     QString result = QLatin1String(w.text) + p.probe.text;
     if (p.probe.result == PortProbe::Camera && !p.serial.isEmpty())
         result += QStringLiteral(", serial number ") + p.serial;
-    const QString kind = p.library.isEmpty() ? p.kind : p.kind + QStringLiteral(", ") + p.library;
+    QString kind = p.kind;
+    for (const QString* more : {&p.library, &p.description})
+        if (!more->isEmpty()) kind += QStringLiteral(", ") + *more;
     return QStringLiteral("%1 (%2): %3\n").arg(p.name, kind, result);
 }
 
@@ -62,6 +66,7 @@ QJsonObject JsonObject(const ListedPort& p) {
     const ResultWords& w = WordsOf(p.probe.result);
     QJsonObject o{{QStringLiteral("name"), p.name}, {QStringLiteral("kind"), p.kind}};
     if (!p.library.isEmpty()) o.insert(QStringLiteral("library"), p.library);
+    if (!p.description.isEmpty()) o.insert(QStringLiteral("description"), p.description);
     o.insert(QStringLiteral("result"), QLatin1String(w.json));
     if (w.textKey) o.insert(QLatin1String(w.textKey), p.probe.text);
     if (p.probe.result == PortProbe::Camera)
@@ -89,9 +94,13 @@ int RunList(const CameraContext& c) {
         ListedPort p{name,
                      QString::fromLatin1(PortKindText(ParsePortName(name.toStdString()).kind)),
                      libraries.value(name),
+                     PortDescription(name),
                      {},
                      {}};
-        p.probe = ProbePort(c.session, name);
+        // A port whose open can take seconds is listed; it is asked only when named.
+        p.probe = ProbedOnlyWhenNamed(name)
+                      ? PortProbe{PortProbe::NotProbed, QLatin1String(kProbedOnlyWhenNamed)}
+                      : ProbePort(c.session, name);
         if (p.probe.result == PortProbe::Camera) {
             try {
                 // The serial number comes with the parameter report.

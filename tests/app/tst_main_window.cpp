@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -35,6 +36,7 @@
 #include "modal.h"
 #include "res/ids.h"
 #include "serial/clserial_library.h"
+#include "serial/ports.h"
 #include "sim/sim_camera.h"
 #include "text_fit.h"
 
@@ -877,25 +879,31 @@ private slots:
     // Each row of the chooser says in its tooltip what kind of port it is; the text stays the
     // port's name.
     void chooserTooltipsSayTheKind_data() {
-        QTest::addColumn<QString>("port");  // {dev}: a folder standing for /dev
-        QTest::addColumn<QString>("tip");   // {lib}: the Camera Link test library
+        QTest::addColumn<QString>("port");         // {dev}: a folder standing for /dev
+        QTest::addColumn<QString>("tip");          // {lib}: the Camera Link test library
+        QTest::addColumn<QString>("description");  // the system's, planted
         QTest::newRow("a tty with a stable name")
             << "{dev}/ttyUSB1"
-            << "{dev}/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+            << "{dev}/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0" << QString();
         QTest::newRow("a tty without one") << "{dev}/ttyUSB0"
-                                           << "tty";
-        QTest::newRow("a grabber's port") << "tarnelsim#port1"
-                                          << "Camera Link serial library {lib}, port 1";
+                                           << "tty" << QString();
+        QTest::newRow("a grabber's port")
+            << "tarnelsim#port1"
+            << "Camera Link serial library {lib}, port 1" << QString();
         QTest::newRow("RFC 2217") << "rfc2217://cams.example:4001"
-                                  << "RFC 2217";
+                                  << "RFC 2217" << QString();
         QTest::newRow("TCP") << "tcp://10.0.0.7:4001"
-                             << "TCP";
+                             << "TCP" << QString();
+        QTest::newRow("a tty the system describes") << "{dev}/ttyUSB0"
+                                                    << "FT232R USB UART\ntty"
+                                                    << "FT232R USB UART";
         QTest::newRow("simulated") << "sim:"
-                                   << "simulated";
+                                   << "simulated" << QString();
     }
     void chooserTooltipsSayTheKind() {
         QFETCH(QString, port);
         QFETCH(QString, tip);
+        QFETCH(QString, description);
         QTemporaryDir tmp;
         QVERIFY(tmp.isValid());
         const QString dev = QDir(tmp.path()).canonicalPath();
@@ -909,6 +917,8 @@ private slots:
         const test::ClSim grabber(test::ClSimFolder(), "ports=2");
         port.replace("{dev}", dev);
         tip.replace("{dev}", dev).replace("{lib}", test::ClSimFolder() + "/libclsertarnelsim.so");
+        RememberSystemPorts({{port, description, false}}, {});
+        const auto forget = qScopeGuard([] { RememberSystemPorts({}, {}); });
         CDlg_Select_Com chooser({port}, nullptr, nullptr, dev + "/by-id");
         QCOMPARE(chooser.List()->count(), 1);
         QCOMPARE(chooser.List()->item(0)->text(), port);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,8 +23,10 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "decimal_comma.h"
+#include "defectmap/file_access.h"
 #include "defectmap/map_file_folder.h"
 #include "defectmap/map_files.h"
 
@@ -795,7 +798,88 @@ private slots:
                                                    : QStringList{"target.csv"};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), names);
     }
+
+    // A target another program keeps open without letting it be deleted (a spreadsheet does):
+    // held throughout, the export says so and leaves the old file and nothing beside it; let go
+    // within a moment (a virus scanner's look), the export goes through. A name past the classic
+    // length limit is written all the same.
+    void exportAroundAHolder_data() {
+        QTest::addColumn<int>("heldMs");  // -1: held until the export is over
+        QTest::addColumn<int>("depth");   // folders of 60 characters on the way to the target
+        QTest::newRow("held throughout") << -1 << 0;
+        QTest::newRow("held for a moment") << 200 << 0;
+        QTest::newRow("name over 260 characters") << 0 << 4;
+    }
+    void exportAroundAHolder() {
+        QFETCH(int, heldMs);
+        QFETCH(int, depth);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        for (int i = 0; i < depth; ++i) folder += '/' + QString(60, QChar('a' + i));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + "/target.csv";
+        QVERIFY(target.size() > 260 || depth == 0);
+        WriteAll(target, "old\n");
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        std::thread release;
+        if (heldMs != 0) {
+            holder = ::CreateFileW(Native(target).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            QVERIFY(holder != INVALID_HANDLE_VALUE);
+        }
+        if (heldMs > 0)
+            release = std::thread([&] {
+                ::Sleep(DWORD(heldMs));
+                ::CloseHandle(std::exchange(holder, INVALID_HANDLE_VALUE));
+            });
+        // Asked before a transfer, so that no map is received for a file that cannot take it.
+        if (heldMs <= 0) QCOMPARE(CheckOperatorFile(target), heldMs < 0 ? kHeldElsewhere : 0);
+        int error = 0;
+        const int result =
+            ExportCsv(target, "a b c d e 1", {Entry(1, 2)}, false, [](const QString&){}, &error);
+        if (release.joinable()) release.join();
+        if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+        if (heldMs < 0) {
+            QCOMPARE(result, int(CsvExportCannotCreate));
+            QCOMPARE(WriteFailureText(target, error),
+                     '"' + target + "\" is open in another program: close it and try again");
+            QCOMPARE(WriteFailureReason(error),
+                     QString("open in another program: close it and try again"));
+            QCOMPARE(ReadAll(target), QByteArray("old\n"));
+        } else {
+            QCOMPARE(result, 0);
+            QCOMPARE(ReadAll(target), "a b c d e 1\n" + kCaption + "1,2\n");
+        }
+        // Wine's ReplaceFileW leaves an empty rf*.tmp of its own each time it fails.
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (UnderWine()) left = left.filter(QRegularExpression("^(?!rf[0-9a-f]+\\.tmp$)"));
+        QCOMPARE(left, QStringList{"target.csv"});
+    }
 #endif
+
+    // Windows' names past the classic length limit, in the form that lifts it; the rest as given.
+    void extendedLengthPath_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        const QString tail = QString(kLongPath, 'a') + R"(\map.csv)";
+        QTest::newRow("short") << R"(C:\data\map.csv)"
+                               << R"(C:\data\map.csv)";
+        QTest::newRow("just short enough")
+            << QString(kLongPath - 1, 'a') << QString(kLongPath - 1, 'a');
+        const QString atTheLimit = R"(C:\)" + QString(kLongPath - 3, 'a');
+        QTest::newRow("at the limit") << atTheLimit << R"(\\?\)" + atTheLimit;
+        QTest::newRow("on a drive") << R"(C:\)" + tail << R"(\\?\C:\)" + tail;
+        QTest::newRow("on a share")
+            << R"(\\server\share\)" + tail << R"(\\?\UNC\server\share\)" + tail;
+        QTest::newRow("in the long form already") << R"(\\?\C:\)" + tail << R"(\\?\C:\)" + tail;
+        QTest::newRow("a device") << R"(\\.\)" + tail << R"(\\.\)" + tail;
+    }
+    void extendedLengthPath() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(ExtendedLengthPath(path), expected);
+    }
 
     void exportIntoMissingFolder() {
         const QString path = Path("nowhere/map.csv");

@@ -1,4 +1,5 @@
 // Discovery against simulated cameras on real ptys: the exact log lines, in order.
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include "res/ids.h"
 #include "rig.h"
 #include "serial/holding_process.h"
+#include "serial/ports.h"
 #include "sim/pty_camera.h"
 
 using namespace tarnel;
@@ -81,6 +83,34 @@ private slots:
         // The camera's thread may take the last line a moment after discovery has given up.
         QTRY_COMPARE(Count(cam.Received(), "gmn"), probes);
         QVERIFY(!rig.session.Port().IsOpen());
+    }
+
+    // A Bluetooth link's port in the system's list is passed over, said in its line, unless it
+    // is named; named, it is probed as any other.
+    void bluetoothPortProbedOnlyWhenNamed_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("listed") << false;
+        QTest::newRow("named") << true;
+    }
+    void bluetoothPortProbedOnlyWhenNamed() {
+        QFETCH(bool, named);
+        sim::PtyCamera cam;
+        Rig rig;
+        const QString port = Q(cam.DevicePath());
+        RememberSystemPorts({{port, "Standard Serial over Bluetooth link (COM9)", true}},
+                            named ? QStringList{port} : QStringList{});
+        const auto forget = qScopeGuard([] { RememberSystemPorts({}, {}); });
+        rig.session.SetPorts({port});
+
+        QCOMPARE(rig.session.FindCamera(), named);
+        if (named) {
+            QVERIFY(rig.ui.LogText().startsWith("\"" + port + "\" - VZ-701R-HB\n"));
+        } else {
+            QCOMPARE(rig.ui.LogText(), "\"" + port +
+                                           "\" - Bluetooth: probed only when named\nCamera not "
+                                           "found\n");
+            QCOMPARE(Count(cam.Received(), "gmn"), 0);
+        }
     }
 
     // A device that is no terminal (it does not open), or one that raises on its line (its

@@ -15,6 +15,7 @@
 #include "serial/port_hint.h"
 #include "serial/raw_pty.h"
 #include "serial/tty_port.h"
+#include "serial/windows_errors.h"
 
 using namespace tarnel;
 
@@ -155,6 +156,48 @@ private slots:
         QFETCH(PortFacts, facts);
         QFETCH(QString, line);
         QCOMPARE(QString::fromStdString(PortHintText(facts)), line);
+    }
+
+    // Windows' codes for a COM port's failure: at the open, "access denied" is another program
+    // holding the port; once open, it and the codes an unplugged adapter answers with are the
+    // device gone, whatever the system's words. Exceptions say the phrase without the indent.
+    void comPortFailure_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("open");     // at the open, else in use
+        QTest::addColumn<bool>("wasOpen");  // open earlier in this run
+        QTest::addColumn<QString>("line");
+        const QString busy =
+            "  COM5 is in use by another program (a terminal, another camera program or a frame "
+            "grabber's own software, for example)\n";
+        const QString gone = "  COM5 is gone: the device disappeared (unplugged?)\n";
+        const QString never =
+            "  COM5: no such device (tarnel camera list shows the ports there are)\n";
+        QTest::newRow("access denied at the open") << 5 << true << false << busy;
+        QTest::newRow("sharing violation at the open") << 32 << true << false << busy;
+        QTest::newRow("no such file at the open") << 2 << true << false << never;
+        QTest::newRow("no such file, open before") << 2 << true << true << gone;
+        QTest::newRow("not connected at the open") << 1167 << true << false << never;
+        QTest::newRow("time-out at the open")
+            << 121 << true << false << "  COM5: The system's words\n";
+        for (int code : {5, 22, 31, 109, 995, 1167, 1617})
+            QTest::addRow("%d in use", code) << code << false << true << gone;
+        QTest::newRow("sharing violation in use") << 32 << false << true << busy;
+        QTest::newRow("time-out in use") << 121 << false << true << "  COM5: The system's words\n";
+        QTest::newRow("unknown code in use")
+            << 1784 << false << true << "  COM5: The system's words\n";
+    }
+    void comPortFailure() {
+        QFETCH(int, code);
+        QFETCH(bool, open);
+        QFETCH(bool, wasOpen);
+        QFETCH(QString, line);
+        const std::string reason = "The system's words";
+        QCOMPARE(QString::fromStdString(ComPortHint(code, open ? ComStep::Open : ComStep::InUse,
+                                                    "COM5", reason, wasOpen)),
+                 line);
+        if (!open)
+            QCOMPARE(QString::fromStdString(ComFailureText(code, "COM5", reason)),
+                     line.mid(2).chopped(1));
     }
 
     // The scan of a fixture /proc: the device is found through any descriptor, this process and

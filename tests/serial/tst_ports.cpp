@@ -1,4 +1,5 @@
-// The port list: order of the sorted selector, duplicates, whole names and the limit.
+// The port list: order of the sorted selector and the natural one, duplicates, whole names, the
+// limit, and the ports listed but not probed.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,6 +40,77 @@ private slots:
         QFETCH(QStringList, extra);
         QFETCH(QStringList, expected);
         QCOMPARE(ArrangePorts(system, extra), expected);
+    }
+
+    // The command line's order: digits as numbers, case ignored; the same through ArrangePorts.
+    void naturalOrder_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("COM2, COM10") << "COM2"
+                                     << "COM10";
+        QTest::newRow("COM3, COM10") << "COM3"
+                                     << "COM10";
+        QTest::newRow("ttyUSB9, ttyUSB10") << "ttyUSB9"
+                                           << "ttyUSB10";
+        QTest::newRow("case ignored") << "com2"
+                                      << "COM10";
+        QTest::newRow("letters by letter") << "COM10a"
+                                           << "com10B";
+        QTest::newRow("shorter name first") << "COM"
+                                            << "COM1";
+        QTest::newRow("equal numbers, then the rest") << "COM7"
+                                                      << "COM007a";
+        QTest::newRow("a number past 64 bits") << "COM99999999999999999999"
+                                               << "COM100000000000000000000";
+    }
+    void naturalOrder() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QVERIFY(NaturallyBefore(first, second));
+        QVERIFY(!NaturallyBefore(second, first));
+        QCOMPARE(ArrangePorts({second}, {first}, PortOrder::Natural), QStringList({first, second}));
+    }
+
+    // Bluetooth links' ports are listed but probed only when named; told by the device instance
+    // ID's enumerator or Windows' name for such ports.
+    void bluetoothPorts_data() {
+        QTest::addColumn<QString>("instanceId");
+        QTest::addColumn<QString>("friendlyName");
+        QTest::addColumn<bool>("bluetooth");
+        const QString link = "Standard Serial over Bluetooth link (COM7)";
+        QTest::newRow("Bluetooth enumerator")
+            << R"(BTHENUM\{00001101-0000-1000-8000-00805F9B34FB}_LOCALMFG&0002\7&1A2B&0&0)"
+            << "Serial port (COM7)" << true;
+        QTest::newRow("enumerator in lower case") << R"(bthenum\{00001101}\1)"
+                                                  << "" << true;
+        QTest::newRow("Windows' name for the port") << "" << link << true;
+        QTest::newRow("USB adapter") << R"(FTDIBUS\VID_0403+PID_6001+A1B2C3\0000)"
+                                     << "USB Serial Port (COM5)" << false;
+        QTest::newRow("enumerator later in the ID") << R"(USB\VID_1A86&PID_7523\BTHENUM\1)"
+                                                    << "USB-SERIAL CH340 (COM8)" << false;
+    }
+    void bluetoothPorts() {
+        QFETCH(QString, instanceId);
+        QFETCH(QString, friendlyName);
+        QFETCH(bool, bluetooth);
+        QCOMPARE(IsBluetoothPort(instanceId, friendlyName), bluetooth);
+    }
+
+    void unprobedPorts_data() {
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QStringList>("unprobed");
+        QTest::newRow("none named") << QStringList() << QStringList{"COM7", "COM9"};
+        QTest::newRow("one named") << QStringList{"COM7"} << QStringList{"COM9"};
+        QTest::newRow("named in another case")
+            << QStringList{"com9", "COM3"} << QStringList{"COM7"};
+    }
+    void unprobedPorts() {
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, unprobed);
+        const QList<SystemPort> system{{"COM3", "USB Serial Port (COM3)", false},
+                                       {"COM7", "Standard Serial over Bluetooth link (COM7)", true},
+                                       {"COM9", "", true}};
+        QCOMPARE(UnprobedPorts(system, named), unprobed);
     }
 
     void atMost256Ports() {

@@ -11,8 +11,9 @@
 #   show       `camera show` prints what the Linux program prints for the same camera
 #   download   a 5,000-entry map downloaded with --verify
 #   vanish     the camera gone in the middle of a download's records is a failing port
-#              (exit 2), not a time-out
+#              (exit 2) said to be gone, not a time-out
 #   window     the window finds the camera on its COM port (log mirrored to stdout)
+#   quiet      waits on a silent camera's COM port take next to no processor time
 #   installer  the installer (cpack) installs silently; its Start-menu entries point at installed
 #              files, the entry's program runs, and the installed window, on an X display (Xvfb)
 #              with Qt's Windows platform, finds the camera and draws itself
@@ -48,7 +49,8 @@ cleanup() {
 trap cleanup EXIT
 
 # Each case its own COM port, so the cases run side by side in one prefix.
-declare -A ports=([show]=5 [download]=6 [vanish]=7 [window]=8 [installer]=9 [text]=10)
+declare -A ports=([show]=5 [download]=6 [vanish]=7 [window]=8 [installer]=9 [text]=10
+    [quiet]=12)
 com=COM${ports[$case]:-}
 
 # Starts the simulated camera (extra arguments go to it) and maps it to $com; sets $pty.
@@ -199,6 +201,8 @@ vanish)
     cat "$work/out"
     grep -q 'Transfer [1-9]' "$work/out" || fail "the download never began"
     [ "$status" -eq 2 ] || fail "a vanished camera gave exit $status, not 2 (a port failure)"
+    grep -qF "port failure: $com is gone: the device disappeared (unplugged?)" "$work/out" ||
+        fail "a vanished camera was not said to be gone"
     ;;
 window)
     start_camera
@@ -213,6 +217,11 @@ window)
     wait "$window" 2>/dev/null || true
     cat "$work/out"
     grep -q 'VZ-701R-HB' "$work/out" || fail "the window did not find the camera on $com"
+    ;;
+quiet)
+    start_camera --silent
+    TARNEL_TEST_COM_PORT=$com "$run" --qtest "$win/tests/tst_com_port_wait.exe" ||
+        fail "a wait on a silent COM port spun"
     ;;
 installer)
     (cd "$win" && cpack -G NSIS >"$work/cpack.out" 2>&1) || {
