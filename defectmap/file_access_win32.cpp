@@ -69,8 +69,7 @@ std::wstring Wide(const QString& path) {
     const QString native = QDir::toNativeSeparators(path);
     if (native.startsWith(QLatin1String(R"(\\?\)")) || native.startsWith(QLatin1String(R"(\\.\)")))
         return native.toStdWString();
-    const QString full =
-        QDir::toNativeSeparators(QDir::cleanPath(QDir().absoluteFilePath(path)));
+    const QString full = QDir::toNativeSeparators(QDir::cleanPath(QDir().absoluteFilePath(path)));
     if (full.size() < kLongPath) return native.toStdWString();
     return ExtendedLengthPath(full).toStdWString();
 }
