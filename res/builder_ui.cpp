@@ -434,7 +434,11 @@ void UseDialogFont(int pointSize) {
     QFont f = QApplication::font();
     f.setPointSize(pointSize);
     QApplication::setFont(f);
-    SetCurrentBase(BaseOf(f));
+    // Never below the reference: the region preview and the scale marks are drawn in fixed
+    // pixels, and a font measured smaller (Tahoma under Wine at 150 %) would pull the controls
+    // onto them.
+    const DialogBase base = BaseOf(f);
+    SetCurrentBase({std::max(base.x, kReferenceBase.x), std::max(base.y, kReferenceBase.y)});
 }
 
 int AddSortedRow(QComboBox* box, const QString& text) {

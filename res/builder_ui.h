@@ -101,7 +101,7 @@ int AddSortedRow(QComboBox* box, const QString& text);
 // and a-z, rounded, and the font's height.
 DialogBase BaseOf(const QFont& font);
 // Sets the application's font to the system's family at the dialogs' 8 points (or `pointSize`),
-// and the dialog units to that font's.
+// and the dialog units to that font's, never smaller than kReferenceBase.
 void UseDialogFont(int pointSize = 8);
 
 // The application icon (resource 128), drawn at the usual sizes.

@@ -661,10 +661,10 @@ private slots:
         QCOMPARE(checked, 22);
     }
 
-    // In the dialog font and in taller ones, with the units of each.
+    // In the dialog font, in taller ones and in a smaller one, with the units of each.
     void controlsKeepClearOfEachOtherAndThePreview_data() {
         QTest::addColumn<int>("pointSize");
-        for (int pointSize : {8, 9, 12}) QTest::addRow("%d pt", pointSize) << pointSize;
+        for (int pointSize : {6, 8, 9, 12}) QTest::addRow("%d pt", pointSize) << pointSize;
     }
     void controlsKeepClearOfEachOtherAndThePreview() {
         QFETCH(int, pointSize);
