@@ -18,7 +18,9 @@ test_packages=(locales clang-format srecord binutils
                # the Debian package and its check (scripts/check-package.sh)
                dpkg-dev file lintian desktop-file-utils appstream man-db
                # the fuzz targets: clang with libFuzzer and sanitizers
-               clang-14 libclang-rt-14-dev)
+               clang-14 libclang-rt-14-dev
+               # Wine's Tahoma, the Windows dialog font, for the window under Wine
+               fonts-wine)
 # The Windows cross-build: mingw-w64 with POSIX threads (for std::thread), the host Qt's moc, rcc
 # and uic, zstd for the Qt archive, Wine to run what it builds, NSIS for the installer.
 windows_packages=(cmake ninja-build ccache qt6-base-dev qt6-base-dev-tools
