@@ -4,6 +4,7 @@
 // leave the page, and a layout whose texts fit their controls.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -659,6 +660,14 @@ private slots:
         // Every shown label, button, check box, radio button and group box of the page, and the
         // four region edits with their starting numbers.
         QCOMPARE(checked, 22);
+    }
+
+    // Windows' dialog font has the dialog units Windows gives it: 6 x 13 pixels at 8 points.
+    void tahomaHasWindowsDialogUnits() {
+        const QFont tahoma(QStringLiteral("Tahoma"), 8);
+        if (QFontInfo(tahoma).family() != QStringLiteral("Tahoma")) QSKIP("no Tahoma here");
+        const res::DialogBase base = res::BaseOf(tahoma);
+        QCOMPARE(QSize(base.x, base.y), QSize(6, 13));
     }
 
     // In the dialog font, in taller ones and in a smaller one, with the units of each.
