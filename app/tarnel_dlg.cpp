@@ -44,15 +44,16 @@ const char* const kNormalTabs[] = {"Main", "Trigger", "Gain", "ISP"};
 const char* const kFactoryTabs[] = {"Main",         "Trigger", "Gain", "ISP",
                                     "Vita25k Reg.", "FPNC",    "..."};
 
-// Sizes the window and places, shows or hides each control of the table.
+// Sizes the window and places, shows or hides each control of the table, scaled to the font.
 void ApplyLayout(CtarnelDlg& window, const layout::WindowLayout& l) {
-    window.setFixedSize(l.width, l.height);
+    window.setFixedSize(res::ScaledX(l.width), res::ScaledY(l.height));
     for (const layout::Placement& p : l.controls) {
         QWidget* c = window.Control(p.id);
+        const QPoint at(res::ScaledX(p.rect.x), res::ScaledY(p.rect.y));
         if (p.rect.w == 0 && p.rect.h == 0)
-            c->move(p.rect.x, p.rect.y);
+            c->move(at);
         else
-            c->setGeometry(p.rect.x, p.rect.y, p.rect.w, p.rect.h);
+            c->setGeometry(QRect(at, QSize(res::ScaledX(p.rect.w), res::ScaledY(p.rect.h))));
         if (p.shown != layout::Shown::Keep) c->setVisible(p.shown == layout::Shown::Yes);
     }
 }
@@ -80,7 +81,8 @@ QString CtarnelDlg::Title() {
 }
 
 bool CtarnelDlg::InHotSpot(QPoint p) {
-    return p.x() >= 12 && p.x() <= 22 && p.y() >= 41 && p.y() <= 51;
+    return p.x() >= res::ScaledX(12) && p.x() <= res::ScaledX(22) && p.y() >= res::ScaledY(41) &&
+           p.y() <= res::ScaledY(51);
 }
 
 CtarnelDlg::CtarnelDlg(const DlgOptions& options, QWidget* parent)
@@ -276,10 +278,9 @@ void CtarnelDlg::SetFactoryMode(bool on) {
             for (const char* text : kNormalTabs) bar->addTab(QString::fromLatin1(text));
     }
 
-    const QRect client = tabs->ClientRect();
     for (int i = 0; i < bar->count(); ++i) {
         if (QWidget* page = Page(kPageOfTab[i])) {
-            page->setGeometry(1, 21, client.width() - 4, client.height() - 23);
+            page->setGeometry(tabs->PageRect());
             page->show();
         }
     }

@@ -148,8 +148,17 @@ void CDlg_1st::paintEvent(QPaintEvent* event) {
     DrawRegionPreview(p);
 }
 
+region::Edges CDlg_1st::PreviewFrame() {
+    const region::Edges& f = region::kPreviewFrame;
+    const int dx = res::ScaledX(f.left) - f.left, dy = res::ScaledY(f.top) - f.top;
+    return {f.left + dx, f.top + dy, f.right + dx, f.bottom + dy};
+}
+
 void CDlg_1st::DrawRegionPreview(QPainter& p) const {
     p.save();
+    // Drawn in the frame's own pixels, moved to where the frame is.
+    p.translate(PreviewFrame().left - region::kPreviewFrame.left,
+                PreviewFrame().top - region::kPreviewFrame.top);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::white);
     p.setPen(QPen(Qt::black, 1));

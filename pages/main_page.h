@@ -16,8 +16,11 @@ public:
 
     // The typed number of one region edit applied to the record and the controls, then sent.
     void ApplyRegionEdit(region::Field field);
-    // The preview of the sensor and, in ROI mode, of the region, at fixed page pixels.
+    // The preview of the sensor and, in ROI mode, of the region, at PreviewFrame().
     void DrawRegionPreview(QPainter& p) const;
+    // Where the sensor frame is drawn: region::kPreviewFrame moved with the controls around it
+    // (their dialog units follow the font), its size kept.
+    static region::Edges PreviewFrame();
 
 protected:
     void OnEnter(int id) override;

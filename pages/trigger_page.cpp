@@ -271,6 +271,14 @@ int CDlg_2nd::SliderX(int position) const {
     return s->x() + handle.center().x();
 }
 
+int CDlg_2nd::ScaleMarkTop() {
+    return res::ScaledY(206);
+}
+
+int CDlg_2nd::ScaleMarkBottom() {
+    return ScaleMarkTop() + 3;
+}
+
 void CDlg_2nd::paintEvent(QPaintEvent* event) {
     CPage::paintEvent(event);
     // The scale's decades and half-decades, under the thumb's middle at each of those positions
@@ -279,7 +287,7 @@ void CDlg_2nd::paintEvent(QPaintEvent* event) {
     p.setPen(QPen(Qt::black, 1));
     for (int position : kScaleMarks) {
         const int x = SliderX(position);
-        p.drawLine(x, kScaleMarkTop, x, kScaleMarkBottom - 1);
+        p.drawLine(x, ScaleMarkTop(), x, ScaleMarkBottom() - 1);
     }
 }
 

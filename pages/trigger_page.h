@@ -41,9 +41,10 @@ public:
 
     // The slider positions under which the scale marks stand: decades and half-decades.
     static constexpr int kScaleMarks[] = {0, 10, 20, 28, 38, 48, 58, 66, 76, 84, 94};
-    // Rows of the page (pixels) over which the marks are drawn, the end excluded.
-    static constexpr int kScaleMarkTop = 206;
-    static constexpr int kScaleMarkBottom = 209;
+    // Rows of the page over which the marks are drawn, the end excluded: 206 to 209 in the
+    // reference font's pixels, their top moved with the controls when the font's units differ.
+    static int ScaleMarkTop();
+    static int ScaleMarkBottom();
 
 protected:
     void OnEnter(int id) override;

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,6 +59,11 @@ TabControl::TabControl(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(thi
 void TabControl::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     m_bar->setGeometry(0, 0, width(), m_bar->sizeHint().height());
+}
+
+QRect TabControl::PageRect() const {
+    const int top = m_bar->sizeHint().height();
+    return QRect(1, top, width() - 4, height() - top - 2);
 }
 
 void TabControl::paintEvent(QPaintEvent*) {
@@ -417,10 +423,22 @@ void BuildPage(const DialogTemplate& t, QWidget* page, ControlRegistry* registry
     ChainFocus(tabs ? tabs->Bar() : nullptr, CreateControls(t, page, registry));
 }
 
-void UseDialogFont() {
+DialogBase BaseOf(const QFont& font) {
+    const QFontMetrics fm(font);
+    const int letters = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters + 26) / 52, fm.height()};
+}
+
+void UseDialogFont(int pointSize) {
     QFont f = QApplication::font();
-    f.setPointSize(8);
+    f.setPointSize(pointSize);
     QApplication::setFont(f);
+    // Never below the reference: the region preview and the scale marks are drawn in fixed
+    // pixels, and a font measured smaller (Tahoma under Wine at 150 %) would pull the controls
+    // onto them.
+    const DialogBase base = BaseOf(f);
+    SetCurrentBase({std::max(base.x, kReferenceBase.x), std::max(base.y, kReferenceBase.y)});
 }
 
 int AddSortedRow(QComboBox* box, const QString& text) {

@@ -36,14 +36,14 @@ private:
 };
 
 // The tab control: a tab bar along the top of a framed area. Pages are plain children placed by
-// the owner inside ClientRect(), so disabling the control also disables its pages.
+// the owner at PageRect(), so disabling the control also disables its pages.
 class TabControl : public QWidget {
     Q_OBJECT
 public:
     explicit TabControl(QWidget* parent = nullptr);
     QTabBar* Bar() const { return m_bar; }
-    // The whole control, as the pages are placed relative to it.
-    QRect ClientRect() const { return rect(); }
+    // Where a page goes: inside the frame, below the tab bar however tall the font makes it.
+    QRect PageRect() const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -97,8 +97,12 @@ void BuildPage(const DialogTemplate& t, QWidget* page, ControlRegistry* registry
 // order of arrival). Returns the row.
 int AddSortedRow(QComboBox* box, const QString& text);
 
-// Sets the application's font to the 8-point dialog font the layouts are made for.
-void UseDialogFont();
+// The dialog units of a font, as Windows reckons them: the average width of the 52 letters A-Z
+// and a-z, rounded, and the font's height.
+DialogBase BaseOf(const QFont& font);
+// Sets the application's font to the system's family at the dialogs' 8 points (or `pointSize`),
+// and the dialog units to that font's, never smaller than kReferenceBase.
+void UseDialogFont(int pointSize = 8);
 
 // The application icon (resource 128), drawn at the usual sizes.
 QIcon AppIcon();

@@ -1,5 +1,6 @@
-// Layout tables of the main window (dialog 102). Pixels: the outer window sizes 528 x 704 and
-// 1024 x 704 less an 8-pixel border and a 30-pixel caption give the client sizes below.
+// Layout tables of the main window (dialog 102). Pixels of the reference font (8-point Tahoma),
+// scaled to the dialog font when applied: the outer window sizes 528 x 704 and 1024 x 704 less an
+// 8-pixel border and a 30-pixel caption give the client sizes below.
 #include "res/layouts.h"
 
 #include "res/ids.h"

@@ -17,12 +17,13 @@ enum class Shown {
 
 struct Placement {
     int id;          // control of dialog 102
-    PixelRect rect;  // pixels, client coordinates; a size of 0 x 0 keeps the control's own size
+    PixelRect rect;  // reference pixels (res::ScaledX/ScaledY), client coordinates; a size of
+                     // 0 x 0 keeps the control's own size
     Shown shown;
 };
 
 struct WindowLayout {
-    int width, height;  // client size in pixels, fixed
+    int width, height;  // client size in reference pixels, fixed
     std::span<const Placement> controls;
 };
 

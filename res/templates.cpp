@@ -10,7 +10,7 @@ namespace {
 
 namespace m = idc::main;
 
-// Dialog 102, CtarnelDlg: 341 x 410 dialog units (client 512 x 666 pixels).
+// Dialog 102, CtarnelDlg: 341 x 410 dialog units (client 512 x 666 pixels in the reference font).
 const ControlTemplate kMainControls[] = {
     {m::LogConsole, Kind::RichEdit, nullptr, 7, 287, 327, 98, ReadOnly | VScroll | HScroll,
      "Log console"},
@@ -64,6 +64,34 @@ const DialogTemplate kGamma{dlg::Gamma, nullptr, 332, 340, kGammaControls};
 const DialogTemplate kBlank{dlg::Blank, nullptr, 332, 340, kBlankControls};
 
 }  // namespace
+
+namespace {
+DialogBase g_base = kReferenceBase;
+}  // namespace
+
+DialogBase CurrentBase() {
+    return g_base;
+}
+
+void SetCurrentBase(DialogBase base) {
+    g_base = base;
+}
+
+int DluX(int x) {
+    return DluX(x, g_base);
+}
+
+int DluY(int y) {
+    return DluY(y, g_base);
+}
+
+int ScaledX(int x) {
+    return MulDivRounded(x, g_base.x, kReferenceBase.x);
+}
+
+int ScaledY(int y) {
+    return MulDivRounded(y, g_base.y, kReferenceBase.y);
+}
 
 PixelRect ToPixels(const ControlTemplate& c) {
     if (c.style & Pixels) return {c.x, c.y, c.w, c.h};

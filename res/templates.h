@@ -64,17 +64,42 @@ struct DialogTemplate {
     std::span<const ControlTemplate> controls;
 };
 
-// Dialog units of the 8-point dialog font at 96 dpi, rounded half away from zero.
-constexpr int DluX(int x) {
-    return x >= 0 ? (x * 3 + 1) / 2 : -((-x * 3 + 1) / 2);
+// The size of a dialog unit in pixels of the dialog font: `x` is the font's average letter width,
+// four units across; `y` its height, eight units down. A dialog laid out in these units grows
+// with its font, so a taller or wider font still fits its controls.
+struct DialogBase {
+    int x, y;
+};
+// 8-point Tahoma at 96 dpi, the font the pixel layouts of res/layouts.h were drawn in.
+inline constexpr DialogBase kReferenceBase{6, 13};
+
+// value * num / den, rounded half away from zero.
+constexpr int MulDivRounded(int value, int num, int den) {
+    const long long n = static_cast<long long>(value) * num;
+    return static_cast<int>(n >= 0 ? (2 * n + den) / (2 * den) : -((-2 * n + den) / (2 * den)));
 }
-constexpr int DluY(int y) {
-    return y >= 0 ? (y * 13 + 4) / 8 : -((-y * 13 + 4) / 8);
+constexpr int DluX(int x, DialogBase base) {
+    return MulDivRounded(x, base.x, 4);
 }
+constexpr int DluY(int y, DialogBase base) {
+    return MulDivRounded(y, base.y, 8);
+}
+
+// The base the dialogs are built with: the dialog font's (res::UseDialogFont), kReferenceBase
+// before it is set. GUI thread only.
+DialogBase CurrentBase();
+void SetCurrentBase(DialogBase base);
+// Dialog units in pixels of the current base.
+int DluX(int x);
+int DluY(int y);
+// A length in pixels of the reference font, in pixels of the current base.
+int ScaledX(int x);
+int ScaledY(int y);
 
 struct PixelRect {
     int x, y, w, h;
 };
+// A control's place in pixels of the current base (a Pixels placement as it stands).
 PixelRect ToPixels(const ControlTemplate& c);
 
 // The template of a dialog id from res/ids.h, or nullptr.

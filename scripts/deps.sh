@@ -20,7 +20,10 @@ test_packages=(locales clang-format srecord binutils
                # the fuzz targets: clang with libFuzzer and sanitizers
                clang-14 libclang-rt-14-dev
                # the installed Windows window's screenshot and title (tests/windows/)
-               imagemagick x11-utils)
+               imagemagick x11-utils
+               # Wine's Tahoma, the Windows dialog font, for the window under Wine
+               fonts-wine)
+
 # The Windows cross-build: mingw-w64 with POSIX threads (for std::thread), the host Qt's moc, rcc
 # and uic, zstd for the Qt archive, Wine to run what it builds, NSIS for the installer.
 windows_packages=(cmake ninja-build ccache qt6-base-dev qt6-base-dev-tools

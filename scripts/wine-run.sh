@@ -88,6 +88,12 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     # The server stays up for a minute after the last program, detached from every descriptor.
     "${as[@]}" setsid "$server" -p60 </dev/null >/dev/null 2>&1 9>&- || true
     [ -f "$WINEPREFIX/system.reg" ] || "${as[@]}" "$loader" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    # Wine's own fonts (fonts-wine: Tahoma, which Windows' dialog font "MS Shell Dlg" names)
+    # where Windows keeps its fonts: Debian's Wine does not look in their folder, and without
+    # them the window gets whichever font comes first.
+    for font in /usr/share/wine/fonts/*.ttf; do
+        [ -f "$font" ] && cp -n "$font" "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
+    done
 ) 9>"$WINEPREFIX.lock"
 
 held=$(mktemp "${TMPDIR:-/tmp}/tarnel-wine.XXXXXX")

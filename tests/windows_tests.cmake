@@ -14,6 +14,12 @@ tarnel_test(tst_exposure SOURCES engine/tst_exposure.cpp LIBS tarnel_core)
 tarnel_test(tst_region_rule SOURCES engine/tst_region_rule.cpp LIBS tarnel_core)
 tarnel_test(tst_settings SOURCES engine/tst_settings.cpp LIBS tarnel_core)
 tarnel_test(tst_templates SOURCES res/tst_templates.cpp LIBS tarnel_core)
+# The Main page in the Windows dialog font (Wine's Tahoma), also on a screen scaled by 1.5: texts
+# whole, the preview clear of the controls.
+tarnel_test(tst_main_page SOURCES pages/tst_main_page.cpp LIBS tarnel_ui)
+add_test(NAME tst_main_page_scale150
+         COMMAND tst_main_page textsFitTheirControls controlsKeepClearOfEachOtherAndThePreview)
+tarnel_test_environment(tst_main_page_scale150 QT_SCALE_FACTOR=1.5)
 # The engine against the simulated camera on "sim:" (tests/rig_cameras_win32.h).
 tarnel_test(tst_commands SOURCES engine/tst_commands.cpp LIBS tarnel_core tarnel_sim)
 tarnel_test(tst_reply SOURCES engine/tst_reply.cpp LIBS tarnel_core tarnel_sim)

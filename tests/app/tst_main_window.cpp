@@ -46,6 +46,13 @@ namespace m = idc::main;
 
 namespace {
 
+// The application's dialog font, with the units of the reference font: the places checked here
+// are the reference font's pixels on any machine. The fit test sets its fonts and units itself.
+void UseTestFont() {
+    res::UseDialogFont();
+    res::SetCurrentBase(res::kReferenceBase);
+}
+
 std::unique_ptr<CtarnelDlg> MakeWindow(const QStringList& ports = {}) {
     DlgOptions options;
     options.startWorker = false;
@@ -197,7 +204,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { res::UseDialogFont(); }  // as the application object does
+    void initTestCase() { UseTestFont(); }
 
     void init() {
         QSettings(QStringLiteral("Brenlow Corporation"), QStringLiteral("tarnel")).clear();
@@ -329,28 +336,40 @@ private slots:
     }
 
     void hotSpotEdges_data() {
+        QTest::addColumn<QSize>("base");  // dialog units of the font
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<bool>("reveals");
-        QTest::newRow("12,41") << QPoint(12, 41) << true;
-        QTest::newRow("22,51") << QPoint(22, 51) << true;
-        QTest::newRow("17,46") << QPoint(17, 46) << true;
-        QTest::newRow("23,51") << QPoint(23, 51) << false;
-        QTest::newRow("22,52") << QPoint(22, 52) << false;
-        QTest::newRow("11,41") << QPoint(11, 41) << false;
-        QTest::newRow("12,40") << QPoint(12, 40) << false;
+        QTest::addColumn<QPoint>("field");
+        const QSize reference(6, 13), large(9, 26);
+        const QPoint at(11, 34), atLarge(17, 68);
+        QTest::newRow("12,41") << reference << QPoint(12, 41) << true << at;
+        QTest::newRow("22,51") << reference << QPoint(22, 51) << true << at;
+        QTest::newRow("17,46") << reference << QPoint(17, 46) << true << at;
+        QTest::newRow("23,51") << reference << QPoint(23, 51) << false << at;
+        QTest::newRow("22,52") << reference << QPoint(22, 52) << false << at;
+        QTest::newRow("11,41") << reference << QPoint(11, 41) << false << at;
+        QTest::newRow("12,40") << reference << QPoint(12, 40) << false << at;
+        QTest::newRow("large 18,82") << large << QPoint(18, 82) << true << atLarge;
+        QTest::newRow("large 33,102") << large << QPoint(33, 102) << true << atLarge;
+        QTest::newRow("large 17,82") << large << QPoint(17, 82) << false << atLarge;
+        QTest::newRow("large 33,103") << large << QPoint(33, 103) << false << atLarge;
     }
     void hotSpotEdges() {
+        QFETCH(QSize, base);
         QFETCH(QPoint, point);
         QFETCH(bool, reveals);
+        QFETCH(QPoint, field);
+        res::SetCurrentBase({base.width(), base.height()});
+        const auto restore = qScopeGuard(UseTestFont);
         auto w = MakeWindow();
-        auto* field = w->Control<QLineEdit>(m::AccessCode);
-        field->setText("left over");
-        QVERIFY(!field->isVisible());
+        auto* edit = w->Control<QLineEdit>(m::AccessCode);
+        edit->setText("left over");
+        QVERIFY(!edit->isVisible());
         QTest::mouseDClick(w.get(), Qt::LeftButton, {}, point);
-        QCOMPARE(field->isVisible(), reveals);
-        QCOMPARE(field->text().isEmpty(), reveals);
-        QCOMPARE(field->pos(), QPoint(11, 34));
-        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QCOMPARE(edit->isVisible(), reveals);
+        QCOMPARE(edit->text().isEmpty(), reveals);
+        QCOMPARE(edit->pos(), field);
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
     }
 
     // Codes typed one after the other and the mode each leaves.
@@ -435,9 +454,11 @@ private slots:
         for (int id : {m::PadUp, m::PadDown, m::PadLeft, m::PadRight})
             QCOMPARE(w->Control(id)->isVisible(), factory);
         QCOMPARE(TabTexts(*w), tabTexts);
+        // The pages fill the frame below the tab bar, whose tabs they leave whole.
+        const int barBottom = w->Tabs()->Bar()->geometry().bottom() + 1;
         for (int i = 0; i < tabTexts.size(); ++i)
             QCOMPARE(w->Page(CtarnelDlg::kPageOfTab[i])->geometry(),
-                     QRect(1, 21, tabs.width() - 4, tabs.height() - 23));
+                     QRect(1, barBottom, tabs.width() - 4, tabs.height() - barBottom - 2));
         // Placed controls that no layout moves keep their template or start-up positions.
         QCOMPARE(w->Control(m::PortSelector)->pos(), QPoint(11, 12));
         QCOMPARE(w->Control(m::ConfigSelector)->pos(), QPoint(158, 12));
@@ -445,6 +466,40 @@ private slots:
         QCOMPARE(w->Control(m::CommandLine)->geometry(), QRect(89, 632, 330, 23));
         QCOMPARE(w->Control(m::Temperature)->geometry(), QRect(11, 632, 75, 23));
         QCOMPARE(w->Control(m::Scan)->geometry(), QRect(92, 11, 60, 23));
+    }
+
+    // A font with larger dialog units makes the whole window larger, the layout tables' places
+    // with it.
+    void layoutsFollowTheUnits_data() {
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QRect>("tabs");
+        QTest::addColumn<QRect>("console");
+        QTest::addColumn<QRect>("clear");  // placed from the template
+        QTest::addColumn<QPoint>("reset");
+        QTest::newRow("normal") << false << QSize(768, 1332) << QRect(17, 110, 737, 812)
+                                << QRect(17, 932, 737, 318) << QRect(639, 1264, 113, 46)
+                                << QPoint(443, 22);
+        QTest::newRow("factory") << true << QSize(1512, 1332) << QRect(17, 110, 737, 1132)
+                                 << QRect(759, 22, 734, 1288) << QRect(639, 1264, 113, 46)
+                                 << QPoint(611, 22);
+    }
+    void layoutsFollowTheUnits() {
+        QFETCH(bool, factory);
+        QFETCH(QSize, window);
+        QFETCH(QRect, tabs);
+        QFETCH(QRect, console);
+        QFETCH(QRect, clear);
+        QFETCH(QPoint, reset);
+        res::SetCurrentBase({9, 26});  // half as wide again and twice as tall as the reference
+        const auto restore = qScopeGuard(UseTestFont);
+        auto w = MakeWindow();
+        w->SetFactoryMode(factory);
+        QCOMPARE(w->size(), window);
+        QCOMPARE(w->Control(m::Tabs)->geometry(), tabs);
+        QCOMPARE(w->Control(m::LogConsole)->geometry(), console);
+        QCOMPARE(w->Control(m::Clear)->geometry(), clear);
+        QCOMPARE(w->Control(m::Reset)->pos(), reset);
     }
 
     // Where every control that a mode places ends up, and whether it shows, whichever way the
@@ -522,15 +577,22 @@ private slots:
         }
     }
 
-    // No text is cut on the window or any page, in either mode; every edit, list, slider and
-    // spin has a name for assistive technology.
+    // No text is cut on the window or any page, in either mode, in the dialog font or a taller
+    // one (Windows' 9-point Segoe UI is taller than the font the pixel layouts were drawn in);
+    // every edit, list, slider and spin has a name for assistive technology.
     void textsFitAndControlsAreNamed_data() {
         QTest::addColumn<bool>("factory");
-        QTest::newRow("normal") << false;
-        QTest::newRow("factory") << true;
+        QTest::addColumn<int>("pointSize");
+        for (int pointSize : {8, 9, 12}) {
+            QTest::addRow("normal, %d pt", pointSize) << false << pointSize;
+            QTest::addRow("factory, %d pt", pointSize) << true << pointSize;
+        }
     }
     void textsFitAndControlsAreNamed() {
         QFETCH(bool, factory);
+        QFETCH(int, pointSize);
+        res::UseDialogFont(pointSize);  // as the application object does, at this size
+        const auto restore = qScopeGuard(UseTestFont);
         auto w = MakeWindow();
         w->SetFactoryMode(factory);
         QList<QWidget*> dialogs{w.get()};

@@ -4,6 +4,7 @@
 // leave the page, and a layout whose texts fit their controls.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,13 +105,20 @@ int TabWidth() {
     return 0;
 }
 
+// The application's dialog font, with the units of the reference font: the pixels checked here
+// are the reference font's on any machine. The layout tests set their fonts and units themselves.
+void UseTestFont() {
+    res::UseDialogFont();
+    res::SetCurrentBase(res::kReferenceBase);
+}
+
 class TestMainPage : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() {
         test::VerifyDecimalCommaLocale();
-        res::UseDialogFont();  // as the application object does
+        UseTestFont();
     }
 
     // ---- region rules ---------------------------------------------------------------------
@@ -351,11 +359,23 @@ private slots:
         }
     }
 
+    // The preview moves with the controls when the font's units are larger, and keeps its size.
+    void fullRegionCoversTheFrame_data() {
+        QTest::addColumn<QSize>("base");
+        QTest::addColumn<region::Edges>("frame");
+        QTest::newRow("reference") << QSize(6, 13) << region::kPreviewFrame;
+        QTest::newRow("larger units") << QSize(9, 26) << region::Edges{239, 36, 495, 292};
+    }
     void fullRegionCoversTheFrame() {
+        QFETCH(QSize, base);
+        QFETCH(region::Edges, frame);
+        res::SetCurrentBase({base.width(), base.height()});
+        const auto restore = qScopeGuard(UseTestFont);
+        QCOMPARE(CDlg_1st::PreviewFrame(), frame);
         PageRig rig;
         rig.session.params.readout_mode = 1;
         const QImage shot = rig.page->grab().toImage();
-        const region::Edges& f = region::kPreviewFrame;
+        const region::Edges& f = frame;
         const QColor red(255, 0, 0);
         for (int y : {f.top, f.top + 50, f.bottom - 1}) {
             QCOMPARE(QColor(shot.pixel(f.left, y)), red);
@@ -642,9 +662,25 @@ private slots:
         QCOMPARE(checked, 22);
     }
 
+    // Windows' dialog font has the dialog units Windows gives it: 6 x 13 pixels at 8 points.
+    void tahomaHasWindowsDialogUnits() {
+        const QFont tahoma(QStringLiteral("Tahoma"), 8);
+        if (QFontInfo(tahoma).family() != QStringLiteral("Tahoma")) QSKIP("no Tahoma here");
+        const res::DialogBase base = res::BaseOf(tahoma);
+        QCOMPARE(QSize(base.x, base.y), QSize(6, 13));
+    }
+
+    // In the dialog font, in taller ones and in a smaller one, with the units of each.
+    void controlsKeepClearOfEachOtherAndThePreview_data() {
+        QTest::addColumn<int>("pointSize");
+        for (int pointSize : {6, 8, 9, 12}) QTest::addRow("%d pt", pointSize) << pointSize;
+    }
     void controlsKeepClearOfEachOtherAndThePreview() {
+        QFETCH(int, pointSize);
+        res::UseDialogFont(pointSize);
+        const auto restore = qScopeGuard(UseTestFont);
         PageRig rig;
-        const region::Edges& f = region::kPreviewFrame;
+        const region::Edges f = CDlg_1st::PreviewFrame();
         const QRect preview(QPoint(f.left, f.top), QPoint(f.right - 1, f.bottom - 1));
         QList<QWidget*> controls;
         for (QWidget* w : rig.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -652,7 +688,7 @@ private slots:
         for (QWidget* w : rig.page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (w->isHidden()) continue;
             QVERIFY2(!w->geometry().intersects(preview), qPrintable(w->objectName()));
-            QVERIFY2(w->geometry().right() < TabWidth(), qPrintable(w->objectName()));
+            QVERIFY2(w->geometry().right() < res::ScaledX(TabWidth()), qPrintable(w->objectName()));
         }
         for (int i = 0; i < controls.size(); ++i)
             for (int j = i + 1; j < controls.size(); ++j)

@@ -530,19 +530,31 @@ private slots:
         QCOMPARE(rig.Exposure(), 12346);
     }
 
+    // Also with larger units (a taller font), where the slider stands lower.
+    void scaleMarksStandUnderTheThumb_data() {
+        QTest::addColumn<QSize>("base");
+        QTest::addColumn<int>("top");
+        QTest::newRow("reference units") << QSize(6, 13) << 206;
+        QTest::newRow("larger units") << QSize(9, 26) << 412;
+    }
     void scaleMarksStandUnderTheThumb() {
+        QFETCH(QSize, base);
+        QFETCH(int, top);
+        res::SetCurrentBase({base.width(), base.height()});
+        const auto restore = qScopeGuard([] { res::UseDialogFont(); });
+        QCOMPARE(CDlg_2nd::ScaleMarkTop(), top);
         PageRig rig;
         rig.Show();
         const QImage picture = rig.page->grab().toImage();
-        const QList<int> marks = BlackColumns(picture, CDlg_2nd::kScaleMarkTop + 1);
+        const QList<int> marks = BlackColumns(picture, CDlg_2nd::ScaleMarkTop() + 1);
         QCOMPARE(marks.size(), int(std::size(CDlg_2nd::kScaleMarks)));
         auto* slider = rig.W<QSlider>(t::ExposureSlider);
         for (int i = 0; i < marks.size(); ++i) {
             const int x = marks[i];
             const int position = CDlg_2nd::kScaleMarks[i];
-            for (int y = CDlg_2nd::kScaleMarkTop; y < CDlg_2nd::kScaleMarkBottom; ++y)
+            for (int y = CDlg_2nd::ScaleMarkTop(); y < CDlg_2nd::ScaleMarkBottom(); ++y)
                 QCOMPARE(picture.pixelColor(x, y), QColor(Qt::black));
-            QVERIFY(picture.pixelColor(x, CDlg_2nd::kScaleMarkBottom) != QColor(Qt::black));
+            QVERIFY(picture.pixelColor(x, CDlg_2nd::ScaleMarkBottom()) != QColor(Qt::black));
             // Pressing the slider at the mark grabs the thumb standing at the mark's position.
             slider->setValue(position);
             const QPoint at(x - slider->x(), ThumbAt(slider, position).center().y());

@@ -46,6 +46,38 @@ private slots:
         QCOMPARE(QSize(res::DluX(main->w), res::DluY(main->h)), QSize(512, 666));
     }
 
+    // Dialog units follow the font's base, rounded half away from zero as Windows rounds them;
+    // lengths drawn in reference pixels scale by the base over the reference's.
+    void unitsFollowTheBase_data() {
+        QTest::addColumn<int>("baseX");
+        QTest::addColumn<int>("baseY");
+        QTest::addColumn<QRect>("units");
+        QTest::addColumn<QRect>("pixels");
+        QTest::addColumn<QSize>("scaledWindow");  // the normal window's 512 x 666
+        QTest::newRow("reference, halves up")
+            << 6 << 13 << QRect(1, 3, 341, 410) << QRect(2, 5, 512, 666) << QSize(512, 666);
+        QTest::newRow("reference, halves away from zero")
+            << 6 << 13 << QRect(-1, -3, 7, 4) << QRect(-2, -5, 11, 7) << QSize(512, 666);
+        QTest::newRow("9-point Segoe UI")
+            << 7 << 16 << QRect(-1, 3, 341, 410) << QRect(-2, 6, 597, 820) << QSize(597, 820);
+        QTest::newRow("12-point, larger")
+            << 10 << 19 << QRect(7, 14, 50, 12) << QRect(18, 33, 125, 29) << QSize(853, 973);
+    }
+    void unitsFollowTheBase() {
+        QFETCH(int, baseX);
+        QFETCH(int, baseY);
+        QFETCH(QRect, units);
+        QFETCH(QRect, pixels);
+        QFETCH(QSize, scaledWindow);
+        res::SetCurrentBase({baseX, baseY});
+        const res::ControlTemplate c{1,         res::Kind::Button, "x",           units.x(),
+                                     units.y(), units.width(),     units.height()};
+        const res::PixelRect r = res::ToPixels(c);
+        QCOMPARE(QRect(r.x, r.y, r.w, r.h), pixels);
+        QCOMPARE(QSize(res::ScaledX(512), res::ScaledY(666)), scaledWindow);
+        res::SetCurrentBase(res::kReferenceBase);
+    }
+
     void templatesAreWellFormed() {
         for (int dlg : {dlg::About, dlg::Main, dlg::MainPage, dlg::Trigger, dlg::Gain, dlg::Gamma,
                         dlg::Isp, dlg::SelectCom, dlg::SensorReg, dlg::Fpn, dlg::Blank}) {
