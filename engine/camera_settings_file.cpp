@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -171,11 +172,13 @@ void CheckRegion(const CSession& s, const QList<SettingChange>& values, QStringL
 
 }  // namespace
 
-LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& values) {
+LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& values,
+                            SendPolicy policy) {
     LoadOutcome out;
     QList<SettingChange> changes;
     QList<SettingChange> parsed;  // every valid value, allowed or not
     QList<QPair<const SettingDef*, QString>> wanted;
+    const auto before = ReportPairs(s.LastReport().lines);
     for (const auto& [key, text] : values) {
         const SettingDef* def = FindSetting(key);
         if (!def) {
@@ -194,21 +197,36 @@ LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& v
             out.notAllowed << key;
             continue;
         }
-        changes.append({def, *v});
+        const QString camera = ReportValue(before, key);
+        const bool differs = camera.isNull() || !SameSettingValue(*def, text, camera);
+        if (differs) out.changes.append({key, camera, text});
+        if (differs || policy == SendPolicy::All) changes.append({def, *v});
     }
     if (out.invalid.isEmpty()) CheckRegion(s, parsed, out.invalid);
-    if (!out.invalid.isEmpty()) return out;
-
-    ApplySettings(s, changes);
+    if (!out.invalid.isEmpty()) {
+        out.changes.clear();
+        return out;
+    }
     out.applied = true;
-    s.ReadBackConfiguration();
+    const bool send =
+        policy == SendPolicy::All || (policy == SendPolicy::Differing && !changes.isEmpty());
+    if (send) {
+        ApplySettings(s, changes);
+        s.ReadBackConfiguration();
+    }
     const CSession::ConfigReport report = s.LastReport();
     out.readBackComplete = report.Whole();
     const auto pairs = ReportPairs(report.lines);
+    const auto unsent = [&](const QString& key) {
+        return !send && std::any_of(out.changes.begin(), out.changes.end(),
+                                    [&](const LoadOutcome::Change& c) { return c.key == key; });
+    };
     for (const auto& [def, text] : wanted) {
-        const QString camera = ReportValue(pairs, QLatin1String(def->key));
+        const QString key = QLatin1String(def->key);
+        if (unsent(key)) continue;  // what a check would send
+        const QString camera = ReportValue(pairs, key);
         if (camera.isNull() || !SameSettingValue(*def, text, camera))
-            out.differences.append({QLatin1String(def->key), text, camera});
+            out.differences.append({key, text, camera});
     }
     return out;
 }

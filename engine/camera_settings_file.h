@@ -58,13 +58,29 @@ struct LoadOutcome {
         QString camera;  // empty when the read-back did not report the key
     };
     QList<Difference> differences;
+    // The allowed values the camera reported otherwise before anything was sent, in the order
+    // they go out: the camera's value then (null when not reported) and the one wanted.
+    struct Change {
+        QString key;
+        QString before;
+        QString after;
+    };
+    QList<Change> changes;
     bool readBackComplete = false;  // the read-back ended, with every key of a whole report
     bool applied = false;           // false: refused before anything was sent
 };
 
+// Which of the allowed values go out: every one; only those the last report holds otherwise (a
+// camera already as wanted is sent nothing and not read again); or none, to tell what would
+// change.
+enum class SendPolicy { All, Differing, None };
+
 // Checks every value, applies the allowed ones in the camera's order, reads the configuration
-// back and lists every value the camera does not report as wanted. Worker thread.
-LoadOutcome ApplyAndCompare(CSession& session, const QList<QPair<QString, QString>>& values);
+// back and lists every value the camera does not report as wanted. With SendPolicy::None the
+// differences are those sending would leave: the values not allowed that the camera holds
+// otherwise. Worker thread.
+LoadOutcome ApplyAndCompare(CSession& session, const QList<QPair<QString, QString>>& values,
+                            SendPolicy policy = SendPolicy::All);
 
 // The window's jobs (worker thread): a fresh read-back saved into `path`; a file loaded, with
 // every difference written to the log console. A file from another model is refused, and so is

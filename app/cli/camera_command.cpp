@@ -25,15 +25,26 @@ void PrintErr(const QString& text) {
     WriteText(stderr, text);
 }
 
+// An option of a command's own, given among its arguments.
+struct Flag {
+    const char* name;
+    bool CameraOptions::*field;
+};
+constexpr Flag kConfigFlags[] = {{"--save", &CameraOptions::save}, {}};
+constexpr Flag kLoadFlags[] = {{"--force", &CameraOptions::force},
+                               {"--check", &CameraOptions::check},
+                               {"--diff", &CameraOptions::diff},
+                               {}};
+constexpr Flag kDownloadFlags[] = {{"--verify", &CameraOptions::verify}, {}};
+
 struct Command {
     const char* name;
     int minArgs;
-    int maxArgs;  // -1: no limit; the command's own flag not counted
+    int maxArgs;  // -1: no limit; the command's own flags not counted
     int (*run)(const CameraContext&);
-    bool json;                             // --json applies
-    int (*prepare)(const CameraContext&);  // file checks before the camera; may be null
-    const char* flag;                      // the command's own option among its arguments
-    bool CameraOptions::*flagField;
+    bool json;                                     // --json applies
+    int (*prepare)(const CameraContext&);          // file checks before the camera; may be null
+    const Flag* flags;                             // its own options, ended by one without a name
     int (*check)(const CameraOptions&, QString&);  // argument checks without the camera
     bool connects = true;                          // runs on the one camera found
     bool writesFile = false;  // its argument names the output file: a template per camera
@@ -41,20 +52,24 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"list", 0, 0, cli::RunList, true, nullptr, nullptr, nullptr, nullptr, false},
-    {"info", 0, 0, cli::RunInfo, true, nullptr, nullptr, nullptr, nullptr},
-    {"show", 0, 0, cli::RunShow, true, nullptr, nullptr, nullptr, nullptr},
-    {"send", 1, -1, cli::RunSend, false, nullptr, nullptr, nullptr, nullptr},
-    {"set", 2, -1, cli::RunSet, false, nullptr, nullptr, nullptr, cli::CheckSetArguments},
-    {"config", 0, 1, cli::RunConfig, false, nullptr, "--save", &CameraOptions::save,
-     cli::CheckConfigArguments},
-    {"save", 1, 1, cli::RunSave, false, nullptr, nullptr, nullptr, nullptr, true, true},
-    {"load", 1, 1, cli::RunLoad, false, cli::PrepareLoad, "--force", &CameraOptions::force,
-     nullptr},
-    {"backup", 1, 1, cli::RunBackup, false, nullptr, nullptr, nullptr, nullptr, true, true, true},
-    {"download", 1, 1, cli::RunDownload, false, cli::PrepareDownload, "--verify",
-     &CameraOptions::verify, nullptr, true, false, true},
+    {"list", 0, 0, cli::RunList, true, nullptr, nullptr, nullptr, false},
+    {"info", 0, 0, cli::RunInfo, true, nullptr, nullptr, nullptr},
+    {"show", 0, 0, cli::RunShow, true, nullptr, nullptr, nullptr},
+    {"send", 1, -1, cli::RunSend, false, nullptr, nullptr, nullptr},
+    {"set", 2, -1, cli::RunSet, false, nullptr, nullptr, cli::CheckSetArguments},
+    {"config", 0, 1, cli::RunConfig, false, nullptr, kConfigFlags, cli::CheckConfigArguments},
+    {"save", 1, 1, cli::RunSave, false, nullptr, nullptr, nullptr, true, true},
+    {"load", 1, 1, cli::RunLoad, true, cli::PrepareLoad, kLoadFlags, nullptr},
+    {"backup", 1, 1, cli::RunBackup, false, nullptr, nullptr, nullptr, true, true, true},
+    {"download", 1, 1, cli::RunDownload, false, cli::PrepareDownload, kDownloadFlags, nullptr, true,
+     false, true},
 };
+
+const Flag* FindFlag(const Command& c, const QString& arg) {
+    for (const Flag* f = c.flags; f && f->name; ++f)
+        if (arg == QLatin1String(f->name)) return f;
+    return nullptr;
+}
 
 const Command* FindCommand(const QString& name) {
     for (const Command& c : kCommands)
@@ -88,7 +103,7 @@ QString Usage(const QString& error, const QString& nearest = {}) {
 // own options (perhaps a slip for one), or one of those that go before the command.
 QString MisplacedOption(const Command& c, const QString& arg, QString& nearest) {
     QStringList own{QStringLiteral("--json")};
-    if (c.flag) own << QLatin1String(c.flag);
+    for (const Flag* f = c.flags; f && f->name; ++f) own << QLatin1String(f->name);
     nearest = NearestWord(arg, own);
     if (!nearest.isEmpty()) return QStringLiteral(" (\"%1\" is not one of its options)").arg(arg);
     nearest = NearestWord(arg, kOptionNames);
@@ -98,8 +113,8 @@ QString MisplacedOption(const Command& c, const QString& arg, QString& nearest) 
 }
 
 // Options go before the command word. Everything after it is the command's arguments, so a value
-// such as -5 reaches the command's own checks; among them only the command's own flag is taken,
-// and --json wherever it cannot be a value (anywhere but after a key of set).
+// such as -5 reaches the command's own checks; among them only the command's own flags are
+// taken, and --json wherever it cannot be a value (anywhere but after a key of set).
 // Parses and checks everything that needs no camera. -1 when the command may run; else the exit
 // status, with `error` the whole message for stderr.
 int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& help) {
@@ -142,8 +157,8 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     const bool set = o.command == QLatin1String("set");
     for (const QString& arg : positional.mid(1)) {
         const bool setValue = set && o.args.size() % 2 == 1;
-        if (c->flag && arg == QLatin1String(c->flag))
-            o.*(c->flagField) = true;
+        if (const Flag* flag = FindFlag(*c, arg))
+            o.*(flag->field) = true;
         else if (arg == QLatin1String("--json") && !setValue)
             o.json = true;
         else
@@ -172,9 +187,9 @@ int Parse(const QStringList& arguments, CameraOptions& o, QString& error, bool& 
     }
     const bool fleet = IsFleet(o);
     if (o.json && !c->json && !(fleet && c->connects)) {
-        error = Usage(
-            QStringLiteral("--json applies to list, info and show only (with several cameras, to "
-                           "every command)"));
+        error =
+            Usage(QStringLiteral("--json applies to list, info, show and load only (with several "
+                                 "cameras, to every command)"));
         return CameraExitUsage;
     }
     if (fleet && c->writesFile && !cli::HasPlaceholder(o.args[0])) {

@@ -18,6 +18,8 @@ struct CameraOptions {
     bool factory = false;
     bool verbose = false;
     bool force = false;   // load: a file from another model
+    bool check = false;   // load: send nothing, tell what would change
+    bool diff = false;    // load: each change with the value before and after
     bool verify = false;  // download: back the map up again and compare
     bool save = false;    // config: store the current settings into the active set
     QString command;

@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
 
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
+#include "app/cli/json_value.h"
 #include "app/cli/report_fault.h"
 #include "app/usage_error.h"
 #include "base/console_text.h"
@@ -81,6 +84,45 @@ QByteArray FileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString CameraValueText(const QString& value) {
+    return value.isNull() ? QStringLiteral("(not reported)") : value;
+}
+
+// A load's lines above its summary: with `changes`, each value sent (or that would be) as it was
+// and as the file has it; then each the camera reports otherwise than the file.
+QString LoadText(const LoadOutcome& outcome, bool changes) {
+    QString text;
+    if (changes)
+        for (const auto& ch : outcome.changes)
+            text +=
+                QStringLiteral("%1: %2 -> %3\n").arg(ch.key, CameraValueText(ch.before), ch.after);
+    for (const auto& d : outcome.differences)
+        text += QStringLiteral("%1: file %2, camera %3\n")
+                    .arg(d.key, d.wanted, CameraValueText(d.camera));
+    return text;
+}
+
+QString LoadJson(const LoadOutcome& outcome, qsizetype changed, qsizetype already,
+                 qsizetype skipped) {
+    const auto value = [](const QString& key, const QString& v) {
+        return v.isNull() ? QJsonValue(QJsonValue::Null) : JsonValue(key, v);
+    };
+    QJsonObject changes;
+    for (const auto& ch : outcome.changes)
+        changes.insert(ch.key, QJsonObject{{QStringLiteral("before"), value(ch.key, ch.before)},
+                                           {QStringLiteral("after"), value(ch.key, ch.after)}});
+    QJsonObject differences;
+    for (const auto& d : outcome.differences)
+        differences.insert(d.key, QJsonObject{{QStringLiteral("file"), value(d.key, d.wanted)},
+                                              {QStringLiteral("camera"), value(d.key, d.camera)}});
+    const QJsonObject o{{QStringLiteral("changed"), changed},
+                        {QStringLiteral("already"), already},
+                        {QStringLiteral("skipped"), skipped},
+                        {QStringLiteral("changes"), changes},
+                        {QStringLiteral("differences"), differences}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+}
+
 }  // namespace
 
 int RunSave(const CameraContext& c) {
@@ -141,7 +183,9 @@ int RunLoad(const CameraContext& c) {
                      camera.model));
         return CameraExitFile;
     }
-    const LoadOutcome outcome = ApplyAndCompare(c.session, file.settings);
+    const bool check = c.options.check;
+    const LoadOutcome outcome =
+        ApplyAndCompare(c.session, file.settings, check ? SendPolicy::None : SendPolicy::Differing);
     for (const QString& key : outcome.unknownKeys)
         c.Err(
             QStringLiteral("unknown key \"%1\" skipped%2").arg(key, SlipFor(key, WritableKeys())));
@@ -154,33 +198,33 @@ int RunLoad(const CameraContext& c) {
         c.Err(QStringLiteral("%1 not applied: %2 --factory")
                   .arg(outcome.notAllowed.join(QStringLiteral(", ")),
                        QLatin1String(outcome.notAllowed.size() == 1 ? "it needs" : "they need")));
-    QString differences;
-    for (const auto& d : outcome.differences)
-        differences += QStringLiteral("%1: file %2, camera %3\n")
-                           .arg(d.key, d.wanted,
-                                d.camera.isNull() ? QStringLiteral("(not reported)") : d.camera);
-    // One closing line says what happened: how many were sent, how many the camera reports
-    // otherwise than the file, and how many of the file's were not sent at all.
+    // The file's settings fall in three: those sent (or that a check would send), those the
+    // camera already held as the file says, and those not sent at all.
     const qsizetype skipped = outcome.unknownKeys.size() + outcome.notAllowed.size();
-    const qsizetype applied = file.settings.size() - skipped;
-    const qsizetype differ = outcome.differences.size();
-    QString summary = QStringLiteral("%1 %2 applied, %3 %4")
-                          .arg(applied)
-                          .arg(QLatin1String(applied == 1 ? "setting" : "settings"))
-                          .arg(differ)
-                          .arg(QLatin1String(differ == 1 ? "differs" : "differ"));
-    if (skipped > 0) summary += QStringLiteral(", %1 skipped").arg(skipped);
-    c.Out(differences + summary + QLatin1Char('\n'));
+    const qsizetype changed = outcome.changes.size();
+    const qsizetype already = file.settings.size() - skipped - changed;
+    if (c.options.json)
+        c.Out(LoadJson(outcome, changed, already, skipped));
+    else
+        c.Out(LoadText(outcome, check || c.options.diff) +
+              QStringLiteral("%1 %2, %3 already as the file says")
+                  .arg(changed)
+                  .arg(QLatin1String(check ? "would change" : "changed"))
+                  .arg(already) +
+              (skipped > 0 ? QStringLiteral(", %1 skipped").arg(skipped) : QString()) +
+              QLatin1Char('\n'));
     // The camera is left otherwise than the file: an unknown key, or a key not sent whose value
     // the camera holds otherwise, is the file's that did not fit (4); a value the camera reports
     // otherwise after it was sent is the camera's (3). A key not sent that the camera already
     // holds as the file says leaves nothing different, so a file saved in factory mode still
-    // loads without it.
+    // loads without it. A check sends nothing, so what would change fails nothing.
     const auto notSentAndDiffers = std::any_of(
         outcome.differences.begin(), outcome.differences.end(),
         [&](const LoadOutcome::Difference& d) { return outcome.notAllowed.contains(d.key); });
     const bool unfit = !outcome.unknownKeys.isEmpty() || notSentAndDiffers;
-    int status = unfit ? CameraExitFile : differ > 0 ? CameraExitCamera : CameraExitOk;
+    int status = unfit                            ? CameraExitFile
+                 : !outcome.differences.isEmpty() ? CameraExitCamera
+                                                  : CameraExitOk;
     status = std::max(status, CheckReport(c, ConfigReport::ReportKeys()));
     return status;
 }

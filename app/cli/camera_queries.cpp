@@ -7,6 +7,7 @@
 
 #include "app/cli/camera_command.h"
 #include "app/cli/camera_context.h"
+#include "app/cli/json_value.h"
 #include "app/cli/report_fault.h"
 #include "engine/camera_settings.h"
 #include "engine/camera_settings_file.h"
@@ -19,25 +20,6 @@ namespace {
 // Milliseconds of silence after which a raw command's answer is taken as complete: the time-out
 // the command itself goes out with.
 constexpr int kReplyQuietMs = 500;
-
-// Identity strings stay text even when they are all digits: a serial number keeps its zeros.
-const char* const kTextKeys[] = {"ModelNumber", "DeviceSerialNo", "SensorSerialNo"};
-
-// A value as JSON: a number where the camera reports a number (a numeric setting of the table,
-// or any other value written as a JSON number), otherwise the text.
-QJsonValue JsonValue(const QString& key, const QString& value) {
-    for (const char* textKey : kTextKeys)
-        if (key == QLatin1String(textKey)) return QJsonValue(value);
-    static const QRegularExpression kJsonNumber(
-        QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
-    if (FindSetting(key) || kJsonNumber.match(value).hasMatch()) {
-        bool ok = false;
-        if (const qlonglong n = value.toLongLong(&ok); ok) return QJsonValue(n);
-        const double d = value.toDouble(&ok);  // QString reads "." whatever the locale
-        if (ok && std::isfinite(d)) return QJsonValue(d);
-    }
-    return QJsonValue(value);
-}
 
 // "43.5C": the number and its unit, apart. Nullopt when the text does not start with a number.
 std::optional<QPair<QString, QString>> NumberAndUnit(const QString& text) {

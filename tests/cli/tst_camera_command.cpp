@@ -315,7 +315,7 @@ private slots:
             << QStringList() << QByteArray("TriggerMode: \"--json\" is not a whole number (0 ~ 2)");
         QTest::newRow("--json in a key's place")
             << QStringList{"TriggerMode", "1", "--json"} << false << usage << QByteArray()
-            << QStringList() << QByteArray("--json applies to list, info and show only");
+            << QStringList() << QByteArray("--json applies to list, info, show and load only");
         QTest::newRow("a region the Main page keeps")
             << QStringList{"roi_start_x", "4000"} << false << 0
             << QByteArray("roi_start_x 0 -> 4000\n") << QStringList{"sha 4000 5119"}
@@ -531,8 +531,9 @@ private slots:
         // not applied, and said so; as both cameras hold the same values, the camera is as the
         // file says and the load succeeds.
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out, factory ? QByteArray("24 settings applied, 0 differ\n")
-                                : QByteArray("21 settings applied, 0 differ, 3 skipped\n"));
+        QCOMPARE(r.out, factory
+                            ? QByteArray("12 changed, 12 already as the file says\n")
+                            : QByteArray("9 changed, 12 already as the file says, 3 skipped\n"));
         QCOMPARE(r.err, factory ? QByteArray()
                                 : QByteArray("tarnel camera: ffc_offset, ffc_gain, fpnc_enable not "
                                              "applied: they need --factory\n"));
@@ -558,8 +559,8 @@ private slots:
         b.ClearReceived();
         const Result r = Run({"--port", Dev(b), "load", file});
         QCOMPARE(r.status, 4);  // a key not sent whose value differs: the file did not fit
-        QCOMPARE(r.out, QByteArray("fpnc_enable: file 1, camera 0\n21 settings applied, 1 differs, "
-                                   "3 skipped\n"));
+        QCOMPARE(r.out, QByteArray("fpnc_enable: file 1, camera 0\n0 changed, 21 already as the "
+                                   "file says, 3 skipped\n"));
         QVERIFY2(r.err.contains("fpnc_enable not applied: they need --factory"), r.err.constData());
         QVERIFY(!Received(b).contains("sfe 1"));
     }
@@ -580,13 +581,13 @@ private slots:
         QTest::newRow("another model, forced")
             << other + "[settings]\nTriggerMode=1\n"
             << QStringList{"--force"} << 0 << QByteArray() << QStringList{"stm 1"} + kConnect.mid(2)
-            << QByteArray("1 setting applied, 0 differ\n");
+            << QByteArray("1 changed, 0 already as the file says\n");
         // What the file holds and the camera did not take fails the load, with the count.
         QTest::newRow("unknown key: reported, never sent")
             << camera + "[settings]\nBogus=7\nTriggerMode=1\n"
             << QStringList() << 4 << QByteArray("tarnel camera: unknown key \"Bogus\" skipped\n")
             << QStringList{"stm 1"} + kConnect.mid(2)
-            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
+            << QByteArray("1 changed, 0 already as the file says, 1 skipped\n");
         QTest::newRow("a key in the wrong case")
             << camera + "[settings]\ntriggermode=1\nExposureTime_usec=12500\n"
             << QStringList() << 4
@@ -594,21 +595,21 @@ private slots:
                    "tarnel camera: unknown key \"triggermode\" skipped; did you mean "
                    "TriggerMode?\n")
             << QStringList{"set 12500"} + kConnect.mid(2)
-            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
+            << QByteArray("1 changed, 0 already as the file says, 1 skipped\n");
         // A key not sent fails the load only where the camera holds it otherwise.
         QTest::newRow("a key that needs --factory, the camera's value already")
             << camera + "[settings]\nffc_gain=1.250\nTriggerMode=1\n"
             << QStringList() << 0
             << QByteArray("tarnel camera: ffc_gain not applied: it needs --factory\n")
             << QStringList{"stm 1"} + kConnect.mid(2)
-            << QByteArray("1 setting applied, 0 differ, 1 skipped\n");
+            << QByteArray("1 changed, 0 already as the file says, 1 skipped\n");
         QTest::newRow("a key that needs --factory, another value")
             << camera + "[settings]\nffc_gain=1.500\nTriggerMode=1\n"
             << QStringList() << 4
             << QByteArray("tarnel camera: ffc_gain not applied: it needs --factory\n")
             << QStringList{"stm 1"} + kConnect.mid(2)
             << QByteArray(
-                   "ffc_gain: file 1.500, camera 1.250\n1 setting applied, 1 differs, "
+                   "ffc_gain: file 1.500, camera 1.250\n1 changed, 0 already as the file says, "
                    "1 skipped\n");
         QTest::newRow("a value out of range: nothing sent")
             << camera + "[settings]\nTriggerMode=1\nVita25kAnalogGain=9\n"
@@ -624,7 +625,7 @@ private slots:
         QTest::newRow("a region kept by the file with the camera's other side")
             << camera + "[settings]\nroi_start_x=4000\n"
             << QStringList() << 0 << QByteArray() << QStringList{"sha 4000 5119"} + kConnect.mid(2)
-            << QByteArray("1 setting applied, 0 differ\n");
+            << QByteArray("1 changed, 0 already as the file says\n");
     }
     void settingsFileRefusals() {
         QFETCH(QByteArray, file);
@@ -1464,10 +1465,10 @@ private slots:
         const Result r = Run(line.Options() + QStringList{"--factory", "load", file}, true);
         QCOMPARE(r.status, 3);  // the worst: the camera that kept its trigger mode
         const QString out = QString::fromUtf8(r.out);
-        QVERIFY2(out.startsWith(line.ports[1] + ": 24 settings applied, 0 differ\n" +
-                                line.ports[2] + ": 24 settings applied, 0 differ\n" +
+        QVERIFY2(out.startsWith(line.ports[1] + ": 2 changed, 22 already as the file says\n" +
+                                line.ports[2] + ": 2 changed, 22 already as the file says\n" +
                                 line.ports[3] + ": TriggerMode: file 1, camera 0\n" +
-                                line.ports[3] + ": 24 settings applied, 1 differs\n"),
+                                line.ports[3] + ": 2 changed, 22 already as the file says\n"),
                  r.out.constData());
         const QByteArray wanted = source.WithModel([](CameraModel& m) { return ShowText(m); });
         for (int i = 1; i < 4; ++i) {
@@ -2113,7 +2114,7 @@ private slots:
             << QByteArray() << lacks("ModelNumber", "nothing loaded, try again") << QStringList();
         QTest::newRow("load: a line lost from the read-back")
             << QStringList{"load", "in.ini"} << QStringList{"fpnc_enable"} << 2 << settings << 3
-            << QByteArray("1 setting applied, 0 differ\n") << lacks("fpnc_enable")
+            << QByteArray("1 changed, 0 already as the file says\n") << lacks("fpnc_enable")
             << QStringList{"stm 1"} + readBack;
         QTest::newRow("config: a line lost after the switch")
             << QStringList{"config", "User1"} << QStringList{"fpnc_enable"} << 2 << QByteArray()
