@@ -652,6 +652,130 @@ private slots:
         QCOMPARE(Received(cam), QStringList());  // found out before the camera is asked
     }
 
+    // A camera already as the file says is sent nothing: connecting reads all that load needs.
+    void loadOfASavedCameraSendsNothing() {
+        PtyCamera cam(Quick());
+        cam.WithModel([](CameraModel& m) {
+            m.params["ExposureTime_usec"] = "12500";
+            m.params["Vita25kDigitalGain"] = "2.5";
+        });
+        const QString file = Path("same.ini");
+        QCOMPARE(Run({"--port", Dev(cam), "--factory", "save", file}, true).status, 0);
+        cam.ClearReceived();
+        const Result r = Run({"--port", Dev(cam), "--factory", "load", file, "--diff"}, true);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QByteArray("0 changed, 24 already as the file says\n"));
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(Received(cam), kConnect);
+    }
+
+    // Only the values the camera holds otherwise go out, in the camera's order; a check sends
+    // none and tells what would change.
+    void loadSendsOnlyWhatDiffers_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("refusedKey");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<QStringList>("sent");  // after discovery and read-back
+        const QStringList readBack = kConnect.mid(2);
+        // Two values the camera holds otherwise, two it holds as written (1.00 is its 1.0).
+        const QByteArray two =
+            "ExposureTime_usec=12500\nTriggerMode=1\nVita25kDigitalGain=1.00\ndpc_enable=1\n";
+        const QByteArray twoDiff = "TriggerMode: 0 -> 1\nExposureTime_usec: 20000 -> 12500\n";
+        QTest::newRow("two values differ: those two sent")
+            << two << QStringList() << "" << 0
+            << QByteArray("2 changed, 2 already as the file says\n") << QByteArray()
+            << QStringList{"stm 1", "set 12500"} + readBack;
+        QTest::newRow("--diff") << two << QStringList{"--diff"} << "" << 0
+                                << twoDiff + "2 changed, 2 already as the file says\n"
+                                << QByteArray() << QStringList{"stm 1", "set 12500"} + readBack;
+        QTest::newRow("--check: nothing sent")
+            << two << QStringList{"--check"} << "" << 0
+            << twoDiff + "2 would change, 2 already as the file says\n"
+            << QByteArray() << QStringList();
+        QTest::newRow("a camera as written, in its own way")
+            << QByteArray("Vita25kDigitalGain=1\nTriggerMode=00\n") << QStringList{"--diff"} << ""
+            << 0 << QByteArray("0 changed, 2 already as the file says\n") << QByteArray()
+            << QStringList();
+        // The command carries both ends; the one already right goes with the camera's value.
+        QTest::newRow("one end of a region differs")
+            << QByteArray("roi_start_x=0\nroi_end_x=1099\n") << QStringList{"--diff"} << "" << 0
+            << QByteArray("roi_end_x: 5119 -> 1099\n1 changed, 1 already as the file says\n")
+            << QByteArray() << QStringList{"sha 0 1099"} + readBack;
+        QTest::newRow("a value the camera refuses")
+            << two << QStringList{"--diff"} << "TriggerMode" << 3
+            << twoDiff + "TriggerMode: file 1, camera 0\n2 changed, 2 already as the file says\n"
+            << QByteArray() << QStringList{"stm 1", "set 12500"} + readBack;
+        // A check fails only where the load would for the file: a key it would not send.
+        QTest::newRow("--check: a key that needs --factory, another value")
+            << QByteArray("ffc_gain=1.500\nTriggerMode=1\n") << QStringList{"--check"} << "" << 4
+            << QByteArray(
+                   "TriggerMode: 0 -> 1\nffc_gain: file 1.500, camera 1.250\n1 would change, 0 "
+                   "already as the file says, 1 skipped\n")
+            << QByteArray("tarnel camera: ffc_gain not applied: it needs --factory\n")
+            << QStringList();
+        QTest::newRow("--check: an unknown key")
+            << QByteArray("Bogus=7\nTriggerMode=0\n") << QStringList{"--check"} << "" << 4
+            << QByteArray("0 would change, 1 already as the file says, 1 skipped\n")
+            << QByteArray("tarnel camera: unknown key \"Bogus\" skipped\n") << QStringList();
+    }
+    void loadSendsOnlyWhatDiffers() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, options);
+        QFETCH(QString, refusedKey);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(QStringList, sent);
+        Knobs knobs = Quick();
+        knobs.refusedKey = refusedKey.toStdString();
+        PtyCamera cam(knobs);
+        const QString path = Path("converge.ini");
+        Write(path, "[camera]\nmodel=VZ-701R-HB\n[settings]\n" + settings);
+        const Result r = Run(QStringList{"--port", Dev(cam), "load", path} + options);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.out, out);
+        QCOMPARE(r.err, err);
+        QCOMPARE(Received(cam), kConnect + sent);
+    }
+
+    // What changed, before and after, as JSON values; a check's alike, with nothing sent.
+    void loadAsJson_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("differences");
+        QTest::newRow("load") << QStringList() << 3
+                              << QJsonObject{
+                                     {"TriggerMode", QJsonObject{{"file", 1}, {"camera", 0}}}};
+        QTest::newRow("--check") << QStringList{"--check"} << 0 << QJsonObject();
+    }
+    void loadAsJson() {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QJsonObject, differences);
+        Knobs knobs = Quick();
+        knobs.refusedKey = "TriggerMode";
+        PtyCamera cam(knobs);
+        const QString path = Path("converge.ini");
+        Write(path,
+              "[camera]\nmodel=VZ-701R-HB\n[settings]\nExposureTime_usec=12500\nTriggerMode=1\n"
+              "Vita25kDigitalGain=2.50\ndpc_enable=1\n");
+        const Result r = Run(QStringList{"--port", Dev(cam), "--json", "load", path} + options);
+        QCOMPARE(r.status, status);
+        const QJsonObject expected{
+            {"changed", 3},
+            {"already", 1},
+            {"skipped", 0},
+            {"changes",
+             QJsonObject{{"ExposureTime_usec", QJsonObject{{"before", 20000}, {"after", 12500}}},
+                         {"TriggerMode", QJsonObject{{"before", 0}, {"after", 1}}},
+                         {"Vita25kDigitalGain", QJsonObject{{"before", 1.0}, {"after", 2.5}}}}},
+            {"differences", differences}};
+        QCOMPARE(QJsonDocument::fromJson(r.out).object(), expected);
+    }
+
     // An output file that cannot be written is found before the command sends a thing (a
     // backup's minutes of map generation and transfer included), by the same check for both.
     void outputFileRefusedFirst_data() {
@@ -1482,6 +1606,35 @@ private slots:
                 QVERIFY2(!sent.startsWith("Write") && !mapTransfer.contains(sent),
                          qPrintable(sent));
         }
+    }
+
+    // A check of the line: each camera tells what would change, and none is sent a thing.
+    void fleetLoadCheck() {
+        PtyCamera same(Quick()), other(Quick());
+        other.WithModel([](CameraModel& m) {
+            m.params["TriggerMode"] = "2";
+            m.params["DeviceSerialNo"] = "VZ16050124";
+        });
+        const QString path = Path("check.ini");
+        Write(path,
+              "[camera]\nmodel=VZ-701R-HB\n[settings]\nTriggerMode=0\nExposureTime_usec=20000\n");
+        const QStringList ports{"--port", Dev(same), "--port", Dev(other)};
+        Result r = Run(ports + QStringList{"load", path, "--check"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(
+            r.out.startsWith(Dev(same).toUtf8() + ": 0 would change, 2 already as the file says\n" +
+                             Dev(other).toUtf8() + ": TriggerMode: 2 -> 0\n" + Dev(other).toUtf8() +
+                             ": 1 would change, 1 already as the file says\n"),
+            r.out.constData());
+        r = Run(ports + QStringList{"--json", "load", path, "--check"});
+        QCOMPARE(r.status, 0);
+        const QJsonArray cameras = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(cameras.size(), 2);
+        QCOMPARE(cameras[0]["output"]["changed"].toInt(), 0);
+        QCOMPARE(cameras[1]["output"]["changed"].toInt(), 1);
+        QCOMPARE(cameras[1]["output"]["changes"]["TriggerMode"]["before"].toInt(), 2);
+        QCOMPARE(Received(same), kConnect + kConnect);
+        QCOMPARE(Received(other), kConnect + kConnect);
     }
 
     // save and backup name a file per camera; names that would meet are refused before anything
