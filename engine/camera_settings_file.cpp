@@ -203,10 +203,7 @@ LoadOutcome ApplyAndCompare(CSession& s, const QList<QPair<QString, QString>>& v
         if (differs || policy == SendPolicy::All) changes.append({def, *v});
     }
     if (out.invalid.isEmpty()) CheckRegion(s, parsed, out.invalid);
-    if (!out.invalid.isEmpty()) {
-        out.changes.clear();
-        return out;
-    }
+    if (!out.invalid.isEmpty()) return out;
     out.applied = true;
     const bool send =
         policy == SendPolicy::All || (policy == SendPolicy::Differing && !changes.isEmpty());
