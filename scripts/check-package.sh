@@ -125,9 +125,11 @@ for page in tarnel tarnel-camsim; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
         man --warnings=w -E UTF-8 -l -Tutf8 -Z "$gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page.1: $warnings"
-    zcat "$gz" | grep -q "^\\.TH .*\"tarnel $version\"" || fail "$page.1 does not name version $version"
+    # grep reads to the end (no -q): zcat cut off by an early exit would fail the pipeline.
+    zcat "$gz" | grep "^\\.TH .*\"tarnel $version\"" >/dev/null ||
+        fail "$page.1 does not name version $version"
 done
-zcat "$root/usr/share/man/man1/tarnel.1.gz" | grep -q 'dialout' || fail "tarnel.1 lacks port access"
+zcat "$root/usr/share/man/man1/tarnel.1.gz" | grep 'dialout' >/dev/null || fail "tarnel.1 lacks port access"
 changelog_version=$(zcat "$root/usr/share/doc/tarnel/changelog.gz" | sed -n '1s/^tarnel (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] ||
     fail "changelog's latest entry is '$changelog_version', the package is $version"
