@@ -115,6 +115,21 @@ windows_path() {
     printf 'Z:%s' "${1//\//\\}"
 }
 
+# Waits up to 30 s for `pattern` in `file`, which a program in the background writes.
+await_line() {
+    for _ in $(seq 300); do
+        grep -q "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Ends a program started in the background with setsid, with its process group (Wine's too).
+end_group() {
+    kill -TERM -- "-$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 case $case in
 programs)
     number=$("$linux/app/tarnel" --version)
@@ -209,12 +224,8 @@ window)
     QT_QPA_PLATFORM=offscreen setsid timeout 60 "$run" --output "$work/out" "$exe" --port "$com" \
         --log-stdout &
     window=$!
-    for _ in $(seq 300); do
-        grep -q 'VZ-701R-HB' "$work/out" 2>/dev/null && break
-        sleep 0.1
-    done
-    kill -TERM -- "-$window" 2>/dev/null || true
-    wait "$window" 2>/dev/null || true
+    await_line "$work/out" 'VZ-701R-HB' || true
+    end_group "$window"
     cat "$work/out"
     grep -q 'VZ-701R-HB' "$work/out" || fail "the window did not find the camera on $com"
     ;;
@@ -238,7 +249,7 @@ installer)
         libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll Uninstall.exe; do
         [ -f "$installed/$f" ] || fail "the installation has no $f"
     done
-    # --- Plugins: the installation loads only its own (begin) ---
+    # The installation loads only its own plugins.
     # A platform plugin planted where QT_PLUGIN_PATH points (Wine passes WINEQT_NAME on as QT_NAME,
     # and no QT_ variable of its own) must not be the one loaded.
     mkdir -p "$work/planted/platforms"
@@ -247,17 +258,12 @@ installer)
     WINEDEBUG=+loaddll WINEQT_PLUGIN_PATH=$planted setsid timeout 60 "$run" --bare \
         --output "$work/plugins.out" "$installed/tarnel.exe" --port "$com" &
     window=$!
-    for _ in $(seq 300); do
-        grep -q 'qwindows.dll' "$work/plugins.out" 2>/dev/null && break
-        sleep 0.1
-    done
-    kill -TERM -- "-$window" 2>/dev/null || true
-    wait "$window" 2>/dev/null || true
+    await_line "$work/plugins.out" 'qwindows.dll' || true
+    end_group "$window"
     loaded=$(grep -o 'Loaded L"[^"]*qwindows.dll"' "$work/plugins.out" || true)
     [ "$loaded" = 'Loaded L"C:\\tarnel-e2e\\platforms\\qwindows.dll"' ] ||
         fail "the installed window loaded the platform plugin from elsewhere: ${loaded:-none}"
     echo "platform plugin: ${loaded#Loaded }"
-    # --- Plugins (end) ---
     shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name tarnel.lnk | head -n1)
     [ -n "$shortcut" ] || fail "the installer made no Start-menu entry"
     # Each entry the installer makes points at a file the installation holds.
@@ -296,8 +302,7 @@ installer)
     sleep 1 # the first paint after mapping
     import -window root "$shot"
     xwininfo -root -tree >"$work/windows"
-    kill -TERM -- "-$window" 2>/dev/null || true
-    wait "$window" 2>/dev/null || true
+    end_group "$window"
     cat "$work/window.out"
     grep -q 'VZ-701R-HB' "$work/window.out" ||
         fail "the installed window did not find the camera on $com (screenshot: $shot)"
